@@ -1,0 +1,2 @@
+// input layer
+#include "input/ui.h"

@@ -1,0 +1,34 @@
+// Code page 437 <-> Unicode.  Screen cells and table texts hold code page 437
+// bytes; only the terminal backend and the keyboard decoder see Unicode.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wp::cp437 {
+
+// Unicode code point of a code page 437 byte, with the glyphs of the PC
+// screen for 0..31 and 127 (so code 18 shows as U+2195, code 29 as U+2194).
+char32_t to_unicode(uint8_t c);
+
+// Code page 437 byte of a code point, or nothing when it has no form there.
+std::optional<uint8_t> from_unicode(char32_t u);
+
+// Whole-text conversions.  from_utf8 refuses (returns nothing) when any
+// character has no code page 437 form or the UTF-8 is malformed.
+std::string to_utf8(std::string_view cp437_text);
+std::optional<std::string> from_utf8(std::string_view utf8);
+
+// Append the UTF-8 form of one code point.
+void append_utf8(std::string& out, char32_t u);
+
+// Upper/lower case of a code page 437 byte (ASCII letters and the accented
+// letters that have a case pair in the code page).
+uint8_t upper(uint8_t c);
+uint8_t lower(uint8_t c);
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
+bool is_alpha(uint8_t c);
+
+}  // namespace wp::cp437

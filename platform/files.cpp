@@ -1,0 +1,142 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/errors.h"
+
+namespace wp::fs {
+namespace {
+
+std::function<void(const char*)>& hook() {
+  static std::function<void(const char*)> h;
+  return h;
+}
+
+std::string dir_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void write_fully(int fd, const char* p, size_t n, const std::string& name) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw errno_error("Write error", name, errno);
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+}  // namespace
+
+void crash_point(const char* tag) {
+  if (hook()) hook()(tag);
+}
+
+void set_crash_hook(std::function<void(const char*)> h) { hook() = std::move(h); }
+
+std::string resolve(const std::string& dir, std::string_view name) {
+  std::string d = dir.empty() ? "." : dir;
+  std::string given = (d == "." ? std::string(name) : d + "/" + std::string(name));
+  struct stat st;
+  if (::stat(given.c_str(), &st) == 0) return given;
+  DIR* dp = ::opendir(d.c_str());
+  if (!dp) return given;
+  std::string found;
+  std::string want(name);
+  while (dirent* e = ::readdir(dp)) {
+    if (::strcasecmp(e->d_name, want.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(dp);
+  if (found.empty()) return given;
+  return d == "." ? found : d + "/" + found;
+}
+
+bool exists(const std::string& dir, std::string_view name) {
+  struct stat st;
+  return ::stat(resolve(dir, name).c_str(), &st) == 0;
+}
+
+std::optional<uint64_t> size_of(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+std::string read_all(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw errno_error("Open error", path, errno);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw errno_error("Read error", path, e);
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  return out;
+}
+
+void fsync_dir_of(const std::string& path) {
+  int fd = ::open(dir_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void write_atomic(const std::string& path, std::string_view bytes) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw errno_error("Create error", path, errno);
+  try {
+    write_fully(fd, bytes.data(), bytes.size(), path);
+    crash_point("write_atomic:written");
+    if (::fsync(fd) != 0) throw errno_error("Write error", path, errno);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  ::close(fd);
+  crash_point("write_atomic:synced");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    throw errno_error("Rename error", path, e);
+  }
+  crash_point("write_atomic:renamed");
+  fsync_dir_of(path);
+}
+
+void copy_atomic(const std::string& src, const std::string& dst) {
+  write_atomic(dst, read_all(src));
+}
+
+void rename_durable(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throw errno_error("Rename error", to, errno);
+  fsync_dir_of(to);
+}
+
+void remove_file(const std::string& path) { ::unlink(path.c_str()); }
+
+}  // namespace wp::fs

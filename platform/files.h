@@ -1,0 +1,40 @@
+// Files of the data directory.  Names are matched ignoring case (the data
+// was designed for a system that ignores case); a new file takes the
+// spelling the program gives.  Every rewrite of a whole file goes through
+// write_atomic: temporary file, fsync, rename, fsync of the directory, so a
+// death at any moment leaves either the old or the new file.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wp::fs {
+
+// Path of `name` inside `dir`: an existing entry whose name equals `name`
+// ignoring ASCII case, else dir/name as given.  `dir` "" or "." is the
+// working directory.
+std::string resolve(const std::string& dir, std::string_view name);
+bool exists(const std::string& dir, std::string_view name);
+// File length in bytes, or nothing when the file cannot be examined.
+std::optional<uint64_t> size_of(const std::string& path);
+
+// Read a whole file; throws FileError naming the file.
+std::string read_all(const std::string& path);
+// Replace `path` with `bytes` atomically (temporary, fsync, rename, fsync
+// of the directory).  Throws FileError naming the file.
+void write_atomic(const std::string& path, std::string_view bytes);
+// Copy src over dst atomically.  Throws FileError.
+void copy_atomic(const std::string& src, const std::string& dst);
+// rename() followed by an fsync of the directory.  Throws FileError.
+void rename_durable(const std::string& from, const std::string& to);
+void fsync_dir_of(const std::string& path);
+void remove_file(const std::string& path);  // no error when missing
+
+// Crash injection for tests: every durable step calls crash_point(tag);
+// a test installs a hook that may end the process (_exit) at the N-th call.
+void crash_point(const char* tag);
+void set_crash_hook(std::function<void(const char*)> hook);
+
+}  // namespace wp::fs

@@ -1,0 +1,47 @@
+#include "platform/value.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace wp {
+
+std::string str_num(double n, int width, int decimals) {
+  if (width <= 0) width = 10;
+  if (decimals < 0) decimals = 0;
+  char buf[64];
+  // Round half away from zero as xBase does, not to even.
+  double scale = std::pow(10.0, decimals);
+  double r = std::round(std::fabs(n) * scale + 1e-9) / scale;
+  if (n < 0) r = -r;
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
+  std::string s(buf);
+  if (static_cast<int>(s.size()) > width) return std::string(static_cast<size_t>(width), '*');
+  return s;
+}
+
+std::string int_text(long long n) { return std::to_string(n); }
+
+std::string pad_right(std::string_view s, size_t width) {
+  std::string out(s.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+std::string trim_right(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string trim_left(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return std::string(s);
+}
+
+std::string trim_both(std::string_view s) { return trim_left(trim_right(s)); }
+
+bool text_equal(std::string_view a, std::string_view b) {
+  if (b.size() > a.size()) return false;
+  return a.substr(0, b.size()) == b;
+}
+
+}  // namespace wp
