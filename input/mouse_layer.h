@@ -78,13 +78,16 @@ bool MDEFRELEAS(Ui& ui, int new_default = -1);
 // The input wait of the mouse-aware components: show the pointer, wait
 // until a key is queued or a button is held.  On a press: returns false
 // and fills the press (buttons, row, column, time of the press in seconds
-// since midnight).  On a key: returns true (the key stays queued).
+// since midnight).  On a key: returns true (the key stays queued).  A key
+// queued while a button is held is dropped in favour of the button, unless
+// esc_first is set and the key is Esc.  Without the mouse it waits for a
+// key alone.
 struct Press {
   int buttons = 0;
   int row = 0;
   int col = 0;
   double time = 0;
 };
-bool wait_key_or_press(Ui& ui, bool use_mouse, Press& press);
+bool wait_key_or_press(Ui& ui, bool use_mouse, Press& press, bool esc_first = false);
 
 }  // namespace wi
