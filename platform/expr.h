@@ -50,6 +50,9 @@ class Expr {
   ~Expr();
   // Throws ExprError for an unknown name or a type mismatch.
   Value eval(Context& ctx) const;
+  // For record filters and conditions: the value as a logical (an unset
+  // variable reads false).  Throws ExprError when it is not logical.
+  bool eval_bool(Context& ctx) const;
   const std::string& text() const;
 
   struct Node;
