@@ -1,0 +1,26 @@
+// The table openers.  Each opens its table in its fixed work area
+// (exclusively; whatever was open there is closed first), rebuilds the
+// table's index files on the first opening of the run, leaves the
+// controlling index in control, shows the cursor, and with mode "A" or "E"
+// runs the table's adding or editing flow.  Any other mode ("O") only opens.
+#pragma once
+#include <string>
+
+#include "data/tables.h"
+
+namespace app {
+class App;
+
+void GUESTS_CHE(App& app, const std::string& mode);
+void WPARTY_CHE(App& app, const std::string& mode);
+void COSTS_CHEC(App& app, const std::string& mode);
+void DATES_CHEC(App& app, const std::string& mode);
+
+// The common steps of the four openers (without the flows).
+void open_table(App& app, TableId id);
+// Base path of an index file in the data directory.
+std::string index_path(App& app, const std::string& base);
+// The first-open counter of a table (INDEX_GUES ...).
+int& first_open_counter(App& app, TableId id);
+
+}  // namespace app

@@ -1,0 +1,119 @@
+#include "data/tables.h"
+
+namespace app {
+namespace {
+
+using wp::db::FieldDef;
+
+// Character widths.  Bounds: each must fit the room its entry form leaves;
+// a guest's formal name is at most 44 (the seating list line) and the list
+// headings line up with 40; a cost's item and business name together at
+// most 51 (the cost list line); every wedding-party field that is copied
+// into the guest list is no wider than the guest field.
+constexpr int kLastName = 30;
+constexpr int kFormalName = 40;
+constexpr int kInformalName = 40;
+constexpr int kStreet = 35;
+constexpr int kCity = 20;
+constexpr int kState = 8;
+constexpr int kZip = 10;   // character, so leading zeros and ZIP+4 stay as typed
+constexpr int kPhone = 13; // "(999)999-9999"
+constexpr int kGiftDesc = 23;
+constexpr int kPersons = 3;
+constexpr int kTableId = 10;
+constexpr int kFunction = 25;
+constexpr int kItem = 25;
+constexpr int kBusiness = 26;
+constexpr int kContact = 30;
+constexpr int kBStreet = 30;
+constexpr int kBCity = 20;
+constexpr int kBState = 8;
+
+std::vector<TableDef> make_tables() {
+  std::vector<TableDef> t;
+  t.push_back(TableDef{
+      1, "GUESTS", "guests.dbf", "",
+      {
+          FieldDef{"G_LNAME", 'C', kLastName, 0},
+          FieldDef{"G_FNAME", 'C', kFormalName, 0},
+          FieldDef{"G_INAME", 'C', kInformalName, 0},
+          FieldDef{"G_STREET", 'C', kStreet, 0},
+          FieldDef{"G_CITY", 'C', kCity, 0},
+          FieldDef{"G_STATE", 'C', kState, 0},
+          FieldDef{"G_ZIP", 'C', kZip, 0},
+          FieldDef{"G_PHONE", 'C', kPhone, 0},
+          FieldDef{"GA_PHONE", 'C', kPhone, 0},
+          FieldDef{"G_AFFIL", 'C', 1, 0},
+          FieldDef{"G_ACCEPT", 'L', 1, 0},
+          FieldDef{"G_NUMBER", 'N', kPersons, 0},
+          FieldDef{"G_S_GIFT", 'L', 1, 0},
+          FieldDef{"G_S_GDESC", 'C', kGiftDesc, 0},
+          FieldDef{"G_W_GIFT", 'L', 1, 0},
+          FieldDef{"G_W_GDESC", 'C', kGiftDesc, 0},
+          FieldDef{"G_TBLID", 'C', kTableId, 0},
+      },
+      {{"guests", "UPPER(g_lname + g_fname)"}, {"tables", "UPPER(g_tblid + g_lname + g_fname)"}},
+      2});
+  t.push_back(TableDef{
+      2, "WPARTY", "wparty.dbf", "wparty.dbt",
+      {
+          FieldDef{"G_LNAME", 'C', kLastName, 0},
+          FieldDef{"G_FNAME", 'C', kFormalName, 0},
+          FieldDef{"G_INAME", 'C', kInformalName, 0},
+          FieldDef{"G_STREET", 'C', kStreet, 0},
+          FieldDef{"G_CITY", 'C', kCity, 0},
+          FieldDef{"G_STATE", 'C', kState, 0},
+          FieldDef{"G_ZIP", 'C', kZip, 0},
+          FieldDef{"G_PHONE", 'C', kPhone, 0},
+          FieldDef{"GA_PHONE", 'C', kPhone, 0},
+          FieldDef{"G_FUNC", 'C', kFunction, 0},
+          FieldDef{"G_MEMO", 'M', 10, 0},
+      },
+      {{"wparty", "UPPER(g_lname + g_fname)"}},
+      1});
+  t.push_back(TableDef{
+      3, "COSTS", "costs.dbf", "costs.dbt",
+      {
+          FieldDef{"C_ITEM", 'C', kItem, 0},
+          FieldDef{"C_COST", 'N', 9, 2},
+          FieldDef{"C_BNAME", 'C', kBusiness, 0},
+          FieldDef{"C_BCONTACT", 'C', kContact, 0},
+          FieldDef{"C_DATE", 'D', 8, 0},
+          FieldDef{"C_BSTREET", 'C', kBStreet, 0},
+          FieldDef{"C_BCITY", 'C', kBCity, 0},
+          FieldDef{"C_BSTATE", 'C', kBState, 0},
+          FieldDef{"C_BZIP", 'C', kZip, 0},
+          FieldDef{"C_BPHONE", 'C', kPhone, 0},
+          FieldDef{"C_MEMO", 'M', 10, 0},
+      },
+      // dcosts is rebuilt with the others but not kept attached: the costs
+      // report builds it again before it uses it.
+      {{"costs", "UPPER(c_item)"}, {"dcosts", "c_date"}},
+      1});
+  t.push_back(TableDef{
+      4, "DATES", "dates.dbf", "dates.dbt",
+      {
+          FieldDef{"D_DATE", 'D', 8, 0},
+          FieldDef{"D_MEMO", 'M', 10, 0},
+      },
+      {{"dates", "d_date"}},
+      1});
+  return t;
+}
+
+}  // namespace
+
+const std::vector<TableDef>& all_tables() {
+  static const std::vector<TableDef> tables = make_tables();
+  return tables;
+}
+
+const TableDef& table_def(TableId id) { return all_tables()[static_cast<size_t>(id)]; }
+
+int field_width(TableId id, const std::string& field) {
+  for (const auto& f : table_def(id).fields)
+    if (f.name == field) return f.width;
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// The four tables of the program: their files, work areas, aliases, fields
+// (with the widths chosen for this program, written here and nowhere else)
+// and index keys.  The shipped empty tables are generated from these
+// definitions (tools/mkdata.cpp, `make data`).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/table.h"
+
+namespace app {
+
+struct IndexDef {
+  std::string file;  // base name, the table layer adds its extension
+  std::string key;   // key text, passed to the table layer exactly as written
+};
+
+struct TableDef {
+  int area;                    // fixed work area
+  std::string alias;           // GUESTS, WPARTY, COSTS, DATES
+  std::string file;            // guests.dbf ...
+  std::string memo;            // wparty.dbt ... ("" when no memo)
+  std::vector<wp::db::FieldDef> fields;
+  std::vector<IndexDef> indexes;  // rebuilt on the first open, in this order
+  size_t attached;                // how many of them stay attached after opening
+};
+
+enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3 };
+
+const TableDef& table_def(TableId id);
+const std::vector<TableDef>& all_tables();
+
+// Width of a field of a table definition (0 when the table has no such field).
+int field_width(TableId id, const std::string& field);
+
+}  // namespace app

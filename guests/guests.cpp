@@ -1,0 +1,186 @@
+#include "guests/guests.h"
+
+#include "input/form.h"
+#include "platform/keys.h"
+#include "platform/value.h"
+#include "shell/app.h"
+
+namespace app {
+namespace {
+
+std::string field_text(App& app, const char* name) { return app.db().by_alias("GUESTS").get(name).str; }
+
+double field_num(App& app, const char* name) { return app.db().by_alias("GUESTS").get(name).num; }
+
+// The field block shared by both frames; labels, fields and the texts
+// after them in the order they are drawn and visited.
+std::vector<FormField> guest_fields() {
+  return {
+      {"LAST NAME", 4, 18, "G_LNAME", 4, 28, "", "", 0, 0},
+      {"FORMAL NAME(S)", 5, 13, "G_FNAME", 5, 28, "", "", 0, 0},
+      {"INFORMAL NAME(S)", 6, 11, "G_INAME", 6, 28, "", "", 0, 0},
+      {"STREET", 8, 7, "G_STREET", 8, 14, "", "", 0, 0},
+      {"CITY", 8, 50, "G_CITY", 8, 55, "", "", 0, 0},
+      {"STATE", 10, 7, "G_STATE", 10, 14, "", "", 0, 0},
+      {"ZIP CODE", 10, 23, "G_ZIP", 10, 32, "", "", 0, 0},
+      {"HOME PHONE #", 10, 49, "G_PHONE", 10, 62, "(999)999-9999", "", 0, 0},
+      {"ALT. PHONE #", 11, 49, "GA_PHONE", 11, 62, "(999)999-9999", "", 0, 0},
+      {"GUESTS AFFILIATION->", 13, 11, "G_AFFIL", 13, 32, "@! A", "(ENTER B FOR BRIDE, OR G FOR GROOM)", 13, 33},
+      {"RSVP RECEIVED->", 14, 7, "G_ACCEPT", 14, 22, "Y", "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->", 14,
+       24},
+      {"", 0, 0, "G_NUMBER", 14, 70, "", "", 0, 0},
+      {"SHOWER GIFT", 16, 7, "G_S_GIFT", 16, 20, "Y", "(ENTER Y, OR N)", 16, 21},
+      {"GIFT DESCRIPTION", 16, 38, "G_S_GDESC", 16, 55, "", "", 0, 0},
+      {"WEDDING GIFT", 17, 7, "G_W_GIFT", 17, 20, "Y", "(ENTER Y, OR N)", 17, 21},
+      {"GIFT DESCRIPTION", 17, 38, "G_W_GDESC", 17, 55, "", "", 0, 0},
+  };
+}
+
+// "CURSOR MOVEMENT--- " with the up-down (18) and left-right (29) glyphs.
+const std::string kCursorLine = std::string("CURSOR MOVEMENT--- ") + "\x12" + ", " + "\x1d" + ", " +
+                                "Home, End" + "     INSERT MODE ON/OFF---------------Ins";
+
+FormDesc guest_form(bool edit) {
+  FormDesc f;
+  f.before.push_back(Draw::single_box(19, 2, 24, 78));
+  f.before.push_back(Draw::single_box(0, 30, 2, edit ? 52 : 51, Draw::Help));
+  f.before.push_back(Draw::text_at(1, 31, edit ? " EDIT WEDDING GUESTS" : " ADD WEDDING GUESTS", Draw::Help));
+  f.before.push_back(Draw::text_at(19, 3, "EDITING KEYS", Draw::Help));
+  if (edit)
+    f.before.push_back(Draw::text_at(
+        20, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp", Draw::Comp));
+  f.before.push_back(Draw::text_at(21, 3, kCursorLine, Draw::Comp));
+  f.before.push_back(Draw::text_at(22, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
+  f.before.push_back(Draw::text_at(
+      23, 3,
+      std::string(edit ? "ABORT THE EDIT OPERATION-------Esc" : "ABORT THE ADD OPERATION--------Esc") +
+          "     DELETE CHARACTER-----------------Del"));
+  f.fields = guest_fields();
+  if (edit) {
+    f.after.push_back(Draw::text_at(0, 5, "= DELETE GUESTS"));
+    f.after.push_back(Draw::text_at(1, 5, "= LIST GUESTS"));
+    f.after.push_back(Draw::text_at(2, 5, "= SELECT GUESTS"));
+    f.after.push_back(Draw::text_at(0, 2, "F2", Draw::Stand));
+    f.after.push_back(Draw::text_at(1, 2, "F3", Draw::Stand));
+    f.after.push_back(Draw::text_at(2, 2, "F4", Draw::Stand));
+  } else {
+    f.after.push_back(Draw::text_at(1, 5, "= DELETE GUESTS"));
+    f.after.push_back(Draw::text_at(2, 5, "= LIST GUESTS"));
+    f.after.push_back(Draw::text_at(1, 2, "F2", Draw::Stand));
+    f.after.push_back(Draw::text_at(2, 2, "F3", Draw::Stand));
+  }
+  f.after.push_back(Draw::double_box(3, 2, 18, 78, Draw::Comp));
+  return f;
+}
+
+ListGeometry guest_geometry(int n, char) {
+  ListGeometry g;
+  g.box_left = 6;
+  g.box_right = 74;
+  if (n >= 14) {
+    g.heading_top = 1;
+    g.heading_bottom = 4;
+    g.outer_top = 1;
+    g.outer_bottom = 19;
+    g.heading_at = {{2, 7}, {3, 7}};
+    g.count_row = 19;
+    g.count_col = 27;
+    g.list_top = 5;
+    g.list_left = 7;
+    g.list_bottom = 18;
+    g.list_right = 73;
+    g.scrollbar = true;
+  } else {
+    int t = (19 - n) / 2;
+    int b = t + n + 4;
+    g.heading_top = t;
+    g.heading_bottom = t + 3;
+    g.outer_top = t;
+    g.outer_bottom = b;
+    g.heading_at = {{t + 1, 7}, {t + 2, 7}};
+    g.count_row = b;
+    g.count_col = 27;
+    g.list_top = t + 4;
+    g.list_left = 7;
+    g.list_bottom = b - 1;
+    g.list_right = 73;
+    g.scrollbar = false;
+  }
+  return g;
+}
+
+RecordFlow make_guest_flow() {
+  RecordFlow f;
+  f.table = GUESTS;
+  f.add_form = guest_form(false);
+  f.edit_form = guest_form(true);
+  f.new_values = {{"G_S_GDESC", "NONE"},
+                  {"G_W_GDESC", "NONE"},
+                  {"G_TBLID", "NONE"},
+                  {"G_PHONE", "(000)000-0000"},
+                  {"GA_PHONE", "(000)000-0000"}};
+  f.complete = [](App& app) {
+    return !wp::text_empty(field_text(app, "G_LNAME")) && !wp::text_empty(field_text(app, "G_FNAME"));
+  };
+  f.selection_line = [](App& app) {
+    return field_text(app, "G_FNAME") + std::string(5, ' ') + wp::str_num(field_num(app, "G_NUMBER"), 2, 0) +
+           std::string(10, ' ') + affiliation_word(field_text(app, "G_AFFIL"));
+  };
+  f.listing_line = [](App& app) {
+    int width = app.db().by_alias("GUESTS").fields()[static_cast<size_t>(
+                    app.db().by_alias("GUESTS").field_index("G_NUMBER"))].width;
+    return field_text(app, "G_FNAME") + " " + field_text(app, "G_TBLID") + "   " +
+           wp::str_num(field_num(app, "G_NUMBER"), width, 0) + std::string(9, ' ') +
+           affiliation_word(field_text(app, "G_AFFIL"));
+  };
+  f.incomplete_message = {{12, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"},
+                          {13, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE."}};
+  f.selection.prompt = {
+      Draw::single_box(21, 1, 23, 78),
+      Draw::text_at(22, 3, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A GUEST, OR PRESS Esc"),
+      Draw::text_at(22, 11, "\x18"),
+      Draw::text_at(22, 12, "\x19"),
+  };
+  f.selection.headings = {"                                         NUMBER       GUESTS ",
+                          "  GUESTS FORMAL NAME(S)                  OF GUESTS    AFFILIATION"};
+  f.selection.count_before = "THERE ARE ";
+  f.selection.count_after = " GUEST RECORDS";
+  f.selection.geometry = guest_geometry;
+  f.selection.chosen_for_deletion = "GUEST CHOSEN FOR DELETION-> ";
+  f.selection.chosen_field = "G_FNAME";
+  f.listing.headings = {
+      Draw::text_at(2, 1, "GUESTS FORMAL NAME(S)                   TABLE         NUMBER OF  GUESTS", Draw::Help),
+      Draw::text_at(3, 1, "                                        ASSIGNMENT    GUESTS     AFFILIATION", Draw::Help),
+  };
+  f.listing.first_row = 5;
+  f.listing.lines_per_page = 18;
+  f.key_delete = wp::key::F2;
+  f.key_list = wp::key::F3;
+  f.key_select = wp::key::F4;
+  return f;
+}
+
+}  // namespace
+
+std::string affiliation_word(const std::string& affil) {
+  if (affil == "B") return "BRIDE";
+  if (affil == "G") return "GROOM";
+  return "NONE";
+}
+
+const RecordFlow& guest_flow() {
+  static const RecordFlow flow = make_guest_flow();
+  return flow;
+}
+
+void ADDGUEST(App& app) { add_flow(app, guest_flow()); }
+void ADD_GUESTS(App& app) { define_form(app, guest_flow(), guest_flow().add_form); }
+void EDIT_GUEST(App& app) { define_form(app, guest_flow(), guest_flow().edit_form); }
+void ED_GUESTS(App& app) { edit_flow(app, guest_flow()); }
+bool GUEST_LIST(App& app, bool popup, char mode, FlowLists& lists) {
+  return selection_list(app, guest_flow(), popup, mode, lists);
+}
+void DEL_GUESTS(App& app, char mode, FlowLists& lists) { deletion_list(app, guest_flow(), mode, lists); }
+void LIST_GUEST(App& app) { paged_listing(app, guest_flow()); }
+
+}  // namespace app

@@ -1,0 +1,26 @@
+// Printer ports and the small routines that other screens use for counts.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace app {
+class App;
+
+// Decimal text of a number taken as a 16-bit signed integer, no blanks.
+std::string INT_TO_ST(long number);
+
+// Parallel-printer time-out (set once at start).
+void INIT(App& app);
+// Initialise serial port 4 (COM1) or 5 (COM2): 9600 baud, no parity, 8 data
+// bits, 1 stop bit.
+void INIT_PORT(App& app, int port);
+// Is the printer on port 1..5 ready?  Nothing for another port number.
+std::optional<bool> CHKPRN(App& app, int port);
+
+// Device name of a port code ("LPT1" .. "COM2"), "" for another code.
+std::string port_device(int port);
+// Direct the printer channel to a device ("LPT1" ...), replacing the
+// previous destination.
+void set_printer(App& app, const std::string& device);
+
+}  // namespace app

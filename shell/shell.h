@@ -1,0 +1,68 @@
+// The application shell: start-up, the pull-down main menu, the status
+// panel of the main screen and the shutdown.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace app {
+class App;
+
+// --- start-up (wedding.cpp) -------------------------------------------------
+// The entry procedure: prepares the run, hands the menu tree to PULLDOWN and
+// returns when the user has quit and the shutdown has run.
+void WEDDING(App& app);
+// Start-up steps 1 to 14 (everything before the menu).
+void startup(App& app);
+// F10 for the whole run: ends the form being read, keeping its entries.
+void PASS_READ(App& app);
+// Discard the type-ahead.
+void EMPTY_KB(App& app);
+// Report abort monitor: false when the user pressed Esc and confirmed.
+bool ABRTMON(App& app);
+
+// Settings files: save the public variables whose names match a pattern;
+// restore a file's variables.  A damaged file shows the error alert, whose
+// Default returns false (nothing applied).
+void save_vars(App& app, const std::string& file, const std::string& pattern);
+bool restore_vars(App& app, const std::string& file);
+
+// --- menu (pulldown.cpp) ------------------------------------------------------
+struct MenuItem {
+  std::string text;
+  std::string message;
+  std::function<void()> action;  // empty: only closes the pull-down (EXIT)
+};
+struct MenuPad {
+  std::string title;
+  std::string message;
+  std::vector<MenuItem> items;   // a pull-down, or
+  std::function<void()> action;  // an action; neither: QUIT
+};
+using Menu = std::vector<MenuPad>;
+
+Menu menu_tree(App& app);
+void PULLDOWN(App& app, const Menu& menu);
+void JUMPLEFT(App& app, int& selection, int count);
+void JUMPRIGHT(App& app, int& selection, int count);
+// Draw the main screen and the status panel (what each pass of the menu
+// loop does before the bar runs).
+void draw_main_screen(App& app);
+
+// --- status panel (status.cpp) ----------------------------------------------
+void CHECK_PSEL(App& app);
+void FILL_SCREE(App& app);
+void CHECK_DATE(App& app);
+void CHECK_WDAT(App& app);
+void ENTER_WDAT(App& app);
+// The count-down line for a wedding date seen from `today` (empty date: the
+// line that says so).
+std::string countdown_line(int wedding_date, int today);
+
+// --- shutdown (shutdown.cpp) ---------------------------------------------------
+void shutdown(App& app);
+// Compact one table through NEW_FILE (records not marked deleted, in the
+// order of its current index).
+void compact_table(App& app, int area, const std::string& dbf, const std::string& dbt);
+
+}  // namespace app

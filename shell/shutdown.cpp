@@ -1,0 +1,49 @@
+#include "data/fileback.h"
+#include "input/form.h"
+#include "platform/alert.h"
+#include "platform/files.h"
+#include "platform/table.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+
+namespace app {
+
+void compact_table(App& app, int area, const std::string& dbf, const std::string& dbt) {
+  (void)dbt;  // the memo file travels with its table
+  auto& db = app.db();
+  db.select(area);
+  wp::db::Table* t = db.table(area);
+  if (!t) return;
+  std::string table_path = t->path();
+  std::string dir = app.sys.dir();
+  std::string new_path = (dir.empty() || dir == "." ? std::string() : dir + "/") + "NEW_FILE.DBF";
+  wp::guarded(app.sys, [&] {
+    t->copy_to(new_path);
+    db.close();
+    // The memo file and then the table file take NEW_FILE's contents, as
+    // one step that a death at any moment cannot split.
+    wp::db::replace_table_files(new_path, table_path.empty() ? app.path(dbf) : table_path);
+  });
+}
+
+void shutdown(App& app) {
+  auto& scr = app.scr();
+  auto& g = app.g;
+  app.cls();
+  scr.show_cursor(false);
+  FILE_BACK(app);
+  app.cls();
+  wi::CLEAR_GETS(app.ui);
+  scr.say(12, 10, "<----NOW PACKING DATABASES AND RETURNING CONTROL TO DOS---->");
+  app.con().flush();
+  if (g.DELETE_WPA != 0) compact_table(app, 2, "WPARTY.DBF", "WPARTY.DBT");
+  if (g.DELETE_COS != 0) compact_table(app, 3, "COSTS.DBF", "COSTS.DBT");
+  if (g.DELETE_DAT != 0) compact_table(app, 4, "DATES.DBF", "DATES.DBT");
+  scr.show_cursor(true);
+  app.db().close_all();
+  app.db().select(1);
+  app.cls();
+  app.con().flush();
+}
+
+}  // namespace app

@@ -1,0 +1,138 @@
+#include <string>
+
+#include "input/form.h"
+#include "input/mouse_layer.h"
+#include "platform/alert.h"
+#include "platform/date.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/memfile.h"
+#if __has_include("platform/run_command.h")
+#include "platform/run_command.h"
+#define HAVE_RUN_COMMAND 1
+#endif
+#include "print/printer.h"
+#include "shell/app.h"
+#include "shell/shell.h"
+
+namespace app {
+
+void EMPTY_KB(App& app) {
+  app.con().clear_typeahead();
+  // Keys that have arrived at the terminal but not been read yet go too.
+  while (app.con().inkey() != 0) {
+  }
+}
+
+void PASS_READ(App& app) { wi::FORM_KILL(app.ui); }
+
+void save_vars(App& app, const std::string& file, const std::string& pattern) {
+  std::vector<wp::mem::Var> vars;
+  for (auto& v : app.g.named_vars())
+    if (wp::mem::name_matches(v.name, pattern)) vars.push_back(v);
+  wp::guarded(app.sys, [&] { wp::mem::write(app.path(file), vars); });
+}
+
+bool restore_vars(App& app, const std::string& file) {
+  std::vector<wp::mem::Var> vars;
+  bool ok = wp::guarded(app.sys, [&] { vars = wp::mem::read(app.path(file)); });
+  if (!ok) return false;
+  for (const auto& v : vars) app.g.assign(v.name, v.value);
+  return true;
+}
+
+void startup(App& app) {
+  auto& scr = app.scr();
+  auto& set = app.sys.set();
+  // 1
+  scr.set_colors(app.g.COLOR_COMP);
+  app.cls();
+  wi::CLEAR_GETS(app.ui);
+  // 2
+#ifdef HAVE_RUN_COMMAND
+  wp::run_command(app.sys, "logo");
+#endif
+  // 3
+  scr.show_cursor(false);
+  scr.say(12, 16, "<----NOW INITIALIZING THE SYSTEM/DATA BASES---->");
+  app.con().flush();
+  // 4
+  app.db().close_all();
+  app.g = Globals{};
+  wi::CLEAR_GETS(app.ui);
+  set.printer_on = false;
+  // 5
+  set.confirm = true;
+  set.wrap = true;
+  set.deleted_hidden = true;
+  app.db().set_hide_deleted(true);
+  set.scoreboard = true;
+  set.century = true;
+  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); });
+  // 6
+  app.g.WEDDING_DA = app.today();
+  // 7
+  app.color(app.g.COLOR_COMP);
+  // 8
+  INIT(app);
+  // 9
+  if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");
+  // 10
+  if (!wp::fs::exists(app.sys.dir(), "ESIZE.MEM") || !restore_vars(app, "ESIZE.MEM")) {
+    app.g.ENVELOPE_L = 6.5;
+    app.g.ENVELOPE_W = 5.0;
+    save_vars(app, "ESIZE.MEM", "envelope_*");
+  }
+  // 11
+  if (!wp::fs::exists(app.sys.dir(), "PSETUP.MEM") || !restore_vars(app, "PSETUP.MEM")) {
+    app.g.PRINTER_TY = Globals::STANDARD;
+    app.g.PRINTER_PO = Globals::PLPT1;
+    set_printer(app, "LPT1");
+    save_vars(app, "PSETUP.MEM", "printer_*");
+  }
+  // 12
+  wi::MOUSE_INIT(app.ui);
+  // 13
+  app.g.INTENSE_TE = "W/+" + app.g.COLOR_COMP.substr(3);
+  // 14
+  scr.show_cursor(true);
+}
+
+void WEDDING(App& app) {
+  startup(app);
+  PULLDOWN(app, menu_tree(app));
+}
+
+bool ABRTMON(App& app) {
+  app.g.ABORT = " ";
+  int k = app.con().inkey();
+  if (k != wp::key::Esc) return true;
+  auto& scr = app.scr();
+  app.color(app.g.HELP_TEXT);
+  scr.box(1, 11, 3, 69, "        ", scr.colors().standard(), ' ');
+  scr.double_box(1, 11, 3, 69);
+  scr.say(2, 13, "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY");
+  std::string answer = " ";
+  wi::Field f;
+  f.row = 2;
+  f.col = 67;
+  f.type = 'C';
+  f.width = 1;
+  f.picture = "A";
+  f.name = "ABORT";
+  f.get = [&] { return wp::Value::C(answer); };
+  f.set = [&](const wp::Value& v) { answer = v.str; };
+  wi::GET(app.ui, f);
+  wi::FORM_READ(app.ui);
+  wi::CLEAR_GETS(app.ui);
+  app.g.ABORT = answer;
+  scr.box(1, 11, 3, 69, "        ", scr.colors().standard(), ' ');
+  app.color(app.g.COLOR_COMP);
+  if (answer == "Y" || answer == "y") {
+    app.cls();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app
