@@ -1,5 +1,66 @@
-// List chooser (PICK_LIST).  Stub: the input layer fills it.
+// List chooser (PICK_LIST): a window of items with a highlight, moved with
+// the keys and the mouse, optionally with a scroll bar in the column right
+// of the window.  The state of the running list lives in Ui::list and is
+// saved and restored around every call, so lists nest (a hot-key handler
+// may run another list).
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "input/scrollbar.h"
+
 namespace wi {
-struct ListState {};
-}
+
+class Ui;
+
+struct ListState {
+  int top = 0, left = 0, bottom = -1, right = -1;
+  int width = 0;
+  std::vector<std::string> items;  // padded with blanks or cut to the width
+  int count = 0;
+  bool bar_shown = false;
+  int window_top = 1;  // number of the item on the window's top row
+  int height = 0;      // window rows in use: min(rows, count)
+  int current = 1;
+  int cur_row = 0;     // row offset of the current item in the window
+  uint8_t standard = 0x07, enhanced = 0x70;
+  ScrollBar bar;
+  std::string proc;    // caller, for hot-key handlers
+  int line = 0;
+};
+
+// Moves of the current item (SCROLLDISP); each is drawn as one screen
+// update: the old item in the standard colour, the lines brought into view,
+// the new item in the enhanced colour.
+enum class ListMove {
+  By,            // by n items, scrolling the window as a block when needed
+  First,         // item 1 on the top row
+  Last,          // last item on the bottom row
+  WindowTop,     // top row of the window, no scrolling
+  WindowBottom,  // bottom row of the window, no scrolling
+  PageUp,        // window and item up by height - 1
+  PageDown,
+};
+void SCROLLDISP(Ui& ui, ListMove move, int n = 0);
+
+// A press on the list's scroll bar at row, col with button status b (1 left:
+// one item; 2 right: one page; 3 both: first / last item; left on the
+// track: the item at that point of the track).
+void MOUSESCROL(Ui& ui, int row, int col, int buttons);
+
+// Show the items in the window top..bottom, left..right and let the user
+// choose one.  Returns the chosen item's number, 0 when cancelled (Esc,
+// Left, Right, a left click outside the list) or when there are no items.
+// An initial item below 1 or above the count means 1.  The scroll bar is
+// shown when asked for and the window has more than 2 rows.  Hot-key
+// handlers get {proc, line}.
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
+              int initial = 1, bool scrollbar = false, const std::string& proc = "", int line = 0);
+// Items are the entries before the first missing one.
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right,
+              const std::vector<std::optional<std::string>>& items, int initial = 1, bool scrollbar = false,
+              const std::string& proc = "", int line = 0);
+
+}  // namespace wi

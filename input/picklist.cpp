@@ -1,0 +1,350 @@
+#include "input/picklist.h"
+
+#include <algorithm>
+
+#include "input/ui.h"
+#include "platform/cp437.h"
+#include "platform/keys.h"
+
+namespace wi {
+namespace {
+
+void draw_item(Ui& ui, int item, bool current) {
+  ListState& L = ui.list;
+  int row = L.top + (item - L.window_top);
+  if (item < 1 || item > L.count || row < L.top || row >= L.top + L.height) return;
+  ui.scr().write(row, L.left, L.items[item - 1], current ? L.enhanced : L.standard);
+}
+
+// All visible items in the standard colour; the caller highlights the
+// current one afterwards.
+void draw_window(Ui& ui) {
+  ListState& L = ui.list;
+  for (int r = 0; r < L.height; ++r) draw_item(ui, L.window_top + r, false);
+}
+
+int last_top(const ListState& L) { return std::max(1, L.count - L.height + 1); }
+
+// Scroll the window so that `item` comes into view, writing only the lines
+// that come in.
+void bring_into_view(Ui& ui, int item) {
+  ListState& L = ui.list;
+  int bottom_item = L.window_top + L.height - 1;
+  int first = L.top, last = L.top + L.height - 1;
+  if (item < L.window_top) {
+    int d = L.window_top - item;
+    L.window_top = item;
+    if (d >= L.height) {
+      draw_window(ui);
+      return;
+    }
+    ui.scr().scroll(first, L.left, last, L.right, -d, L.standard);
+    for (int i = 0; i < d; ++i) draw_item(ui, item + i, false);
+  } else if (item > bottom_item) {
+    int d = item - bottom_item;
+    L.window_top += d;
+    if (d >= L.height) {
+      draw_window(ui);
+      return;
+    }
+    ui.scr().scroll(first, L.left, last, L.right, d, L.standard);
+    for (int i = 0; i < d; ++i) draw_item(ui, item - i, false);
+  }
+}
+
+// Move the window's top to `top`, rewriting the window when it moves.
+void set_window_top(Ui& ui, int top) {
+  ListState& L = ui.list;
+  if (L.window_top == top) return;
+  L.window_top = top;
+  draw_window(ui);
+}
+
+enum class PressOutcome { Ignored, Handled, Choose, Cancel };
+
+bool in_items(const ListState& L, int r, int c) {
+  return r >= L.top && r < L.top + L.height && c >= L.left && c <= L.right;
+}
+bool on_bar(const ListState& L, int r, int c) {
+  return L.bar_shown && c == L.right + 1 && r >= L.top && r < L.top + L.height;
+}
+bool in_area(const ListState& L, int r, int c) { return in_items(L, r, c) || on_bar(L, r, c); }
+
+void update_thumb(Ui& ui) {
+  ListState& L = ui.list;
+  if (L.bar_shown) SCROLLBARU(ui, L.bar, L.current, L.count, false);
+}
+
+// One press in the list (buttons, position and time in `p`).  Returns how
+// it ended; Handled and Ignored leave the list waiting.
+PressOutcome list_press(Ui& ui, const Press& p) {
+  ListState& L = ui.list;
+  wp::Console& con = ui.con();
+  wp::MouseDriver& m = ui.sys.mouse();
+
+  if (p.buttons == 1) {
+    bool outside = !in_area(L, p.row, p.col);
+    bool entered_items = false;
+    for (;;) {
+      int r = m.row(), c = m.col();
+      bool held = m.held();
+      if (outside) {
+        if (in_area(L, r, c)) {
+          outside = false;
+        } else if (!held) {
+          return PressOutcome::Cancel;
+        } else {
+          con.wait_mouse_change(-1);
+          continue;
+        }
+      }
+      if (in_items(L, r, c)) {
+        // The highlight follows the pointer row by row; a release on the
+        // highlighted row chooses it.
+        entered_items = true;
+        int item = L.window_top + (r - L.top);
+        if (item != L.current) {
+          SCROLLDISP(ui, ListMove::By, item - L.current);
+          update_thumb(ui);
+        }
+        if (!held) return PressOutcome::Choose;
+        con.wait_mouse_change(-1);
+        continue;
+      }
+      if (on_bar(L, r, c) && !entered_items) {
+        if (!held) return PressOutcome::Handled;
+        int before = L.current;
+        MOUSESCROL(ui, r, c, 1);
+        // The first repetition comes a sleep after the press, the next ones
+        // at once (the sleep is then over) -- one move per screen update.
+        SLEEP(ui, ui.mouse.default_sleep, p.time);
+        if (L.current == before && m.held())
+          con.wait_mouse_change(-1);  // at the end of the list: nothing to repeat
+        else
+          con.pump(0);
+        continue;
+      }
+      if (!held) return PressOutcome::Handled;
+      con.wait_mouse_change(-1);
+    }
+  }
+  if (on_bar(L, p.row, p.col)) {
+    MOUSESCROL(ui, p.row, p.col, p.buttons);
+    SLEEP(ui, 0.2, p.time);
+    return PressOutcome::Handled;
+  }
+  return PressOutcome::Ignored;
+}
+
+// First-letter search: the next item after the current one whose first
+// character is the key's character upper-cased, wrapping round to the
+// current one; 0 when none.
+int search_item(const ListState& L, int k) {
+  if (k < 1 || k > 255) return 0;
+  uint8_t want = wp::cp437::upper(static_cast<uint8_t>(k));
+  for (int step = 1; step <= L.count; ++step) {
+    int item = (L.current - 1 + step) % L.count + 1;
+    const std::string& t = L.items[item - 1];
+    if (!t.empty() && static_cast<uint8_t>(t[0]) == want) return item;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SCROLLDISP(Ui& ui, ListMove move, int n) {
+  ListState& L = ui.list;
+  if (L.count < 1) return;
+  int old = L.current;
+  draw_item(ui, old, false);
+  int target = old;
+  switch (move) {
+    case ListMove::By:
+      target = std::clamp(old + n, 1, L.count);
+      bring_into_view(ui, target);
+      break;
+    case ListMove::First:
+      target = 1;
+      set_window_top(ui, 1);
+      break;
+    case ListMove::Last:
+      target = L.count;
+      set_window_top(ui, last_top(L));
+      break;
+    case ListMove::WindowTop:
+      target = L.window_top;
+      break;
+    case ListMove::WindowBottom:
+      target = L.window_top + L.height - 1;
+      break;
+    case ListMove::PageUp:
+    case ListMove::PageDown: {
+      int page = L.height - 1;
+      int top = move == ListMove::PageDown ? std::min(L.window_top + page, last_top(L))
+                                           : std::max(L.window_top - page, 1);
+      int delta = top - L.window_top;
+      if (delta == 0) {
+        // The window cannot move: go to the first / last item.
+        target = move == ListMove::PageDown ? L.count : 1;
+        set_window_top(ui, move == ListMove::PageDown ? last_top(L) : 1);
+      } else {
+        target = old + delta;
+        L.window_top = top;
+        draw_window(ui);
+      }
+      break;
+    }
+  }
+  L.current = target;
+  L.cur_row = target - L.window_top;
+  draw_item(ui, target, true);
+}
+
+void MOUSESCROL(Ui& ui, int row, int col, int b) {
+  ListState& L = ui.list;
+  const ScrollBar& bar = L.bar;
+  if (!L.bar_shown || col != bar.left || row < bar.top || row > bar.bottom) return;
+  bool up = row == bar.top, down = row == bar.bottom;
+  if (up || down) {
+    if (b == 1) {
+      SCROLLDISP(ui, ListMove::By, up ? -1 : 1);
+    } else if (b == 2) {
+      SCROLLDISP(ui, up ? ListMove::PageUp : ListMove::PageDown);
+    } else if (b == 3) {
+      SCROLLDISP(ui, up ? ListMove::First : ListMove::Last);
+      update_thumb(ui);
+      ui.con().wait_release();
+    }
+  } else if (b == 1) {
+    int s = std::max(1, bar.span());
+    int item = round_half_away(1 + static_cast<double>((row - bar.top - 1) * std::max(1, L.count - 1)) / s);
+    SCROLLDISP(ui, ListMove::By, item - L.current);
+    update_thumb(ui);
+    ui.con().wait_release();
+  }
+  update_thumb(ui);
+}
+
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items, int initial,
+              bool scrollbar, const std::string& proc, int line) {
+  wp::Screen& scr = ui.scr();
+  wp::Console& con = ui.con();
+  wp::MouseDriver& mouse = ui.sys.mouse();
+
+  struct Restore {
+    Ui& ui;
+    ListState saved;
+    bool cursor;
+    ~Restore() {
+      ui.list = std::move(saved);
+      ui.scr().show_cursor(cursor);
+    }
+  } restore{ui, ui.list, scr.cursor_visible()};
+  scr.show_cursor(false);
+
+  ListState& L = ui.list;
+  L = ListState{};
+  L.top = top;
+  L.left = left;
+  L.bottom = bottom;
+  L.right = right;
+  L.width = std::max(0, right - left + 1);
+  L.proc = proc;
+  L.line = line;
+  int rows = bottom - top + 1;
+  L.bar_shown = scrollbar && rows > 2;
+  L.count = static_cast<int>(items.size());
+  L.height = std::max(0, std::min(rows, L.count));
+  L.items.reserve(items.size());
+  for (const std::string& it : items) {
+    std::string s = it.substr(0, static_cast<size_t>(L.width));
+    s.resize(static_cast<size_t>(L.width), ' ');
+    L.items.push_back(std::move(s));
+  }
+  L.standard = scr.colors().standard();
+  L.enhanced = scr.colors().enhanced();
+
+  scr.clear_region(top, left, bottom, right, L.standard);
+  if (L.count == 0) return 0;
+  if (initial < 1 || initial > L.count) initial = 1;
+  L.current = initial;
+  L.window_top = std::min(initial, last_top(L));
+  L.cur_row = L.current - L.window_top;
+  draw_window(ui);
+  draw_item(ui, L.current, true);
+  if (L.bar_shown) {
+    L.bar = SCROLLBARN(top, right + 1, bottom, "R/W");
+    SCROLLBARD(ui, L.bar);
+    SCROLLBARU(ui, L.bar, L.current, L.count, true);
+  }
+
+  bool use_mouse = !ui.mouse.ignore_lists && MOUSE_INIT(ui);
+  if (use_mouse) con.wait_release();
+
+  for (;;) {
+    update_thumb(ui);
+    Press press;
+    if (!wait_key_or_press(ui, use_mouse, press)) {
+      mouse.take_releases(0);
+      if (hotspot_dispatch(ui, ui.mouse.lists, press.buttons, press.row, press.col, press.time, true)) {
+        if (mouse.held() && ui.sys.clock().seconds() <= press.time) con.wait_mouse_change(-1);
+        continue;
+      }
+      switch (list_press(ui, press)) {
+        case PressOutcome::Choose:
+          return L.current;
+        case PressOutcome::Cancel:
+          return 0;
+        case PressOutcome::Ignored:
+          // A button held where it does nothing: wait for the mouse to
+          // change rather than taking the same press again at once.
+          if (mouse.held()) con.wait_mouse_change(-1);
+          break;
+        case PressOutcome::Handled:
+          break;
+      }
+      continue;
+    }
+
+    int k = con.inkey();
+    switch (k) {
+      case wp::key::Down: SCROLLDISP(ui, ListMove::By, 1); break;
+      case wp::key::Up: SCROLLDISP(ui, ListMove::By, -1); break;
+      case wp::key::PgDn: SCROLLDISP(ui, ListMove::PageDown); break;
+      case wp::key::PgUp: SCROLLDISP(ui, ListMove::PageUp); break;
+      case wp::key::Home:
+      case wp::key::CtrlPgUp: SCROLLDISP(ui, ListMove::First); break;
+      case wp::key::End:
+      case wp::key::CtrlPgDn: SCROLLDISP(ui, ListMove::Last); break;
+      case wp::key::CtrlHome: SCROLLDISP(ui, ListMove::WindowTop); break;
+      case wp::key::CtrlEnd: SCROLLDISP(ui, ListMove::WindowBottom); break;
+      case wp::key::Enter: return L.current;
+      case wp::key::Esc:
+      case wp::key::Left:
+      case wp::key::Right: return 0;
+      default: {
+        if (wp::HotKeyHandler h = con.binding(k)) {
+          h(wp::HotKeyCall{L.proc, L.line, ""});
+          break;
+        }
+        if (k > 0) {
+          int hit = search_item(L, k);
+          if (hit > 0) SCROLLDISP(ui, ListMove::By, hit - L.current);
+        }
+        break;
+      }
+    }
+  }
+}
+
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::optional<std::string>>& items,
+              int initial, bool scrollbar, const std::string& proc, int line) {
+  std::vector<std::string> present;
+  for (const auto& it : items) {
+    if (!it) break;
+    present.push_back(*it);
+  }
+  return PICK_LIST(ui, top, left, bottom, right, present, initial, scrollbar, proc, line);
+}
+
+}  // namespace wi
