@@ -14,6 +14,9 @@ class App;
 void WEDDING(App& app);
 // Start-up steps 1 to 14 (everything before the menu).
 void startup(App& app);
+// Steps 4 to 14: run state, settings, global variables, settings files,
+// mouse.  (What a test calls to get a program ready without the logo.)
+void prepare_run(App& app);
 // F10 for the whole run: ends the form being read, keeping its entries.
 void PASS_READ(App& app);
 // Discard the type-ahead.

@@ -56,6 +56,12 @@ void startup(App& app) {
   scr.show_cursor(false);
   scr.say(12, 16, "<----NOW INITIALIZING THE SYSTEM/DATA BASES---->");
   app.con().flush();
+  prepare_run(app);
+}
+
+void prepare_run(App& app) {
+  auto& scr = app.scr();
+  auto& set = app.sys.set();
   // 4
   app.db().close_all();
   app.g = Globals{};
