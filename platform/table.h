@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,12 +45,20 @@ class Table {
   // matched ignoring case).  Exclusive: a second open of the same file by
   // any process fails with DOS code 32.
   static std::unique_ptr<Table> open(const std::string& dbf_path, bool exclusive = true);
+  // Closing flushes (header, files synced, changed indexes written).  The
+  // destructor closes too but swallows errors; call close() to see them.
   ~Table();
+  void close();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
   const std::string& path() const;
+  const std::string& memo_path() const;  // "" when the table has no memo field
   const std::vector<FieldDef>& fields() const;
+  // The alias expressions use for this table (ALIAS->FIELD); the file's
+  // base name in upper case until a work area sets it.
+  const std::string& alias() const;
+  void set_alias(std::string alias);
   int field_index(std::string_view name) const;  // ignoring case; -1 when none
 
   // --- position ----------------------------------------------------------
@@ -80,10 +89,15 @@ class Table {
   // --- indexes -----------------------------------------------------------
   // Build an index file anew from key_text ("UPPER(g_lname + g_fname)"),
   // replacing any file of that base name, and attach it.  The new index
-  // becomes controlling.  base_path is the path without extension.
+  // becomes controlling and the first record in its order current.
+  // base_path is the path without extension (".idx" is added); a bare name
+  // is taken in the table's directory.  A bad key text throws
+  // wp::expr::ExprError.
   void index_on(const std::string& key_text, const std::string& base_path);
   // Attach existing index files (base paths, matched ignoring case), the
-  // first controlling.  A missing, damaged or foreign file throws.
+  // first controlling, and go to the top.  A missing file throws FileError
+  // code 2; a damaged file, or one whose record count, record numbers or
+  // sampled keys do not match this table, code 13.
   void set_index(const std::vector<std::string>& base_paths);
   void close_indexes();
   size_t index_count() const;
@@ -106,12 +120,16 @@ class Table {
   void pack();
   // Copy the records not marked deleted, in controlling-index order, into a
   // new table with the same fields (and memo file).  The new files appear
-  // whole or not at all.
+  // whole or not at all.  A bare name is taken in the table's directory;
+  // ".dbf" is added when the name has no extension.
   void copy_to(const std::string& dbf_path);
 
   // Evaluate an expression against the current record (fields bare).
   // Used for index keys and record filters.
   Value eval(std::string_view expr_text);
+  // Fields of the current record for an expression context: bare names or
+  // names qualified by alias(); nothing when there is no such field.
+  std::optional<Value> lookup(std::string_view alias, std::string_view name) const;
 
   struct Impl;
 
@@ -127,6 +145,9 @@ void replace_table_files(const std::string& new_dbf_path, const std::string& dbf
 // Finish or roll back an interrupted replace_table_files of this table.
 // Table::open calls it first.
 void recover_replace(const std::string& dbf_path);
+// The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
+// "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
+std::string memo_path_for(const std::string& dbf_path);
 
 // Numbered work areas (1..250) with aliases.
 class WorkAreas {
@@ -155,6 +176,9 @@ class WorkAreas {
   // ("GUESTS->G_LNAME").
   Value field(std::string_view name) const;
   void replace(std::string_view name, const Value& v);
+  // For expression contexts: a field of the table with this alias (empty:
+  // the selected area); nothing when no such table or field is open.
+  std::optional<Value> lookup(std::string_view alias, std::string_view name) const;
 
   void set_hide_deleted(bool on);
   // Flush every open table.
