@@ -17,6 +17,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/value.h"
 
@@ -69,6 +70,7 @@ class FieldEditor {
 
   // --- cursor ------------------------------------------------------------
   int pos() const { return pos_; }
+  bool past_end() const { return past_end_; }
   // Start editing: cursor to the first position, "first key" state armed.
   void focus();
   void home();
@@ -123,6 +125,7 @@ class FieldEditor {
   int pos_ = 0;
   bool changed_ = false;
   bool first_key_ = false;  // numbers: the first typed character starts a new number
+  bool past_end_ = false;   // typed into the last position; the cursor stands after it
 };
 
 // The text a value shows in a field with this picture (what GET draws).
