@@ -28,7 +28,10 @@ class ExprError : public std::runtime_error {
   std::string expr_;
 };
 
-// Where an expression finds its names.
+// Where an expression finds its names.  Aliases and names arrive upper
+// case, as written in the expression otherwise ("g_lname" asks for
+// "G_LNAME"); a bare name is tried as a field first, then as a variable,
+// and M->NAME asks for the variable only.
 class Context {
  public:
   virtual ~Context() = default;
