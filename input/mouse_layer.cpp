@@ -13,9 +13,11 @@ constexpr double kDaySeconds = 86399;  // the last whole second of a day
 
 // Milliseconds to wait for `seconds`, never 0 for a positive wait (a 0 ms
 // wait would only poll and the caller would come round again at once).
+// Rounding noise of the clock arithmetic does not make it a millisecond
+// longer.
 int wait_ms(double seconds) {
   if (seconds <= 0) return 0;
-  return std::max(1, static_cast<int>(std::ceil(seconds * 1000)));
+  return std::max(1, static_cast<int>(std::ceil(seconds * 1000 - 1e-6)));
 }
 
 }  // namespace
