@@ -1,0 +1,388 @@
+// The guest flows (add, edit, selection list, deletion list, listing)
+// driven with scripted keys on the headless backend.
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "data/openers.h"
+#include "guests/guests.h"
+
+namespace {
+
+using fixture::AppFixture;
+namespace key = wp::key;
+
+// The live guests, reopened from disk: (last name, formal name).
+std::vector<std::pair<std::string, std::string>> guests_on_disk(AppFixture& f) {
+  f.app().db().close_all();
+  auto t = wp::db::Table::open(f.dir.file("guests.dbf"), false);
+  std::vector<std::pair<std::string, std::string>> out;
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    EXPECT_FALSE(t->deleted()) << "a record marked deleted was left in the file";
+    out.emplace_back(wp::trim_right(t->get("G_LNAME").str), wp::trim_right(t->get("G_FNAME").str));
+  }
+  return out;
+}
+
+uint32_t records_on_disk(AppFixture& f) {
+  f.app().db().close_all();
+  return wp::db::Table::open(f.dir.file("guests.dbf"), false)->reccount();
+}
+
+bool add_form_is_blank(AppFixture& f) {
+  return f.row(1, 31, 19) == " ADD WEDDING GUESTS" && f.row(4, 28, 30) == std::string(30, ' ') &&
+         f.row(5, 28, 40) == std::string(40, ' ');
+}
+
+TEST(AddGuest, EscAtOnceLeavesTheTableUnchanged) {
+  AppFixture f;
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+  EXPECT_EQ(records_on_disk(f), 0u);
+}
+
+TEST(AddGuest, TheAddFormAsDrawn) {
+  AppFixture f;
+  f.be.then([&] {
+    const auto& s = f.shown();
+    EXPECT_EQ(f.row(1, 31, 19), " ADD WEDDING GUESTS");
+    EXPECT_EQ(s.at(1, 31).attr, 0x1B);
+    EXPECT_EQ(s.at(0, 30).ch, 0xDA);
+    EXPECT_EQ(s.at(2, 51).ch, 0xD9);
+    EXPECT_EQ(f.row(19, 3, 12), "EDITING KEYS");
+    EXPECT_EQ(f.row(21, 3, 19), "CURSOR MOVEMENT--- ");
+    EXPECT_EQ(s.at(21, 22).ch, 18);
+    EXPECT_EQ(s.at(21, 25).ch, 29);
+    EXPECT_EQ(f.row(21, 26, 11), ", Home, End");
+    EXPECT_EQ(f.row(22, 3, 74), "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y");
+    EXPECT_EQ(f.row(23, 3, 74), "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del");
+    EXPECT_EQ(f.row(1, 2, 18), "F2 = DELETE GUESTS");
+    EXPECT_EQ(f.row(2, 2, 16), "F3 = LIST GUESTS");
+    EXPECT_EQ(s.at(1, 2).attr, 0x1E);
+    EXPECT_EQ(s.at(3, 2).ch, 0xC9);
+    EXPECT_EQ(s.at(18, 78).ch, 0xBC);
+    EXPECT_EQ(f.row(4, 18, 9), "LAST NAME");
+    EXPECT_EQ(f.row(13, 11, 20), "GUESTS AFFILIATION->");
+    EXPECT_EQ(f.row(13, 33, 35), "(ENTER B FOR BRIDE, OR G FOR GROOM)");
+    EXPECT_EQ(f.row(14, 24, 46), "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->");
+    EXPECT_EQ(f.row(10, 62, 13), "(000)000-0000");
+    EXPECT_EQ(f.row(16, 55, 4), "NONE");
+    EXPECT_EQ(f.row(17, 38, 16), "GIFT DESCRIPTION");
+    EXPECT_EQ(f.row(14, 22, 1), "N");
+  });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+}
+
+TEST(AddGuest, BothNamesThenEscKeepsTheGuestAndASecondEscEnds) {
+  AppFixture f;
+  f.be.keys("SMITH\rMR AND MRS SMITH\r");
+  f.be.key(key::Esc);
+  f.be.then([&] { EXPECT_TRUE(add_form_is_blank(f)) << f.be.dump(); });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+  EXPECT_EQ(guests_on_disk(f), (std::vector<std::pair<std::string, std::string>>{{"SMITH", "MR AND MRS SMITH"}}));
+}
+
+TEST(AddGuest, EscInTheFormalNameFieldDropsTheRecordWithoutAMessage) {
+  AppFixture f;
+  f.be.keys("SMITH\rMR SMITH").key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(records_on_disk(f), 0u);
+}
+
+TEST(AddGuest, LeavingWithAnEmptyFormalNameShowsTheMessage) {
+  for (int end_key : {key::CtrlW, key::PgDn, key::PgUp}) {
+    AppFixture f;
+    f.be.keys("SMITH\r").key(end_key);
+    f.be.then([&] {
+      EXPECT_EQ(f.row(12, 16, 49), "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL") << end_key;
+      EXPECT_EQ(f.row(13, 16, 46), "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE.");
+      EXPECT_EQ(f.shown().at(11, 14).ch, 0xC9);
+      EXPECT_EQ(f.shown().at(14, 66).ch, 0xBC);
+    });
+    f.be.key(key::Enter);
+    f.be.then([&] { EXPECT_TRUE(add_form_is_blank(f)) << f.be.dump(); });
+    f.be.key(key::Esc);
+    app::GUESTS_CHE(f.app(), "A");
+    EXPECT_EQ(records_on_disk(f), 0u) << end_key;
+  }
+}
+
+TEST(AddGuest, AFormalNameBeginningWithABlankIsIncomplete) {
+  AppFixture f;
+  f.be.keys("SMITH\r MR SMITH\r").key(key::CtrlW);
+  f.be.then([&] { EXPECT_EQ(f.row(12, 16, 8), "YOU MUST"); });
+  f.be.key(key::Enter).key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+  EXPECT_EQ(records_on_disk(f), 0u);
+}
+
+TEST(AddGuest, NewRecordValuesAndTypedFields) {
+  AppFixture f;
+  // Last, formal, informal, street, city, state, zip, phone, alt phone,
+  // affiliation, RSVP, persons, shower gift, desc, wedding gift, desc.
+  f.be.keys("Smith\rMr and Mrs Smith\rBob and Jane\r12 Elm St\rSpringfield\rIL\r62704\r2175551234\r\rx\ry\r");
+  f.be.key(key::CtrlW);
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+  f.app().db().close_all();
+  auto t = wp::db::Table::open(f.dir.file("guests.dbf"), false);
+  ASSERT_EQ(t->reccount(), 1u);
+  t->go_top();
+  auto s = [&](const char* n) { return wp::trim_right(t->get(n).str); };
+  EXPECT_EQ(s("G_LNAME"), "Smith");
+  EXPECT_EQ(s("G_INAME"), "Bob and Jane");
+  EXPECT_EQ(s("G_ZIP"), "62704");
+  EXPECT_EQ(s("G_PHONE"), "(217)555-1234");
+  EXPECT_EQ(s("GA_PHONE"), "(000)000-0000");
+  EXPECT_EQ(s("G_AFFIL"), "X");
+  EXPECT_TRUE(t->get("G_ACCEPT").log);
+  EXPECT_EQ(t->get("G_NUMBER").num, 0);
+  EXPECT_FALSE(t->get("G_S_GIFT").log);
+  EXPECT_EQ(s("G_S_GDESC"), "NONE");
+  EXPECT_EQ(s("G_W_GDESC"), "NONE");
+  EXPECT_EQ(s("G_TBLID"), "NONE");
+}
+
+TEST(GuestLines, AffiliationWords) {
+  const std::pair<const char*, const char*> cases[] = {{"B", "BRIDE"}, {"G", "GROOM"}, {"X", "NONE"}, {" ", "NONE"}};
+  for (auto [code, word] : cases) EXPECT_EQ(app::affiliation_word(code), word);
+}
+
+TEST(AddGuest, F2ThenEscAlwaysLeadsToAFreshForm) {
+  for (bool names_filled : {true, false}) {
+    AppFixture f;
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("BROWN", "MS BROWN");
+    f.app().db().close_all();
+    if (names_filled)
+      f.be.keys("CLARK\rMR CLARK\r");
+    else
+      f.be.keys("CLARK\r");
+    f.be.key(key::F2);
+    f.be.then([&] { EXPECT_NE(f.be.dump().find("THERE ARE 2 GUEST RECORDS"), std::string::npos) << f.be.dump(); });
+    f.be.key(key::Esc);
+    f.be.then([&] { EXPECT_TRUE(add_form_is_blank(f)) << f.be.dump(); });
+    f.be.key(key::Esc);
+    app::GUESTS_CHE(f.app(), "A");
+    EXPECT_EQ(guests_on_disk(f).size(), names_filled ? 3u : 2u);
+  }
+}
+
+TEST(EditGuest, OneCompleteGuestOpensWithoutAList) {
+  AppFixture f;
+  f.add_guest("SMITH", "MR SMITH");
+  f.app().db().close_all();
+  f.be.then([&] {
+    EXPECT_EQ(f.row(1, 31, 20), " EDIT WEDDING GUESTS");
+    EXPECT_EQ(f.row(4, 28, 5), "SMITH");
+    EXPECT_EQ(f.row(2, 2, 18), "F4 = SELECT GUESTS");
+  });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+}
+
+TEST(EditGuest, EmptyTableReturnsAtOnce) {
+  AppFixture f;
+  app::GUESTS_CHE(f.app(), "E");  // no key is read
+  EXPECT_TRUE(f.be.script_empty());
+}
+
+struct LayoutCase {
+  int n;
+  int top, bottom;  // outer box rows
+  int list_top, list_bottom;
+  bool bar;
+};
+
+TEST(GuestList, LayoutByNumberOfGuests) {
+  const LayoutCase cases[] = {{2, 8, 14, 12, 13, false}, {13, 3, 20, 7, 19, false}, {14, 1, 19, 5, 18, true}};
+  for (const auto& c : cases) {
+    AppFixture f;
+    for (int i = 0; i < c.n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "GUEST%02d", i + 1);
+      f.add_guest(name, std::string("MR ") + name);
+    }
+    f.app().db().close_all();
+    f.be.then([&] {
+      const auto& s = f.shown();
+      EXPECT_EQ(s.at(c.top, 6).ch, 0xC9) << c.n;
+      EXPECT_EQ(s.at(c.bottom, 6).ch, 0xC8) << c.n;
+      std::string count = "THERE ARE " + std::to_string(c.n) + " GUEST RECORDS";
+      EXPECT_EQ(f.row(c.bottom, 27, static_cast<int>(count.size())), count) << c.n;
+      EXPECT_EQ(f.row(c.top + 2, 7, 23), "  GUESTS FORMAL NAME(S)") << c.n;
+      EXPECT_EQ(f.row(c.list_top, 7, 10), "MR GUEST01") << c.n;
+      EXPECT_EQ(s.at(c.list_top, 7).attr, 0x70) << c.n;
+      int last_shown = std::min(c.n, c.list_bottom - c.list_top + 1);
+      char last[16];
+      std::snprintf(last, sizeof last, "MR GUEST%02d", last_shown);
+      EXPECT_EQ(f.row(c.list_bottom, 7, 10), last) << c.n;
+      EXPECT_EQ(s.at(c.list_top, 74).ch, c.bar ? 0x18 : 0xBA) << c.n;
+      EXPECT_EQ(f.row(22, 3, 8), "USE THE ");
+      EXPECT_EQ(s.at(22, 11).ch, 0x18);
+      EXPECT_EQ(s.at(0, 0).ch, 0xC9);
+    });
+    f.be.key(key::Esc);
+    app::GUESTS_CHE(f.app(), "E");
+  }
+}
+
+TEST(GuestList, SelectionLineLayout) {
+  AppFixture f;
+  f.add_guest("SMITH", "MR SMITH", "B", 2);
+  f.add_guest("JONES", "MS JONES", "x", 12);
+  f.app().db().close_all();
+  f.be.then([&] {
+    std::string smith = wp::pad_right("MR SMITH", 40) + "      2          BRIDE";
+    std::string jones = wp::pad_right("MS JONES", 40) + "     12          NONE";
+    EXPECT_EQ(wp::trim_right(f.row(12, 7, 66)), jones);
+    EXPECT_EQ(wp::trim_right(f.row(13, 7, 66)), smith);
+  });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+}
+
+TEST(EditGuest, PgDnAndPgUpStopAtTheEnds) {
+  AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.add_guest("BROWN", "MS BROWN");
+  f.app().db().close_all();
+  f.be.key(key::Enter);  // choose ADAMS
+  f.be.key(key::PgUp);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 28, 5), "ADAMS"); });
+  f.be.key(key::PgDn);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 28, 5), "BROWN"); });
+  f.be.key(key::PgDn);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 28, 5), "BROWN"); });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+}
+
+TEST(EditGuest, ChangedFieldIsStoredWithPgDn) {
+  AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.add_guest("BROWN", "MS BROWN");
+  f.app().db().close_all();
+  f.be.key(key::Enter);
+  f.be.keys("\r").keys("MR AND MRS ADAMS").key(key::PgDn);
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+  auto g = guests_on_disk(f);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0].second, "MR AND MRS ADAMS");
+}
+
+TEST(DeleteGuests, DeletingTheGuestOnTheFormMovesToTheNextOrThePrevious) {
+  struct Case { int choose; const char* expect_on_form; };
+  // Guests ADAMS, BROWN, CLARK; the form shows the chosen one; F2 deletes it.
+  const Case cases[] = {{1, "BROWN"}, {2, "CLARK"}, {3, "BROWN"}};
+  for (const auto& c : cases) {
+    AppFixture f;
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("BROWN", "MS BROWN");
+    f.add_guest("CLARK", "DR CLARK");
+    f.app().db().close_all();
+    for (int i = 1; i < c.choose; ++i) f.be.key(key::Down);
+    f.be.key(key::Enter);
+    f.be.key(key::F2);
+    for (int i = 1; i < c.choose; ++i) f.be.key(key::Down);
+    f.be.key(key::Enter);
+    f.be.then([&] {
+      EXPECT_EQ(f.row(5, 1, 28), "GUEST CHOSEN FOR DELETION-> ");
+      EXPECT_EQ(f.row(12, 4, 20), "ARE YOU SURE YOU WAN");
+    });
+    f.be.keys("Y");
+    f.be.key(key::Esc);  // leaves the rebuilt list
+    f.be.then([&] { EXPECT_EQ(f.row(4, 28, 5), c.expect_on_form) << c.choose << "\n" << f.be.dump(); });
+    f.be.key(key::Esc);
+    app::GUESTS_CHE(f.app(), "E");
+    EXPECT_EQ(guests_on_disk(f).size(), 2u);
+  }
+}
+
+TEST(DeleteGuests, AnswersOtherThanYDeleteNothing) {
+  for (int answer : {int('N'), int('n'), int('x'), key::Enter}) {
+    AppFixture f;
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("BROWN", "MS BROWN");
+    f.app().db().close_all();
+    f.be.key(key::Enter).key(key::F2).key(key::Enter).key(answer).key(key::Esc).key(key::Esc);
+    app::GUESTS_CHE(f.app(), "E");
+    EXPECT_EQ(guests_on_disk(f).size(), 2u) << answer;
+  }
+}
+
+TEST(DeleteGuests, DeletingTheOnlyGuestEndsTheEditFlow) {
+  AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.app().db().close_all();
+  f.be.key(key::F2);
+  f.be.then([&] { EXPECT_EQ(f.row(5, 1, 36), "GUEST CHOSEN FOR DELETION-> MR ADAMS"); });
+  f.be.keys("y");
+  app::GUESTS_CHE(f.app(), "E");
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(records_on_disk(f), 0u);
+}
+
+TEST(SelectGuests, BlankedFormalNameIsDroppedWhenTheListIsBuilt) {
+  AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.add_guest("BROWN", "MS BROWN");
+  f.app().db().close_all();
+  f.be.key(key::Enter);                       // ADAMS on the form
+  f.be.key(key::Down).key(key::CtrlY);        // blank the formal name
+  f.be.key(key::F4);                          // list built: ADAMS is marked deleted
+  f.be.then([&] { EXPECT_NE(f.be.dump().find("THERE ARE 1 GUEST RECORDS"), std::string::npos); });
+  f.be.key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 28, 5), "ADAMS"); });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+  EXPECT_EQ(guests_on_disk(f), (std::vector<std::pair<std::string, std::string>>{{"BROWN", "MS BROWN"}}));
+}
+
+TEST(ListGuests, ThirtySixGuestsPageAsEighteenAndEighteen) {
+  AppFixture f;
+  for (int i = 0; i < 36; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "G%02d", i + 1);
+    f.add_guest(name, std::string("MR ") + name, "G", 1);
+  }
+  f.add_guest("INCOMPLETE", " ");
+  f.app().db().close_all();
+  f.be.key(key::Enter);
+  f.be.key(key::F3);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(2, 1, 21), "GUESTS FORMAL NAME(S)");
+    EXPECT_EQ(f.row(5, 0, 7), "MR G01 ");
+    EXPECT_EQ(f.row(22, 0, 7), "MR G18 ");
+    EXPECT_EQ(f.row(23, 0, 46), "Press Enter to continue or Press Esc to cancel");
+    std::string line = wp::pad_right("MR G01", 40) + " " + wp::pad_right("NONE", 10) + "     1" + "         GROOM";
+    EXPECT_EQ(wp::trim_right(f.row(5)), line);
+  });
+  f.be.key(key::Enter);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(5, 0, 7), "MR G19 ");
+    EXPECT_EQ(f.row(22, 0, 7), "MR G36 ");
+    EXPECT_EQ(wp::trim_right(f.row(23)), "Press Enter to continue");
+  });
+  f.be.key(key::Enter);
+  f.be.then([&] { EXPECT_EQ(f.row(1, 31, 20), " EDIT WEDDING GUESTS"); });  // back on the form
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+}
+
+TEST(ListGuests, EscOnTheFirstPageEndsAndTheFormKeepsItsRecord) {
+  AppFixture f;
+  for (int i = 0; i < 20; ++i) f.add_guest("G" + std::to_string(10 + i), "MR G" + std::to_string(10 + i));
+  f.app().db().close_all();
+  for (int i = 0; i < 6; ++i) f.be.key(key::Down);
+  f.be.key(key::Enter);  // the 7th guest in name order
+  f.be.key(key::F3).key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 28, 3), "G16"); });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+}
+
+}  // namespace
