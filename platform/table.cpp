@@ -387,6 +387,7 @@ struct Table::Impl {
 
   void save(Index& ix) {
     if (!ix.dirty) return;
+    fs::remove_file(ix.path + ".tmp");  // left by a death during an earlier write
     fs::write_atomic(ix.path, idx::encode(ix.key_text, ix.type, h.count, ix.set));
     ix.dirty = false;
   }
@@ -794,6 +795,7 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
   std::vector<std::unique_ptr<Impl::Index>> attached;
   for (const auto& base : base_paths) {
     std::string p = index_path(t, base);
+    fs::remove_file(p + ".tmp");
     idx::Contents c = idx::decode(fs::read_all(p), p);
     auto foreign = [&](const std::string& why) {
       return FileError("Index file does not belong to this table (" + why + ")", p, dos::InvalidData, false);

@@ -1,0 +1,273 @@
+// Index files: the orders the program's keys give, keeping every attached
+// index current, seek, switching the controlling index, and refusing
+// damaged or foreign index files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/date.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/index.h"
+#include "platform/table.h"
+
+namespace fsys = std::filesystem;
+using wp::FileError;
+using wp::Value;
+using wp::db::Table;
+
+namespace {
+
+constexpr const char* kGuestsKey = "UPPER(g_lname + g_fname)";
+constexpr const char* kTablesKey = "UPPER(g_tblid + g_lname + g_fname)";
+
+struct Guest {
+  const char* lname;
+  const char* fname;
+  const char* tblid;
+};
+
+class IndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/wp_index_XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  void TearDown() override { fsys::remove_all(dir); }
+  std::string p(const std::string& name) const { return dir + "/" + name; }
+
+  std::unique_ptr<Table> guests(const std::vector<Guest>& rows) {
+    wp::db::create_table(p("guests.dbf"), {{"G_LNAME", 'C', 10, 0}, {"G_FNAME", 'C', 8, 0}, {"G_TBLID", 'C', 6, 0}});
+    auto t = Table::open(p("guests.dbf"));
+    t->set_hide_deleted(true);
+    for (const auto& g : rows) add(*t, g);
+    return t;
+  }
+  static void add(Table& t, const Guest& g) {
+    t.append_blank();
+    t.put("G_LNAME", Value::C(g.lname));
+    t.put("G_FNAME", Value::C(g.fname));
+    t.put("G_TBLID", Value::C(g.tblid));
+  }
+  // Record numbers in the controlling order, from the top.
+  static std::vector<uint32_t> order_of(Table& t) {
+    std::vector<uint32_t> out;
+    for (t.go_top(); !t.eof(); t.skip()) out.push_back(t.recno());
+    return out;
+  }
+  static std::vector<uint32_t> reverse_order_of(Table& t) {
+    std::vector<uint32_t> out;
+    for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1)) out.push_back(t.recno());
+    return out;
+  }
+  std::string dir;
+};
+
+TEST_F(IndexTest, NamesDifferingOnlyInCaseSortTogether) {
+  auto t = guests({{"smith", "Zed", ""}, {"Adams", "Amy", ""}, {"SMITH", "Anna", ""}, {"Smithers", "Al", ""},
+                   {"Smith", "bob", ""}});
+  t->index_on(kGuestsKey, p("guests"));
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 3, 5, 1, 4}));
+  EXPECT_EQ(reverse_order_of(*t), (std::vector<uint32_t>{4, 1, 5, 3, 2}));
+}
+
+TEST_F(IndexTest, NoneSortsAmongTheNs) {
+  auto t = guests({{"A", "", "T2"}, {"B", "", "NONE"}, {"C", "", "MAIN"}, {"D", "", "ZETA"}, {"E", "", "none"},
+                   {"F", "", "NORTH"}, {"G", "", "NEAR"}});
+  t->index_on(kTablesKey, p("tables"));
+  // MAIN, NEAR, NONE (B, E), NORTH, T2, ZETA
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{3, 7, 2, 5, 6, 1, 4}));
+}
+
+TEST_F(IndexTest, DatesSortChronologicallyWithTheBlankDateFirst) {
+  wp::db::create_table(p("dates.dbf"), {{"D_DATE", 'D', 8, 0}, {"D_MEMO", 'M', 10, 0}});
+  auto t = Table::open(p("dates.dbf"));
+  const int32_t days[] = {wp::date::from_ymd(2025, 1, 5), wp::date::from_ymd(2024, 12, 31), 0,
+                          wp::date::from_ymd(1999, 6, 1), wp::date::from_ymd(2024, 2, 1),
+                          wp::date::from_ymd(2024, 11, 30)};
+  for (int32_t d : days) {
+    t->append_blank();
+    t->put("D_DATE", Value::D(d));
+  }
+  t->index_on("d_date", p("dates"));
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{3, 4, 5, 6, 2, 1}));
+  EXPECT_TRUE(t->seek("2024"));
+  EXPECT_EQ(t->recno(), 5u);
+  EXPECT_TRUE(t->seek(wp::date::dtos(days[1])));
+  EXPECT_EQ(t->recno(), 2u);
+}
+
+TEST_F(IndexTest, NumbersSortNumerically) {
+  wp::db::create_table(p("n.dbf"), {{"V", 'N', 8, 2}});
+  auto t = Table::open(p("n.dbf"));
+  for (double v : {10.0, -2.5, 0.0, 9.99, -100.0, 2.0}) {
+    t->append_blank();
+    t->put("V", Value::N(v));
+  }
+  t->index_on("V", p("n"));
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{5, 2, 3, 6, 4, 1}));
+  EXPECT_TRUE(t->seek("9.99"));
+  EXPECT_EQ(t->recno(), 4u);
+  EXPECT_FALSE(t->seek("9.98"));
+}
+
+TEST_F(IndexTest, EveryAttachedIndexFollowsAppendReplaceAndDelete) {
+  auto t = guests({{"Brown", "Al", "T1"}, {"Young", "Bo", "T0"}});
+  t->index_on(kGuestsKey, p("guests"));
+  t->index_on(kTablesKey, p("tables"));
+  t->set_index({p("guests"), p("tables")});
+  ASSERT_EQ(t->index_count(), 2u);
+  add(*t, {"Adams", "Cy", "T9"});  // record 3
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{3, 1, 2}));
+  t->set_order(2);
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1, 3}));
+  t->go_to(2);
+  t->put("G_TBLID", Value::C("T5"));
+  t->put("G_LNAME", Value::C("Aaron"));
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{1, 2, 3}));
+  t->set_order(1);
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 3, 1}));
+  t->go_to(3);
+  t->mark_deleted();
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1}));
+  // The files written on close hold the same orders.
+  t->close_indexes();
+  t->set_index({p("tables"), p("guests")});
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{1, 2}));
+  t->set_hide_deleted(false);
+  t->set_order(2);
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 3, 1})) << "deleted records stay in the index";
+  t->pack();
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1}));
+  t->close();
+  auto again = Table::open(p("guests.dbf"));
+  again->set_index({p("guests"), p("tables")});
+  EXPECT_EQ(order_of(*again), (std::vector<uint32_t>{2, 1}));
+}
+
+TEST_F(IndexTest, SetOrderKeepsTheCurrentRecord) {
+  auto t = guests({{"C", "", "T1"}, {"A", "", "T3"}, {"B", "", "T2"}});
+  t->index_on(kTablesKey, p("tables"));
+  t->index_on(kGuestsKey, p("guests"));
+  t->set_index({p("guests"), p("tables")});
+  t->go_to(2);  // A / T3: first by name, last by table
+  t->set_order(2);
+  EXPECT_EQ(t->recno(), 2u);
+  t->skip();
+  EXPECT_TRUE(t->eof());
+  t->go_to(3);
+  t->set_order(0);
+  t->skip();
+  EXPECT_TRUE(t->eof()) << "natural order";
+  EXPECT_EQ(t->order(), 0);
+  EXPECT_EQ(t->index_key(1), kGuestsKey);
+  EXPECT_THROW(t->set_order(3), FileError);
+}
+
+TEST_F(IndexTest, SeekFindsTheFirstLiveRecordWithThePrefix) {
+  auto t = guests({{"Smith", "Bo", ""}, {"Smith", "Al", ""}, {"Smithers", "Cy", ""}, {"Jones", "Di", ""}});
+  t->index_on(kGuestsKey, p("guests"));
+  EXPECT_TRUE(t->seek("SMITH"));
+  EXPECT_TRUE(t->found());
+  EXPECT_EQ(t->recno(), 2u);
+  t->mark_deleted();
+  EXPECT_TRUE(t->seek("SMITH "));
+  EXPECT_EQ(t->recno(), 1u) << "deleted record skipped, blank after the name kept";
+  EXPECT_FALSE(t->seek("smith")) << "keys are stored upper case";
+  EXPECT_TRUE(t->eof());
+  EXPECT_FALSE(t->found());
+  EXPECT_TRUE(t->seek("SMITHERS"));
+  EXPECT_EQ(t->recno(), 3u);
+  t->set_order(0);
+  EXPECT_THROW(t->seek("X"), FileError);
+}
+
+// Opening of a later run attaches the files; the first opening rebuilds
+// them, whatever state they were left in.
+TEST_F(IndexTest, StaleOrMissingIndexIsRefusedAndRebuilt) {
+  auto t = guests({{"B", "", ""}, {"A", "", ""}});
+  t->index_on(kGuestsKey, p("guests"));
+  t->close_indexes();
+  add(*t, {"0", "", ""});  // the file knows nothing of this record
+  try {
+    t->set_index({p("guests")});
+    ADD_FAILURE() << "stale index attached";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.dos_code(), 13);
+    EXPECT_EQ(e.file(), p("guests.idx"));
+  }
+  t->index_on(kGuestsKey, p("guests"));
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{3, 2, 1}));
+  try {
+    t->set_index({p("missing")});
+    ADD_FAILURE();
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.dos_code(), 2);
+    EXPECT_EQ(e.file(), p("missing.idx"));
+  }
+  t->index_on(kGuestsKey, p("MISSING"));
+  EXPECT_TRUE(fsys::exists(p("MISSING.idx")));
+  t->set_index({p("missing")});  // matched ignoring case
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{3, 2, 1}));
+}
+
+TEST_F(IndexTest, DamagedOrForeignIndexFilesAreRefused) {
+  auto t = guests({{"B", "x", ""}, {"A", "y", ""}, {"C", "z", ""}});
+  t->index_on(kGuestsKey, p("guests"));
+  t->close_indexes();
+  // Another table with the same number of records.
+  {
+    wp::db::create_table(p("other.dbf"), {{"G_LNAME", 'C', 10, 0}, {"G_FNAME", 'C', 8, 0}});
+    auto o = Table::open(p("other.dbf"));
+    for (const char* n : {"Q", "R", "S"}) {
+      o->append_blank();
+      o->put("G_LNAME", Value::C(n));
+    }
+    o->index_on(kGuestsKey, p("foreign"));
+    o->index_on("G_FNAME", p("otherkey"));  // a field this table has, other keys
+  }
+  const std::string good = wp::fs::read_all(p("guests.idx"));
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(p(name), std::ios::binary | std::ios::trunc) << bytes;
+  };
+  std::string flipped = good;
+  flipped[flipped.size() / 2] ^= 0x20;
+  std::string bad_crc = good;
+  bad_crc.back() ^= 1;
+  write("flipped.idx", flipped);
+  write("short.idx", good.substr(0, good.size() - 7));
+  write("crc.idx", bad_crc);
+  write("empty.idx", "");
+  write("text.idx", "this is not an index at all, just some text\n");
+  for (const char* name : {"flipped", "short", "crc", "empty", "text", "foreign", "otherkey"}) {
+    try {
+      t->set_index({p(name)});
+      ADD_FAILURE() << name << " attached";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.dos_code(), 13) << name;
+      EXPECT_EQ(e.file(), p(std::string(name) + ".idx")) << name;
+    }
+  }
+  t->set_index({p("guests")});
+  EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1, 3}));
+}
+
+TEST(IndexFormat, DecodeRejectsEveryTruncationAndRoundTrips) {
+  wp::db::idx::EntrySet set;
+  set.insert({"BETA", 1});
+  set.insert({"ALPHA", 3});
+  set.insert({"ALPHA", 2});
+  std::string bytes = wp::db::idx::encode("UPPER(x)", 'C', 3, set);
+  auto c = wp::db::idx::decode(bytes, "f.idx");
+  EXPECT_EQ(c.key_text, "UPPER(x)");
+  EXPECT_EQ(c.table_count, 3u);
+  ASSERT_EQ(c.entries.size(), 3u);
+  EXPECT_EQ(c.entries[0], (wp::db::idx::Entry{"ALPHA", 2}));
+  for (size_t n = 0; n < bytes.size(); ++n)
+    EXPECT_THROW(wp::db::idx::decode(bytes.substr(0, n), "f.idx"), FileError) << n;
+  EXPECT_EQ(wp::db::idx::crc32("123456789"), 0xCBF43926u);
+}
+
+}  // namespace
