@@ -169,6 +169,7 @@ Decoded sgr_mouse(Reader& r, DecoderState& st, bool timed_out) {
   int p[3] = {0, 0, 0};
   int n = 0;
   bool digits = false;
+  bool broken = false;
   for (;;) {
     auto c = r.next();
     if (!c) return incomplete(r, timed_out);
@@ -177,11 +178,11 @@ Decoded sgr_mouse(Reader& r, DecoderState& st, bool timed_out) {
       if (p[n] < 100000) p[n] = p[n] * 10 + (*c - '0');
       digits = true;
     } else if (*c == ';') {
-      if (!digits || n == 2) return status(Status::Ignored);
-      ++n;
+      if (!digits || n == 2) broken = true;  // read on to the final byte
+      if (n < 2) ++n;
       digits = false;
     } else if (*c == 'M' || *c == 'm') {
-      if (!digits || n != 2) return status(Status::Ignored);
+      if (broken || !digits || n != 2) return status(Status::Ignored);
       int b = p[0], x = p[1], y = p[2];
       if (x < 1 || y < 1 || (b & (64 | 128))) return status(Status::Ignored);  // wheel, extra buttons
       int bit = mouse_bit(b);
@@ -191,8 +192,10 @@ Decoded sgr_mouse(Reader& r, DecoderState& st, bool timed_out) {
         st.buttons |= bit;  // a press, or motion with that button held
       }
       return accepted(InputEvent::make_mouse(st.buttons, y - 1, x - 1));
+    } else if (*c >= 0x40 && *c <= 0x7E) {
+      return status(Status::Ignored);  // the final byte of something else
     } else {
-      // Not part of a report: drop what came before, keep this byte.
+      // A control byte (or ESC): drop the broken report, keep this byte.
       r.give_back(1);
       return status(Status::Ignored);
     }

@@ -1,0 +1,336 @@
+// Terminal output: the diff flush must leave the terminal showing exactly
+// what a full redraw shows, and cost little for small changes.  The bytes
+// are played into a small virtual terminal that understands the escape
+// subset the encoder emits (and fails the test on anything else).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "platform/term_output.h"
+
+namespace {
+
+using wp::kCols;
+using wp::kRows;
+using wp::Screen;
+using wp::term::OutputCaps;
+using wp::term::OutputEncoder;
+
+// What a cell of the virtual terminal shows, in DOS colour numbers.
+struct VCell {
+  char32_t ch = U' ';
+  int fg = -1;  // -1: the terminal's default colour
+  int bg = -1;
+  bool operator==(const VCell&) const = default;
+};
+
+class VirtualTerminal {
+ public:
+  explicit VirtualTerminal(bool sixteen) : sixteen_(sixteen), cells_(kRows * kCols) {}
+
+  void play(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1b) {
+        i = escape(bytes, i);
+      } else {
+        ASSERT_GE(c, 0x20) << "control byte in output at " << i;
+        char32_t u;
+        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        u = len == 1 ? c : (c & (0x3F >> (len - 1)));
+        for (int k = 1; k < len; ++k) u = (u << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        put(u);
+        i += static_cast<size_t>(len);
+      }
+    }
+  }
+
+  const VCell& at(int r, int c) const { return cells_[r * kCols + c]; }
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursor_on() const { return cursor_on_; }
+
+ private:
+  void put(char32_t u) {
+    if (col_ >= kCols) {  // autowrap, as xterm does it
+      col_ = 0;
+      row_ = std::min(row_ + 1, kRows - 1);
+    }
+    VCell& v = cells_[row_ * kCols + col_];
+    v.ch = u;
+    v.fg = fg_ < 0 ? -1 : (fg_ | (bold_ && !sixteen_ ? 8 : 0));
+    v.bg = bg_;
+    ++col_;
+  }
+
+  static int ansi_to_dos(int a) {
+    static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kMap[a];
+  }
+
+  size_t escape(const std::string& b, size_t i) {
+    EXPECT_LT(i + 1, b.size());
+    EXPECT_EQ(b[i + 1], '[') << "only CSI sequences expected";
+    size_t j = i + 2;
+    bool priv = j < b.size() && b[j] == '?';
+    if (priv) ++j;
+    std::vector<int> p;
+    int cur = -1;
+    while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) {
+      if (b[j] == ';') {
+        p.push_back(cur < 0 ? 0 : cur);
+        cur = -1;
+      } else {
+        cur = (cur < 0 ? 0 : cur) * 10 + (b[j] - '0');
+      }
+      ++j;
+    }
+    if (cur >= 0 || !p.empty()) p.push_back(cur < 0 ? 0 : cur);
+    EXPECT_LT(j, b.size()) << "unterminated sequence";
+    char f = b[j];
+    if (priv) {
+      EXPECT_EQ(p, std::vector<int>{25});
+      EXPECT_TRUE(f == 'h' || f == 'l');
+      cursor_on_ = f == 'h';
+    } else if (f == 'H') {
+      row_ = (p.size() > 0 && p[0] > 0 ? p[0] : 1) - 1;
+      col_ = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
+    } else if (f == 'C') {
+      col_ = std::min(kCols - 1, col_ + (p.empty() || p[0] == 0 ? 1 : p[0]));
+    } else if (f == 'J') {
+      EXPECT_EQ(p, std::vector<int>{2});
+      for (auto& c : cells_) c = VCell{};
+    } else if (f == 'm') {
+      if (p.empty()) p.push_back(0);
+      for (int v : p) {
+        if (v == 0) { fg_ = bg_ = -1; bold_ = false; }
+        else if (v == 1) bold_ = true;
+        else if (v == 22) bold_ = false;
+        else if (v >= 30 && v <= 37) fg_ = ansi_to_dos(v - 30);
+        else if (v >= 90 && v <= 97) { EXPECT_TRUE(sixteen_); fg_ = ansi_to_dos(v - 90) | 8; }
+        else if (v >= 40 && v <= 47) bg_ = ansi_to_dos(v - 40);
+        else if (v >= 100 && v <= 107) { EXPECT_TRUE(sixteen_); bg_ = ansi_to_dos(v - 100) | 8; }
+        else ADD_FAILURE() << "unexpected SGR " << v;
+      }
+    } else {
+      ADD_FAILURE() << "unexpected final byte " << f;
+    }
+    return j + 1;
+  }
+
+  bool sixteen_;
+  std::vector<VCell> cells_;
+  int row_ = 0, col_ = 0;
+  int fg_ = -1, bg_ = -1;
+  bool bold_ = false;
+  bool cursor_on_ = true;
+};
+
+// The screen as the virtual terminal should show it.
+void expect_shows(const VirtualTerminal& vt, const Screen& s, bool sixteen, const std::string& when) {
+  int bad = 0;
+  for (int r = 0; r < kRows && bad < 5; ++r)
+    for (int c = 0; c < kCols && bad < 5; ++c) {
+      const auto& cell = s.at(r, c);
+      VCell want{wp::cp437::to_unicode(cell.ch), cell.attr & 0x0F,
+                 sixteen ? (cell.attr >> 4) : ((cell.attr >> 4) & 7)};
+      const VCell& got = vt.at(r, c);
+      if (!(got == want)) {
+        ++bad;
+        ADD_FAILURE() << when << ": cell " << r << "," << c << " shows U+" << std::hex
+                      << static_cast<uint32_t>(got.ch) << " fg " << std::dec << got.fg << " bg "
+                      << got.bg << ", want U+" << std::hex << static_cast<uint32_t>(want.ch)
+                      << " fg " << std::dec << want.fg << " bg " << want.bg;
+      }
+    }
+  EXPECT_EQ(vt.cursor_on(), s.cursor_visible()) << when;
+  if (s.cursor_visible()) {
+    EXPECT_EQ(vt.row(), std::clamp(s.cursor_row(), 0, kRows - 1)) << when;
+    EXPECT_EQ(vt.col(), std::clamp(s.cursor_col(), 0, kCols - 1)) << when;
+  }
+}
+
+// A change to a random screen: a few cells, a run, a box or a whole area.
+void mutate(Screen& s, std::mt19937& rng) {
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  // Mostly a few attributes, as real screens have; sometimes any.
+  auto attr = [&]() -> uint8_t {
+    static constexpr uint8_t kCommon[] = {0x1F, 0x1B, 0x1E, 0x70, 0x07, 0x17};
+    return pick(0, 3) ? kCommon[pick(0, 5)] : static_cast<uint8_t>(pick(0, 255));
+  };
+  switch (pick(0, 5)) {
+    case 0:
+      for (int n = pick(1, 4); n > 0; --n) s.put(pick(0, kRows - 1), pick(0, kCols - 1), static_cast<uint8_t>(pick(0, 255)), attr());
+      break;
+    case 1: {
+      std::string text;
+      for (int n = pick(1, 30); n > 0; --n) text.push_back(static_cast<char>(pick(32, 255)));
+      s.write(pick(0, kRows - 1), pick(0, kCols - 1), text, attr());
+      break;
+    }
+    case 2: {
+      int t = pick(0, 20), l = pick(0, 70);
+      s.box(t, l, pick(t + 1, kRows - 1), pick(l + 1, kCols - 1), pick(0, 1) ? wp::kDoubleFrame : wp::kSingleFrame, attr(), pick(0, 1) ? ' ' : -1);
+      break;
+    }
+    case 3:
+      s.clear_region(pick(0, 12), pick(0, 40), pick(12, kRows - 1), pick(40, kCols - 1), attr());
+      break;
+    case 4:
+      s.scroll(0, 0, kRows - 1, kCols - 1, pick(-3, 3), attr());
+      break;
+    default:
+      break;  // only the cursor changes
+  }
+  s.set_cursor(pick(0, kRows - 1), pick(0, kCols + 2));
+  s.show_cursor(pick(0, 2) != 0);
+}
+
+class TermOutput : public ::testing::TestWithParam<bool> {};
+
+// Diff output after every change shows the same as a full redraw, on
+// random screens from a fixed seed, with and without 16 colours.
+TEST_P(TermOutput, DiffFlushMatchesFullRedraw) {
+  bool sixteen = GetParam();
+  std::mt19937 rng(20240611);
+  Screen s;
+  OutputEncoder diff(OutputCaps{sixteen});
+  VirtualTerminal vt(sixteen);
+  vt.play(diff.encode(s));
+  size_t diff_bytes = 0, full_bytes = 0;
+  for (int step = 0; step < 300; ++step) {
+    mutate(s, rng);
+    std::string d = diff.encode(s);
+    diff_bytes += d.size();
+    vt.play(d);
+    expect_shows(vt, s, sixteen, "diff after step " + std::to_string(step));
+
+    OutputEncoder fresh(OutputCaps{sixteen});
+    VirtualTerminal vt_full(sixteen);
+    std::string f = fresh.encode(s);
+    full_bytes += f.size();
+    vt_full.play(f);
+    expect_shows(vt_full, s, sixteen, "full redraw after step " + std::to_string(step));
+    if (HasFailure()) return;
+  }
+  EXPECT_LT(diff_bytes * 3, full_bytes) << "diff output is not much smaller than full redraws";
+}
+
+// After invalidate() the terminal may show anything (a resize, a child
+// process): the next output must repaint every cell.
+TEST_P(TermOutput, InvalidateRepaintsOverGarbage) {
+  bool sixteen = GetParam();
+  std::mt19937 rng(7);
+  Screen s;
+  for (int i = 0; i < 20; ++i) mutate(s, rng);
+  OutputEncoder enc(OutputCaps{sixteen});
+  VirtualTerminal vt(sixteen);
+  vt.play(enc.encode(s));
+  vt.play("\x1b[0;31;42m\x1b[5;5Hgarbage written by someone else\x1b[?25h");
+  enc.invalidate();
+  vt.play(enc.encode(s));
+  expect_shows(vt, s, sixteen, "after invalidate");
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, TermOutput, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Sixteen" : "BoldBright"; });
+
+Screen typical_screen() {
+  Screen s;
+  s.clear_region(0, 0, kRows - 1, kCols - 1, 0x1F);
+  s.box(0, 0, 24, 79, wp::kDoubleFrame, 0x1F);
+  s.box(2, 20, 4, 59, wp::kDoubleFrame, 0x1B);
+  s.write(3, 27, "WEDDING GUEST ENTRY SCREEN", 0x1B);
+  for (int r = 6; r < 20; ++r) {
+    s.write(r, 4, "LAST NAME:", 0x1F);
+    s.write(r, 16, "                    ", 0x70);
+  }
+  s.write(22, 10, "USE THE \x18\x19 KEYS THEN PRESS ENTER", 0x1E);
+  s.show_cursor(false);
+  return s;
+}
+
+TEST(TermOutputCost, OneCellChangeCostsAFewBytes) {
+  Screen s = typical_screen();
+  OutputEncoder enc;
+  std::string full = enc.encode(s);
+  EXPECT_GT(full.size(), 2000u);
+  EXPECT_EQ(enc.encode(s), "") << "nothing changed, nothing sent";
+
+  s.put(12, 40, 'X', 0x70);
+  std::string one = enc.encode(s);
+  EXPECT_LE(one.size(), 24u) << one;
+  EXPECT_NE(one.find("X"), std::string::npos);
+
+  // A typed character in a field with the cursor shown after it.
+  s.show_cursor(true);
+  enc.encode(s);
+  s.put(12, 17, 'Y', 0x70);
+  s.set_cursor(12, 18);
+  std::string typed = enc.encode(s);
+  EXPECT_LE(typed.size(), 32u) << typed;
+
+  // Only the cursor moved: one cursor position sequence.
+  s.set_cursor(13, 16);
+  EXPECT_EQ(enc.encode(s), "\x1b[14;17H");
+}
+
+TEST(TermOutputCost, NearbyChangesShareOneRun) {
+  Screen s = typical_screen();
+  OutputEncoder enc;
+  enc.encode(s);
+  // Two changes three cells apart in the same colour: one run, no second
+  // cursor move.
+  s.put(6, 16, 'A', 0x70);
+  s.put(6, 20, 'B', 0x70);
+  std::string out = enc.encode(s);
+  EXPECT_EQ(out, "\x1b[7;17H\x1b[30;47mA   B") << out;
+}
+
+struct SgrCase {
+  uint8_t attr;
+  const char* sixteen;
+  const char* bold;
+};
+
+TEST(TermOutputColours, DosColoursMapToAnsi) {
+  const SgrCase cases[] = {
+      {0x1F, "\x1b[0;97;44m", "\x1b[0;1;37;44m"},    // bright white on blue
+      {0x1B, "\x1b[0;96;44m", "\x1b[0;1;36;44m"},    // bright cyan on blue
+      {0x1E, "\x1b[0;93;44m", "\x1b[0;1;33;44m"},    // yellow on blue
+      {0x70, "\x1b[0;30;47m", "\x1b[0;30;47m"},      // black on white
+      {0x07, "\x1b[0;37;40m", "\x1b[0;37;40m"},
+      {0x04, "\x1b[0;31;40m", "\x1b[0;31;40m"},      // red
+      {0x06, "\x1b[0;33;40m", "\x1b[0;33;40m"},      // brown
+      {0x25, "\x1b[0;35;42m", "\x1b[0;35;42m"},      // magenta on green
+      {0x08, "\x1b[0;90;40m", "\x1b[0;1;30;40m"},    // dark grey
+      {0xC1, "\x1b[0;34;101m", "\x1b[0;34;41m"},     // bright background
+  };
+  OutputEncoder sixteen(OutputCaps{true}), bold(OutputCaps{false});
+  for (const auto& c : cases) {
+    EXPECT_EQ(sixteen.sgr(-1, c.attr), c.sixteen) << std::hex << int(c.attr);
+    EXPECT_EQ(bold.sgr(-1, c.attr), c.bold) << std::hex << int(c.attr);
+  }
+  // Changes send only what differs.
+  EXPECT_EQ(sixteen.sgr(0x1F, 0x1E), "\x1b[93m");
+  EXPECT_EQ(sixteen.sgr(0x1F, 0x7F), "\x1b[47m");
+  EXPECT_EQ(bold.sgr(0x1F, 0x17), "\x1b[22m");
+  EXPECT_EQ(bold.sgr(0x17, 0x1E), "\x1b[1;33m");
+  EXPECT_EQ(bold.sgr(0x17, 0x97), "") << "bright background bit is not shown without 16 colours";
+}
+
+TEST(TermOutputGlyphs, CodePageGlyphsAsUnicode) {
+  const std::pair<uint8_t, const char*> cases[] = {
+      {0xC9, "╔"}, {0xCD, "═"}, {0xBB, "╗"}, {0xBA, "║"}, {0xDA, "┌"}, {0xC4, "─"},
+      {0xB3, "│"}, {0xB0, "░"}, {0xB1, "▒"}, {0xB2, "▓"}, {0xDB, "█"}, {0x18, "↑"},
+      {0x19, "↓"}, {0x12, "↕"}, {0x1D, "↔"}, {0x82, "é"}, {0x00, " "}, {'A', "A"},
+  };
+  for (const auto& [c, utf8] : cases) EXPECT_EQ(wp::term::glyph_utf8(c), utf8) << int(c);
+}
+
+}  // namespace
