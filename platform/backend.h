@@ -41,6 +41,8 @@ class Backend {
   // Wait at most timeout_ms milliseconds (-1: no limit) for one event.
   virtual std::optional<InputEvent> wait_event(int timeout_ms) = 0;
   virtual void bell() {}
+  // Throw away input that has reached the terminal but not been read.
+  virtual void discard_input() {}
   virtual bool has_mouse() const { return false; }
   // Give the terminal to a child process and take it back afterwards.
   virtual void suspend() {}

@@ -88,6 +88,11 @@ class Console {
   // Queue a key after the waiting ones (KEYBOARD / __KEYBOARD append).
   void queue_key(int k) { typeahead_.push_back(k); }
   void clear_typeahead() { typeahead_.clear(); }
+  // Discard the queue and what has arrived at the terminal unread.
+  void discard_typeahead() {
+    typeahead_.clear();
+    backend_.discard_input();
+  }
   size_t typeahead_size() const { return typeahead_.size(); }
   int last_key() const { return last_key_; }
   void set_last_key(int k) { last_key_ = k; }

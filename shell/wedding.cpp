@@ -7,22 +7,14 @@
 #include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/memfile.h"
-#if __has_include("platform/run_command.h")
 #include "platform/run_command.h"
-#define HAVE_RUN_COMMAND 1
-#endif
 #include "print/printer.h"
 #include "shell/app.h"
 #include "shell/shell.h"
 
 namespace app {
 
-void EMPTY_KB(App& app) {
-  app.con().clear_typeahead();
-  // Keys that have arrived at the terminal but not been read yet go too.
-  while (app.con().inkey() != 0) {
-  }
-}
+void EMPTY_KB(App& app) { app.con().discard_typeahead(); }
 
 void PASS_READ(App& app) { wi::FORM_KILL(app.ui); }
 
@@ -43,15 +35,12 @@ bool restore_vars(App& app, const std::string& file) {
 
 void startup(App& app) {
   auto& scr = app.scr();
-  auto& set = app.sys.set();
   // 1
   scr.set_colors(app.g.COLOR_COMP);
   app.cls();
   wi::CLEAR_GETS(app.ui);
   // 2
-#ifdef HAVE_RUN_COMMAND
   wp::run_command(app.sys, "logo");
-#endif
   // 3
   scr.show_cursor(false);
   scr.say(12, 16, "<----NOW INITIALIZING THE SYSTEM/DATA BASES---->");

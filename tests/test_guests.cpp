@@ -53,8 +53,9 @@ TEST(AddGuest, TheAddFormAsDrawn) {
     EXPECT_EQ(s.at(21, 22).ch, 18);
     EXPECT_EQ(s.at(21, 25).ch, 29);
     EXPECT_EQ(f.row(21, 26, 11), ", Home, End");
-    EXPECT_EQ(f.row(22, 3, 74), "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y");
-    EXPECT_EQ(f.row(23, 3, 74), "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del");
+    for (auto [r, text] : {std::pair<int, std::string>{22, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"},
+                           {23, "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del"}})
+      EXPECT_EQ(f.row(r, 3, static_cast<int>(text.size())), text);
     EXPECT_EQ(f.row(1, 2, 18), "F2 = DELETE GUESTS");
     EXPECT_EQ(f.row(2, 2, 16), "F3 = LIST GUESTS");
     EXPECT_EQ(s.at(1, 2).attr, 0x1E);
@@ -63,7 +64,7 @@ TEST(AddGuest, TheAddFormAsDrawn) {
     EXPECT_EQ(f.row(4, 18, 9), "LAST NAME");
     EXPECT_EQ(f.row(13, 11, 20), "GUESTS AFFILIATION->");
     EXPECT_EQ(f.row(13, 33, 35), "(ENTER B FOR BRIDE, OR G FOR GROOM)");
-    EXPECT_EQ(f.row(14, 24, 46), "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->");
+    EXPECT_EQ(f.row(14, 24, 45), "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->");
     EXPECT_EQ(f.row(10, 62, 13), "(000)000-0000");
     EXPECT_EQ(f.row(16, 55, 4), "NONE");
     EXPECT_EQ(f.row(17, 38, 16), "GIFT DESCRIPTION");
@@ -161,7 +162,9 @@ TEST(AddGuest, F2ThenEscAlwaysLeadsToAFreshForm) {
     else
       f.be.keys("CLARK\r");
     f.be.key(key::F2);
-    f.be.then([&] { EXPECT_NE(f.be.dump().find("THERE ARE 2 GUEST RECORDS"), std::string::npos) << f.be.dump(); });
+    // The form's own record is listed when it is complete.
+    std::string count = names_filled ? "THERE ARE 3 GUEST RECORDS" : "THERE ARE 2 GUEST RECORDS";
+    f.be.then([&, count] { EXPECT_NE(f.be.dump().find(count), std::string::npos) << f.be.dump(); });
     f.be.key(key::Esc);
     f.be.then([&] { EXPECT_TRUE(add_form_is_blank(f)) << f.be.dump(); });
     f.be.key(key::Esc);
@@ -287,8 +290,7 @@ TEST(DeleteGuests, DeletingTheGuestOnTheFormMovesToTheNextOrThePrevious) {
     for (int i = 1; i < c.choose; ++i) f.be.key(key::Down);
     f.be.key(key::Enter);
     f.be.key(key::F2);
-    for (int i = 1; i < c.choose; ++i) f.be.key(key::Down);
-    f.be.key(key::Enter);
+    f.be.key(key::Enter);  // the list opens on the guest of the form
     f.be.then([&] {
       EXPECT_EQ(f.row(5, 1, 28), "GUEST CHOSEN FOR DELETION-> ");
       EXPECT_EQ(f.row(12, 4, 20), "ARE YOU SURE YOU WAN");
@@ -330,16 +332,29 @@ TEST(SelectGuests, BlankedFormalNameIsDroppedWhenTheListIsBuilt) {
   AppFixture f;
   f.add_guest("ADAMS", "MR ADAMS");
   f.add_guest("BROWN", "MS BROWN");
+  f.add_guest("CLARK", "DR CLARK");
   f.app().db().close_all();
-  f.be.key(key::Enter);                       // ADAMS on the form
-  f.be.key(key::Down).key(key::CtrlY);        // blank the formal name
-  f.be.key(key::F4);                          // list built: ADAMS is marked deleted
-  f.be.then([&] { EXPECT_NE(f.be.dump().find("THERE ARE 1 GUEST RECORDS"), std::string::npos); });
+  f.be.key(key::Enter);                 // ADAMS on the form
+  f.be.key(key::Down).key(key::CtrlY);  // blank the formal name
+  f.be.key(key::F4);                    // list built: ADAMS is marked deleted
+  f.be.then([&] { EXPECT_NE(f.be.dump().find("THERE ARE 2 GUEST RECORDS"), std::string::npos) << f.be.dump(); });
   f.be.key(key::Esc);
   f.be.then([&] { EXPECT_EQ(f.row(4, 28, 5), "ADAMS"); });
   f.be.key(key::Esc);
   app::GUESTS_CHE(f.app(), "E");
-  EXPECT_EQ(guests_on_disk(f), (std::vector<std::pair<std::string, std::string>>{{"BROWN", "MS BROWN"}}));
+  EXPECT_EQ(guests_on_disk(f),
+            (std::vector<std::pair<std::string, std::string>>{{"BROWN", "MS BROWN"}, {"CLARK", "DR CLARK"}}));
+}
+
+TEST(SelectGuests, F4WithOneGuestTakesItWithoutAList) {
+  AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.app().db().close_all();
+  f.be.key(key::F4);
+  f.be.then([&] { EXPECT_EQ(f.row(1, 31, 20), " EDIT WEDDING GUESTS"); });
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+  EXPECT_TRUE(f.be.script_empty());
 }
 
 TEST(ListGuests, ThirtySixGuestsPageAsEighteenAndEighteen) {

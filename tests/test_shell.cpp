@@ -134,7 +134,9 @@ TEST(StatusPanel, NearDatesCountTodayAndSevenDaysAheadOnly) {
   }
   app::draw_main_screen(f.app());
   EXPECT_EQ(f.app().g.PENDING_DA, 3);
-  EXPECT_EQ(f.now(15, 3, 75), "YOU HAVE 3 IMPORTANT DATE(S) WITHIN THE NEXT 7 DAYS. PRESS F9 TO VIEW THEM   ");
+  std::string reminder = "YOU HAVE 3 IMPORTANT DATE(S) WITHIN THE NEXT 7 DAYS. PRESS F9 TO VIEW THEM";
+  EXPECT_EQ(f.now(15, 3, static_cast<int>(reminder.size())), reminder);
+  EXPECT_EQ(f.app().scr().at(15, 3).attr, 0x1E);
   EXPECT_TRUE(f.app().con().is_bound(wp::key::F9));
 }
 
@@ -156,7 +158,8 @@ TEST(MainScreen, Layout) {
   for (int r = 2; r <= 18; ++r) EXPECT_EQ(f.now(r, 1, 78), std::string(78, '\xB1')) << r;
   EXPECT_EQ(s.at(19, 1).ch, 0xDA);
   EXPECT_EQ(s.at(21, 78).ch, 0xD9);
-  EXPECT_EQ(f.now(20, 3, 74), "USE THE ARROW KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
+  std::string hint = "USE THE ARROW KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION";
+  EXPECT_EQ(f.now(20, 3, static_cast<int>(hint.size())), hint);
   EXPECT_EQ(f.now(22, 24, 32), std::string(32, ' '));
   EXPECT_EQ(f.now(24, 26, 27), "SELECTED PRINTER PORT: LPT1");
   EXPECT_EQ(s.at(24, 26).attr, 0x1E);
