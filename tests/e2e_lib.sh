@@ -180,3 +180,17 @@ e2e_cpu_seconds() {
 }
 
 e2e_kill() { e2e_tmux kill-session -t "$E2E_SESSION" >/dev/null 2>&1; }
+
+# Run directly (it is also a CTest case), the helpers test themselves on a
+# plain shell command.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  e2e_init lib
+  e2e_start "$E2E_TMP" sh -c 'stty -echo; read line; echo "got [$line] $(tput cols)x$(tput lines)"; exit 3'
+  e2e_keys -l "hello"
+  e2e_hex 21 0d  # "!" and CR
+  e2e_wait_for "got [hello!] 80x25" 5 || e2e_fail "keys or size wrong"
+  code=$(e2e_wait_exit 5) || e2e_fail "exit not seen"
+  [ "$code" = 3 ] || e2e_fail "exit code $code, want 3"
+  e2e_tty_restored && e2e_fail "tty change inside the program not noticed"
+  echo PASS
+fi
