@@ -105,7 +105,7 @@ void add_flow(App& app, const RecordFlow& flow) {
     app.cls();
     auto& t = table_of(app, flow.table);
     t.append_blank();
-    for (const auto& [field, value] : flow.new_values) t.put(field, wp::Value::C(value));
+    for (const auto& [field, value] : flow.new_values) t.put(field, value);
     t.flush();
     define_form(app, flow, flow.add_form);
     wi::FORM_READ(app.ui);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/tables.h"
+#include "platform/value.h"
 
 namespace app {
 class App;
@@ -83,7 +84,7 @@ struct RecordFlow {
   FormDesc add_form;
   FormDesc edit_form;
   // Values written into a freshly appended record.
-  std::vector<std::pair<std::string, std::string>> new_values;
+  std::vector<std::pair<std::string, wp::Value>> new_values;
   // A record worth keeping (guests: both names filled in).
   std::function<bool(App&)> complete;
   std::function<std::string(App&)> selection_line;  // current record's line in the selection list

@@ -114,11 +114,13 @@ RecordFlow make_guest_flow() {
   f.table = GUESTS;
   f.add_form = guest_form(false);
   f.edit_form = guest_form(true);
-  f.new_values = {{"G_S_GDESC", "NONE"},
-                  {"G_W_GDESC", "NONE"},
-                  {"G_TBLID", "NONE"},
-                  {"G_PHONE", "(000)000-0000"},
-                  {"GA_PHONE", "(000)000-0000"}};
+  // Numbers and logicals are written out too, so that other dBASE readers
+  // see 0 and F rather than blanks.
+  f.new_values = {{"G_S_GDESC", wp::Value::C("NONE")},     {"G_W_GDESC", wp::Value::C("NONE")},
+                  {"G_TBLID", wp::Value::C("NONE")},       {"G_PHONE", wp::Value::C("(000)000-0000")},
+                  {"GA_PHONE", wp::Value::C("(000)000-0000")}, {"G_NUMBER", wp::Value::N(0)},
+                  {"G_ACCEPT", wp::Value::L(false)},       {"G_S_GIFT", wp::Value::L(false)},
+                  {"G_W_GIFT", wp::Value::L(false)}};
   f.complete = [](App& app) {
     return !wp::text_empty(field_text(app, "G_LNAME")) && !wp::text_empty(field_text(app, "G_FNAME"));
   };
