@@ -1,0 +1,161 @@
+// Terminal output cost and idle CPU of the terminal backend.
+//   FullRedraw / FullRedrawWorstCase: bytes for a complete repaint
+//   OneCellChange / TypedCharacter: bytes for a small change
+//   IdleCpu: a TermBackend in a pseudo-terminal waits 10 s for a key;
+//            reports the CPU seconds the waiting process used
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/screen.h"
+#include "platform/term_backend.h"
+#include "platform/term_output.h"
+
+namespace {
+
+// A screen like the program's data entry screens: blue background, frames,
+// a title box, labels and reverse-video fields.
+wp::Screen entry_screen() {
+  wp::Screen s;
+  s.clear_region(0, 0, wp::kRows - 1, wp::kCols - 1, 0x1F);
+  s.box(0, 0, 24, 79, wp::kDoubleFrame, 0x1F);
+  s.box(1, 22, 3, 57, wp::kDoubleFrame, 0x1B);
+  s.write(2, 26, "WEDDING GUEST ENTRY SCREEN", 0x1B);
+  for (int r = 5; r < 20; ++r) {
+    s.write(r, 3, "GUEST LAST NAME :", 0x1F);
+    s.write(r, 22, std::string(25, ' '), 0x70);
+  }
+  s.write(22, 6, "USE THE \x18\x19 KEYS THEN PRESS ENTER, OR PRESS F10 TO SAVE", 0x1E);
+  s.set_cursor(5, 22);
+  return s;
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+  wp::Screen s = entry_screen();
+  wp::term::OutputEncoder enc;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    enc.invalidate();
+    std::string out = enc.encode(s);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullRedraw);
+
+void BM_FullRedrawWorstCase(benchmark::State& state) {
+  wp::Screen s;
+  std::mt19937 rng(1);
+  for (int r = 0; r < wp::kRows; ++r)
+    for (int c = 0; c < wp::kCols; ++c)
+      s.put(r, c, static_cast<uint8_t>(rng() % 224 + 32), static_cast<uint8_t>(rng()));
+  wp::term::OutputEncoder enc;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    enc.invalidate();
+    std::string out = enc.encode(s);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FullRedrawWorstCase);
+
+void BM_OneCellChange(benchmark::State& state) {
+  wp::Screen s = entry_screen();
+  s.show_cursor(false);
+  wp::term::OutputEncoder enc;
+  enc.encode(s);
+  size_t bytes = 0;
+  bool flip = false;
+  for (auto _ : state) {
+    s.put(12, 40, flip ? 'X' : 'O', 0x70);
+    flip = !flip;
+    std::string out = enc.encode(s);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_OneCellChange);
+
+// A character typed into a field: the cell and the visible cursor moving.
+void BM_TypedCharacter(benchmark::State& state) {
+  wp::Screen s = entry_screen();
+  wp::term::OutputEncoder enc;
+  enc.encode(s);
+  size_t bytes = 0;
+  int col = 22;
+  for (auto _ : state) {
+    s.put(5, col, static_cast<uint8_t>('A' + col % 26), 0x70);
+    col = col == 46 ? 22 : col + 1;
+    s.set_cursor(5, col);
+    std::string out = enc.encode(s);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_TypedCharacter);
+
+void BM_IdleCpu(benchmark::State& state) {
+  const int wait_ms = static_cast<int>(state.range(0));
+  double cpu = 0;
+  size_t shown = 0;
+  for (auto _ : state) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    if (pid < 0) {
+      state.SkipWithError("forkpty failed");
+      return;
+    }
+    if (pid == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      int rc = 0;
+      try {
+        wp::TermBackend term;
+        wp::Screen s = entry_screen();
+        term.present(s);
+        term.wait_event(wait_ms);  // nobody types
+      } catch (...) {
+        rc = 1;
+      }
+      _exit(rc);
+    }
+    // Read what the backend writes, so it never blocks on a full pty.
+    int status = 0;
+    rusage ru{};
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 200) > 0) {
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n > 0) shown += static_cast<size_t>(n);
+      }
+      pid_t w = wait4(pid, &status, WNOHANG, &ru);
+      if (w == pid) break;
+    }
+    close(master);
+    cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("backend in the pty failed");
+  }
+  state.counters["idle_cpu_seconds"] = cpu;
+  state.counters["wait_seconds"] = wait_ms / 1000.0;
+  state.counters["pty_bytes"] = static_cast<double>(shown);
+}
+BENCHMARK(BM_IdleCpu)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
