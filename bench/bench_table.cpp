@@ -1,0 +1,325 @@
+// Table layer on a guest table of 10,000 / 100,000 / 1,000,000 records.
+//
+// Every benchmark also measures a floor in the same run, the least work
+// that any implementation of the operation must do, and reports
+// x_floor = (time of the operation) / (time of the floor):
+//   open+rebuild  floor: read the file, extract both keys, sort them
+//   seek          floor: lower_bound in a sorted vector of the keys
+//   append        floor: pwrite of a record and of the header count
+//   scan          floor: read the file in big chunks, copy G_LNAME of each record
+//   pack          floor: read the file, write the survivors to a new file, fsync
+// per_rec_ns shows how the cost grows with the table size.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/cp437.h"
+#include "platform/dbf.h"
+#include "platform/files.h"
+#include "platform/table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using wp::Value;
+using wp::db::Table;
+
+const std::vector<wp::db::FieldDef> kGuestFields = {
+    {"G_LNAME", 'C', 30, 0},  {"G_FNAME", 'C', 40, 0},  {"G_INAME", 'C', 40, 0},   {"G_STREET", 'C', 36, 0},
+    {"G_CITY", 'C', 23, 0},   {"G_STATE", 'C', 9, 0},   {"G_ZIP", 'C', 10, 0},     {"G_PHONE", 'C', 13, 0},
+    {"GA_PHONE", 'C', 13, 0}, {"G_AFFIL", 'C', 1, 0},   {"G_ACCEPT", 'L', 1, 0},   {"G_NUMBER", 'N', 3, 0},
+    {"G_S_GIFT", 'L', 1, 0},  {"G_S_GDESC", 'C', 23, 0}, {"G_W_GIFT", 'L', 1, 0},  {"G_W_GDESC", 'C', 23, 0},
+    {"G_TBLID", 'C', 10, 0}};
+constexpr const char* kGuestsKey = "UPPER(g_lname + g_fname)";
+constexpr const char* kTablesKey = "UPPER(g_tblid + g_lname + g_fname)";
+constexpr size_t kLname = 1, kFname = 31, kTblid = 1 + 30 + 40 + 40 + 36 + 23 + 9 + 10 + 13 + 13 + 1 + 1 + 3 + 1 + 23 + 1 + 23;
+constexpr size_t kRecSize = kTblid + 10;
+
+std::string bench_dir() {
+  static std::string dir = [] {
+    char tmpl[] = "/tmp/wp_bench_XXXXXX";
+    return std::string(mkdtemp(tmpl));
+  }();
+  return dir;
+}
+
+std::string word(std::mt19937& rng, int syllables) {
+  static const char* parts[] = {"an", "ber", "cor", "dal", "el", "fin", "gor", "han", "is", "jon", "kel", "lin",
+                                "mar", "nor", "ol", "per", "quin", "ros", "sten", "tor", "ul", "van", "wes", "yor"};
+  std::string s;
+  for (int i = 0; i < syllables; ++i) s += parts[rng() % 24];
+  if (rng() % 3) s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+// A guest table of n records written as bytes (fast set-up); `deleted_every`
+// marks every k-th record deleted (0: none).
+std::string make_guests(size_t n, size_t deleted_every = 0) {
+  std::string path = bench_dir() + "/guests" + std::to_string(n) + "_" + std::to_string(deleted_every) + ".dbf";
+  if (std::filesystem::exists(path)) return path;
+  std::mt19937 rng(42);
+  std::string out = wp::db::dbf::encode_header(kGuestFields, static_cast<uint32_t>(n), 2024, 6, 1);
+  std::string rec(kRecSize, ' ');
+  for (size_t i = 0; i < n; ++i) {
+    std::fill(rec.begin(), rec.end(), ' ');
+    rec[0] = deleted_every && i % deleted_every == 0 ? '*' : ' ';
+    std::string ln = word(rng, 2 + static_cast<int>(rng() % 2)), fn = word(rng, 2) + " & " + word(rng, 2);
+    std::string tb = rng() % 4 ? "T" + std::to_string(rng() % 40) : "NONE";
+    std::memcpy(&rec[kLname], ln.data(), std::min<size_t>(ln.size(), 30));
+    std::memcpy(&rec[kFname], fn.data(), std::min<size_t>(fn.size(), 40));
+    std::memcpy(&rec[kTblid], tb.data(), tb.size());
+    out += rec;
+  }
+  out += '\x1A';
+  std::ofstream(path, std::ios::binary) << out;
+  return path;
+}
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+template <class F>
+double best_of(int runs, F f) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    f();
+    best = std::min(best, seconds_since(t0));
+  }
+  return best;
+}
+
+std::string upper_key(const char* rec, std::initializer_list<std::pair<size_t, size_t>> parts) {
+  std::string k;
+  for (auto [off, len] : parts) k.append(rec + off, len);
+  return wp::cp437::upper(k);
+}
+
+// Read the file, extract both keys of every record, sort them.
+void rebuild_floor(const std::string& path) {
+  std::string bytes = wp::fs::read_all(path);
+  auto h = wp::db::dbf::parse_header(bytes, bytes.size(), path);
+  for (int which = 0; which < 2; ++which) {
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    keys.reserve(h.count);
+    for (uint32_t r = 0; r < h.count; ++r) {
+      const char* rec = bytes.data() + h.header_size + static_cast<size_t>(r) * h.record_size;
+      keys.emplace_back(which == 0 ? upper_key(rec, {{kLname, 30}, {kFname, 40}})
+                                   : upper_key(rec, {{kTblid, 10}, {kLname, 30}, {kFname, 40}}),
+                        r + 1);
+    }
+    std::sort(keys.begin(), keys.end());
+    benchmark::DoNotOptimize(keys.data());
+  }
+}
+
+void report(benchmark::State& st, double op_seconds_per_iter, double floor_seconds, size_t n) {
+  st.counters["x_floor"] = op_seconds_per_iter / floor_seconds;
+  st.counters["floor_ms"] = floor_seconds * 1e3;
+  st.counters["per_rec_ns"] = op_seconds_per_iter / static_cast<double>(n) * 1e9;
+}
+
+void BM_OpenRebuild(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string path = make_guests(n);
+  double floor = best_of(3, [&] { rebuild_floor(path); });
+  double total = 0;
+  for (auto _ : st) {
+    auto t0 = Clock::now();
+    auto t = Table::open(path);
+    t->index_on(kGuestsKey, bench_dir() + "/guests");
+    t->index_on(kTablesKey, bench_dir() + "/tables");
+    t->close();
+    total += seconds_since(t0);
+  }
+  report(st, total / static_cast<double>(st.iterations()), floor, n);
+}
+
+void BM_Seek(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string path = make_guests(n);
+  auto t = Table::open(path);
+  t->set_hide_deleted(true);
+  t->index_on(kGuestsKey, bench_dir() + "/guests");
+  std::vector<std::string> prefixes, sorted;
+  std::mt19937 rng(7);
+  for (int i = 0; i < 1000; ++i) {
+    std::string w = word(rng, 2);
+    prefixes.push_back(wp::cp437::upper(w));
+  }
+  for (t->go_top(); !t->eof(); t->skip()) sorted.push_back(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+  std::sort(sorted.begin(), sorted.end());
+  double floor = best_of(5, [&] {
+    for (const auto& p : prefixes) benchmark::DoNotOptimize(std::lower_bound(sorted.begin(), sorted.end(), p));
+  });
+  double total = 0;
+  size_t hits = 0;
+  for (auto _ : st) {
+    auto t0 = Clock::now();
+    for (const auto& p : prefixes) hits += t->seek(p);
+    total += seconds_since(t0);
+  }
+  st.counters["hit_rate"] = static_cast<double>(hits) / static_cast<double>(st.iterations() * prefixes.size());
+  report(st, total / static_cast<double>(st.iterations()), floor, prefixes.size());
+}
+
+void BM_AppendReplace(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string src = make_guests(n);
+  std::string path = bench_dir() + "/append.dbf";
+  std::filesystem::copy_file(src, path, std::filesystem::copy_options::overwrite_existing);
+  auto t = Table::open(path);
+  t->index_on(kGuestsKey, bench_dir() + "/aguests");
+  t->index_on(kTablesKey, bench_dir() + "/atables");
+  t->set_index({bench_dir() + "/aguests", bench_dir() + "/atables"});
+  // Floor: a record and the header count written at the end of a file.
+  std::string floor_path = bench_dir() + "/floor.dat";
+  int fd = ::open(floor_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  std::string rec(kRecSize + 1, ' ');
+  uint32_t count = 0;
+  double floor = best_of(3, [&] {
+                   for (int i = 0; i < 1000; ++i) {
+                     benchmark::DoNotOptimize(::pwrite(fd, rec.data(), rec.size(), static_cast<off_t>(1000 + count * kRecSize)));
+                     ++count;
+                     benchmark::DoNotOptimize(::pwrite(fd, &count, 4, 4));
+                   }
+                 }) / 1000;
+  ::close(fd);
+  std::mt19937 rng(3);
+  double total = 0;
+  for (auto _ : st) {
+    std::string ln = word(rng, 3), fn = word(rng, 2);
+    auto t0 = Clock::now();
+    t->append_blank();
+    t->put("G_LNAME", Value::C(ln));
+    t->put("G_FNAME", Value::C(fn));
+    t->put("G_TBLID", Value::C("T7"));
+    t->put("G_NUMBER", Value::N(2));
+    total += seconds_since(t0);
+  }
+  report(st, total / static_cast<double>(st.iterations()), floor, 1);
+  t->close_indexes();
+}
+
+void BM_FullScan(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string path = make_guests(n, 10);
+  auto floor_scan = [&] {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::string head(32, '\0');
+    benchmark::DoNotOptimize(::pread(fd, head.data(), 32, 0));
+    size_t hs = wp::db::dbf::needed_prefix(head);
+    std::vector<char> buf(1 << 20);
+    size_t off = hs, per = buf.size() / kRecSize * kRecSize;
+    std::string name;
+    for (;;) {
+      ssize_t r = ::pread(fd, buf.data(), per, static_cast<off_t>(off));
+      if (r < static_cast<ssize_t>(kRecSize)) break;
+      for (size_t i = 0; i + kRecSize <= static_cast<size_t>(r); i += kRecSize)
+        if (buf[i] != '*') {
+          name.assign(&buf[i + kLname], 30);
+          benchmark::DoNotOptimize(name.data());
+        }
+      off += static_cast<size_t>(r);
+    }
+    ::close(fd);
+  };
+  double floor = best_of(3, floor_scan);
+  auto t = Table::open(path);
+  t->set_hide_deleted(true);
+  double total = 0;
+  size_t seen = 0;
+  for (auto _ : st) {
+    auto t0 = Clock::now();
+    for (t->go_top(); !t->eof(); t->skip()) {
+      Value v = t->get(0);
+      benchmark::DoNotOptimize(v.str.data());
+      ++seen;
+    }
+    total += seconds_since(t0);
+  }
+  benchmark::DoNotOptimize(seen);
+  report(st, total / static_cast<double>(st.iterations()), floor, n);
+}
+
+void BM_IndexedScan(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string path = make_guests(n, 10);
+  auto t = Table::open(path);
+  t->set_hide_deleted(true);
+  t->index_on(kGuestsKey, bench_dir() + "/iguests");
+  double total = 0;
+  for (auto _ : st) {
+    auto t0 = Clock::now();
+    for (t->go_top(); !t->eof(); t->skip()) {
+      Value v = t->get(0);
+      benchmark::DoNotOptimize(v.str.data());
+    }
+    total += seconds_since(t0);
+  }
+  t->close();
+  // Same floor as the natural-order scan.
+  double floor = best_of(3, [&] {
+    std::string bytes = wp::fs::read_all(path);
+    benchmark::DoNotOptimize(bytes.data());
+  });
+  report(st, total / static_cast<double>(st.iterations()), floor, n);
+}
+
+void BM_Pack(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string src = make_guests(n, 10);
+  std::string path = bench_dir() + "/pack.dbf";
+  std::string floor_out = bench_dir() + "/floor_pack.dat";
+  double floor = best_of(3, [&] {
+    std::string bytes = wp::fs::read_all(src);
+    auto h = wp::db::dbf::parse_header(bytes, bytes.size(), src);
+    std::string out = bytes.substr(0, h.header_size);
+    out.reserve(bytes.size());
+    for (uint32_t r = 0; r < h.count; ++r) {
+      const char* rec = bytes.data() + h.header_size + static_cast<size_t>(r) * h.record_size;
+      if (rec[0] != '*') out.append(rec, h.record_size);
+    }
+    int fd = ::open(floor_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, out.data(), out.size()));
+    ::fsync(fd);
+    ::close(fd);
+  });
+  double total = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::filesystem::copy_file(src, path, std::filesystem::copy_options::overwrite_existing);
+    auto t = Table::open(path);
+    st.ResumeTiming();
+    auto t0 = Clock::now();
+    t->pack();
+    total += seconds_since(t0);
+    st.PauseTiming();
+    t.reset();
+    st.ResumeTiming();
+  }
+  report(st, total / static_cast<double>(st.iterations()), floor, n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenRebuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendReplace)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(bench_dir());
+  return 0;
+}
