@@ -1,9 +1,225 @@
-#include "seating/seating.h"
+// Entry of a table edit (new or existing table), the choice of a table and
+// the loading of its seating list.
+#include <algorithm>
 
+#include "data/openers.h"
+#include "guests/guests.h"
+#include "input/form.h"
+#include "input/picklist.h"
+#include "platform/alert.h"
+#include "platform/keys.h"
+#include "platform/table.h"
+#include "platform/value.h"
+#include "seating/seating.h"
 #include "shell/app.h"
 
 namespace app {
 
-void DEF_TABLES(App&, int) {}
+namespace seating {
+
+wp::db::Table& guests(App& app) { return app.db().by_alias("GUESTS"); }
+
+bool id_in_use(App& app, const std::string& id) {
+  auto& t = guests(app);
+  for (t.go_top(); !t.eof(); t.skip(1))
+    if (wp::text_equal(t.get("G_TBLID").str, id)) return true;
+  return false;
+}
+
+void read_id(App& app, std::string& id, int row, int col, const char* name) {
+  wi::Field f;
+  f.row = row;
+  f.col = col;
+  f.picture = "@!";
+  f.type = 'C';
+  f.width = 10;
+  f.name = name;
+  f.get = [&id] { return wp::Value::C(id); };
+  f.set = [&id](const wp::Value& v) { id = wp::pad_right(v.str, 10); };
+  wi::GET(app.ui, std::move(f));
+  wi::FORM_READ(app.ui);
+  wi::CLEAR_GETS(app.ui);
+}
+
+bool write_tblid(App& app, uint32_t recno, const std::string& id) {
+  return wp::guarded(app.sys, [&] {
+    auto& t = guests(app);
+    t.go_to(recno);
+    t.put("G_TBLID", wp::Value::C(id));
+    t.flush();
+  });
+}
+
+}  // namespace seating
+
+namespace {
+
+using seating::guests;
+
+constexpr int kTablesOrder = 2;
+const std::string kFillerId = "XXXXXXXXXX";
+
+// A message that waits for a key, in HELP_TEXT with the cursor hidden.
+void message_wait(App& app, std::initializer_list<std::pair<int, const char*>> lines, int col) {
+  auto& scr = app.scr();
+  scr.show_cursor(false);
+  app.color(app.g.HELP_TEXT);
+  for (const auto& [row, text] : lines) scr.say(row, col, text);
+  app.con().wait_key();
+}
+
+void new_table(App& app, SeatingState& st) {
+  auto& scr = app.scr();
+  app.cls();
+  st.TABLE_ID_S = std::string(10, ' ');
+  app.color(app.g.HELP_TEXT);
+  scr.double_box(1, 7, 4, 73);
+  scr.say(2, 8, "ENTER THE I.D. OF THE TABLE YOU WISH TO START ASSIGNING GUESTS TO");
+  scr.say(3, 8, "(1 TO 10 CHARACTERS) ");
+  seating::read_id(app, st.TABLE_ID_S, 3, 30, "TABLE_ID_S");
+  app.color(app.g.COLOR_COMP);
+  app.cls();
+  if (wp::text_empty(st.TABLE_ID_S)) return;
+  if (seating::id_in_use(app, st.TABLE_ID_S)) {
+    message_wait(app,
+                 {{12, "THE TABLE YOU CHOSE ALREADY EXISTS, SELECT THE EXISTING TABLE OPTION."},
+                  {13, "PRESS ANY KEY TO CONTINUE"}},
+                 6);
+    scr.show_cursor(true);
+    app.color(app.g.COLOR_COMP);
+    app.cls();
+    return;
+  }
+  app.g.RECORD_COU = 0;
+  st.SEATS_FILL = 0;
+  st.START_LINE = 0;
+  st.END_LINE = 0;
+  DISP_TBL_S(app, st);
+  PROCESS_TB(app, st);
+}
+
+void existing_table(App& app, SeatingState& st) {
+  app.cls();
+  st.SEATS_FILL = 0;
+  std::string id = GET_TABLE(app);
+  app.cls();
+  if (app.con().last_key() == wp::key::Esc) return;
+  if (wp::text_equal(id, "NONE") || wp::text_equal(id, kFillerId)) {
+    message_wait(app, {{12, "NO TABLES ASSIGNED, SELECT THE NEW TABLE OPTION. PRESS ANY KEY TO CONTINUE"}}, 3);
+    app.color(app.g.COLOR_COMP);
+    return;
+  }
+  st.TABLE_ID_S = wp::pad_right(id, 10);
+  INIT_NAMES(app, st);
+  if (st.unlisted > 0) {
+    app.cls();
+    message_wait(app,
+                 {{12, "THIS TABLE HAS MORE THAN 100 GUEST RECORDS, ONLY THE FIRST 100 ARE LISTED."},
+                  {13, "PRESS ANY KEY TO CONTINUE"}},
+                 1);
+    app.color(app.g.COLOR_COMP);
+    app.cls();
+  }
+  DISP_TBL_S(app, st);
+  PROCESS_TB(app, st);
+}
+
+}  // namespace
+
+void DEF_TABLES(App& app, int mode) {
+  SeatingState st;
+  app.g.RECORD_COU = 0;
+  app.con().unbind(wp::key::Left);
+  app.con().unbind(wp::key::Right);
+  GUESTS_CHE(app, "O");
+  // A guest table that could not be opened has been reported by the alert.
+  if (app.db().area_of("GUESTS") != 0) {
+    guests(app).set_order(kTablesOrder);
+    app.cls();
+    if (mode == 1) new_table(app, st);
+    else existing_table(app, st);
+  }
+  app.scr().show_cursor(true);
+  app.cls();
+}
+
+// The ids are kept in full however many there are, so that every table can
+// be reached; fewer than 100 are padded with filler ids, which are lines of
+// the list as well.
+std::string GET_TABLE(App& app) {
+  auto& t = guests(app);
+  auto& scr = app.scr();
+  std::vector<std::string> ids;
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    std::string id = t.get("G_TBLID").str;
+    if (wp::text_empty(id) || wp::text_equal(wp::trim_right(id), "NONE")) continue;
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  const int count = static_cast<int>(ids.size());
+  if (count == 0) return "NONE";
+  if (count == 1) return ids[0];
+  std::vector<std::string> items = ids;
+  if (items.size() < static_cast<size_t>(kSeatLimit)) items.resize(kSeatLimit, kFillerId);
+
+  scr.single_box(21, 1, 23, 78);
+  scr.say(22, 4, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A NAME, OR PRESS Esc");
+  scr.put(22, 12, 24);
+  scr.put(22, 13, 25);
+  scr.double_box(0, 0, 24, 79);
+  int top, bottom, list_top, list_bottom;
+  bool bar;
+  if (count > 14) {
+    top = 1;
+    bottom = 19;
+    list_top = 4;
+    list_bottom = 18;
+    bar = true;
+  } else {
+    top = (24 - (count + 4)) / 2;
+    bottom = top + count + 3;
+    list_top = top + 3;
+    list_bottom = bottom - 1;
+    bar = false;
+  }
+  scr.double_box(top, 31, top + 2, 48);
+  scr.double_box(top, 31, bottom, 48);
+  scr.say(top + 1, 32, "TABLE IDENTIFIER");
+  int chosen = wi::PICK_LIST(app.ui, list_top, 32, list_bottom, 47, items, 1, bar, "GET_TABLE");
+  if (chosen < 1) return "NONE";
+  return items[static_cast<size_t>(chosen - 1)];
+}
+
+void INIT_NAMES(App& app, SeatingState& st) {
+  auto& t = guests(app);
+  int& count = app.g.RECORD_COU;
+  count = 0;
+  st.unlisted = 0;
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    if (!wp::text_equal(t.get("G_TBLID").str, st.TABLE_ID_S)) continue;
+    // The seats of guests that do not fit into the list still count.
+    st.SEATS_FILL += t.get("G_NUMBER").num;
+    if (count == kSeatLimit) {
+      ++st.unlisted;
+      continue;
+    }
+    st.NAMES[static_cast<size_t>(count)] = seating_line(app);
+    st.REC_NUM[static_cast<size_t>(count)] = t.recno();
+    ++count;
+  }
+  st.START_LINE = 1;
+  st.END_LINE = count > 13 ? 13 : count;
+}
+
+std::string seating_line(App& app) {
+  auto& t = guests(app);
+  return t.get("G_FNAME").str + "  " + wp::str_num(t.get("G_NUMBER").num, 2, 0) + std::string(10, ' ') +
+         affiliation_word(t.get("G_AFFIL").str);
+}
+
+std::string guest_choice_line(App& app) {
+  auto& t = guests(app);
+  return t.get("G_FNAME").str + "  " + t.get("G_TBLID").str + "    " + wp::str_num(t.get("G_NUMBER").num, 2, 0) +
+         std::string(10, ' ') + affiliation_word(t.get("G_AFFIL").str);
+}
 
 }  // namespace app
