@@ -91,8 +91,10 @@ extern "C" void on_tstp(int) {
   sigemptyset(&set);
   sigaddset(&set, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  raise(SIGTSTP);  // stops here until SIGCONT (not at all in an orphaned process group)
   sigaction(SIGTSTP, &ours, nullptr);
+  g_cont = 1;  // take the terminal again either way
+  wake();
   errno = saved;
 }
 
@@ -333,6 +335,7 @@ std::optional<InputEvent> TermBackend::handle_signals() {
 std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
   const double start = now_s();
   const double deadline = start + timeout_ms / 1000.0;
+  bool polled = false;
   for (;;) {
     if (auto e = handle_signals()) return e;
 
@@ -350,11 +353,12 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       if (d.status == term::Decoded::Status::Rejected) bell();
     }
 
+    // Even without time to wait, look once at what the terminal has sent.
     double now = now_s();
     int wait_ms = -1;
     if (timeout_ms >= 0) {
-      if (now >= deadline) return std::nullopt;
-      wait_ms = static_cast<int>(std::ceil((deadline - now) * 1000));
+      if (now >= deadline && polled) return std::nullopt;
+      wait_ms = std::max(0, static_cast<int>(std::ceil((deadline - now) * 1000)));
     }
     if (pending) {
       int esc_left = std::max(1, opt_.esc_timeout_ms - idle_ms);
@@ -363,6 +367,7 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
 
     pollfd fds[2] = {{opt_.in_fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
     int r = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    polled = true;
     if (r < 0) {
       if (errno == EINTR) continue;
       throw QuitProgram{128 + SIGHUP};
