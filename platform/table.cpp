@@ -694,7 +694,13 @@ void Table::put(int field, const Value& v) {
   std::string next = t.rec;
   if (f.def.type == 'M') {
     if (!v.is_char()) throw FileError("Data type mismatch in field " + f.def.name, t.path, dos::InvalidFunction, false);
-    if (t.memo_text(f, t.rec.data()) == v.str) return;
+    bool same = false;
+    try {
+      same = t.memo_text(f, t.rec.data()) == v.str;
+    } catch (const FileError&) {
+      // A damaged pointer is simply replaced by the new text.
+    }
+    if (same) return;
     uint32_t block = v.str.empty() ? 0 : t.memo.append(v.str);
     dbf::encode_field(f.def, Value::N(block), next.data() + f.offset, t.path);
   } else {
@@ -912,13 +918,13 @@ void Table::copy_to(const std::string& dbf_path) {
   struct stat a, b;
   if (::stat(target.c_str(), &b) == 0 && ::fstat(t.fd, &a) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     throw FileError("Cannot copy a table onto itself", target, dos::AccessDenied, false);
-  recover_replace(target);
   // A table open elsewhere must not be replaced under its user.
   if (int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     ::close(fd);
     if (locked) throw FileError("Sharing violation", target, dos::SharingViolation);
   }
+  recover_replace(target);
   flush();
   TempNames tmp = temp_names(target);
   t.write_copy(t.live_in_order(), tmp.dbf);

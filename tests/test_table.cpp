@@ -429,6 +429,17 @@ TEST_F(TableTest, CopyToWritesLiveRecordsInIndexOrder) {
   }
   auto lines = snapshot(p("copy.dbf"));
   ASSERT_EQ(lines.size(), 4u);
+  {
+    auto t = Table::open(path);
+    auto busy = Table::open(p("copy.dbf"));
+    try {
+      t->copy_to("copy");
+      ADD_FAILURE() << "copied over an open table";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.dos_code(), 32);
+    }
+    EXPECT_THROW(t->copy_to(path), FileError) << "onto itself";
+  }
   auto src = snapshot(path);
   EXPECT_EQ(lines, (std::vector<std::string>{src[4], src[3], src[2], src[0]}));
   EXPECT_TRUE(fsys::exists(p("copy.dbt")));
