@@ -151,7 +151,7 @@ TEST_F(MenuTest, MenuFromAHotKeyHandlerLeavesTheOuterMenuIntact) {
     sys.scr().set_colors("7+/1,0/7,1/1,,0/7");
     sys.scr().restore(saved);
   });
-  be.key(wp::key::Down).key(wp::key::F9).key(wp::key::Down).key(wp::key::Enter);
+  be.key(wp::key::Down).key(wp::key::F9).key(wp::key::End).key(wp::key::Enter);
   be.then([&] {
     EXPECT_EQ(shown_attr(2), kEnh) << be.dump();
     EXPECT_EQ(be.shown().text(15, 0, 5), "     ");
@@ -179,9 +179,10 @@ TEST_F(MenuTest, DragMovesTheHighlightAndReleaseOffThePromptsKeepsWaiting) {
   be.mouse(1, r2, 60).release(r2, 60);  // past the prompt's last column
   be.then([&] { EXPECT_EQ(shown_attr(2), kEnh); });
   be.click(r1, c, 2);  // right button: nothing
-  be.key(wp::key::Enter);
+  be.key(wp::key::Down).key(wp::key::Enter);
   int var = 1;
-  EXPECT_EQ(run(var), 2);
+  EXPECT_EQ(run(var), 3) << "the menu went on after the release off the prompts";
+  EXPECT_TRUE(be.script_empty());
 }
 
 TEST_F(MenuTest, EscComesFirstEvenWithAButtonHeld) {

@@ -229,6 +229,13 @@ TEST_F(ListTest, DragFollowsThePointerAndReleaseElsewhereKeepsTheList) {
   EXPECT_EQ(run(30), 34);
 }
 
+TEST_F(ListTest, DragFromTheItemsOntoTheBarDoesNotWorkTheBar) {
+  be.press(kBottom, kLeft).mouse(1, kBottom, kBarCol).pause(0.5).release(kBottom, kBarCol);
+  be.then([&] { expect_window(1, 12); });
+  be.key(wp::key::Enter);
+  EXPECT_EQ(run(1), 12);
+}
+
 TEST_F(ListTest, TrackClickInTheMiddleGoesNearTheMiddleItem) {
   // 21 rows: track rows 3..21, span 18; the middle row 12 gives
   // 1 + 9 * 99 / 18 = 50.5, rounded away from zero.
