@@ -53,6 +53,8 @@ void bell(Ui& ui) {
 // The reader's notes on the top row.
 constexpr int kNoteRow = 0;
 constexpr int kNoteCol = 60;
+// Fastest repeat of a form hot spot held down (milliseconds).
+constexpr int kSpotRepeatMs = 50;
 
 // The reader state saved around a level.
 struct Saved {
@@ -273,6 +275,9 @@ void FieldRead::mouse(const Press& p) {
     ed_.reset();
     scoreboard();
     draw();
+    // A spot without sleep or release wait acts again on the next poll while
+    // the button stays down; pace that repeat instead of spinning.
+    if (ui_.sys.mouse().held()) con.wait_mouse_change(kSpotRepeatMs);
     return;
   }
 
