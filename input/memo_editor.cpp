@@ -46,6 +46,10 @@ std::vector<int> wrap(const std::string& p, int width) {
   int i = 0;
   const int n = static_cast<int>(p.size());
   while (n - i >= width) {
+    if (n - i == width) {  // the rest fills the line exactly
+      starts.push_back(n);
+      break;
+    }
     int j = i + width;
     int k = j;
     while (k > i && p[static_cast<size_t>(k - 1)] != ' ') --k;
