@@ -65,7 +65,7 @@ void write_seeds(const std::string& out) {
   for (const char* ext : {".dbf", ".dbt", ".idx"}) wp::fs::remove_file(base + ext);
 }
 
-void exercise(const std::string& dbf_path) {
+void exercise(const std::string& dbf_path, bool write) {
   auto t = wp::db::Table::open(dbf_path);
   t->set_hide_deleted(true);
   for (uint32_t r = 1; r <= t->reccount() && r <= 64; ++r) {
@@ -80,7 +80,8 @@ void exercise(const std::string& dbf_path) {
     (void)t->seek("A");
   } catch (const wp::FileError&) {
   }
-  if (!t->fields().empty() && t->reccount() <= 256) {
+  // The writing paths sync their files; take them on a share of the inputs.
+  if (write && !t->fields().empty() && t->reccount() <= 256) {
     t->index_on(t->fields()[0].name, g_dir + "/built");
     t->append_blank();
     t->put(0, t->fields()[0].type == 'C' || t->fields()[0].type == 'M' ? Value::C("zz")
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   put_file(g_dir + "/t.dbt", dbt);
   put_file(g_dir + "/t.idx", idx);
   try {
-    exercise(g_dir + "/t.dbf");
+    exercise(g_dir + "/t.dbf", size % 4 == 0);
   } catch (const wp::FileError&) {
   } catch (const wp::expr::ExprError&) {
   }
