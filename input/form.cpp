@@ -388,7 +388,18 @@ bool read_level(Ui& ui, std::vector<Field>& fields, const std::source_location& 
     return false;
   }
   ++st.level;
-  Saved saved = save(st);
+  // Put the waiting level's state back also when a handler throws (the
+  // error alert's Quit unwinds through every read).
+  struct LevelGuard {
+    FormState& st;
+    Saved saved;
+    bool done = false;
+    ~LevelGuard() {
+      if (done) return;
+      restore(st, saved);
+      --st.level;
+    }
+  } guard{st, save(st)};
   st.kill = false;
   st.bumped_top = st.bumped_bottom = false;
   st.last_exit = ExitState::None;
@@ -418,7 +429,8 @@ bool read_level(Ui& ui, std::vector<Field>& fields, const std::source_location& 
     }
   }
   bool updated = st.updated;
-  restore(st, saved);
+  restore(st, guard.saved);
+  guard.done = true;
   ui.scr().set_cursor(23, 0);
   --st.level;
   return updated;

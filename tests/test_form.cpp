@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "input/form.h"
+#include "input/memo_editor.h"
 #include "input/ui.h"
 #include "platform/date.h"
 #include "platform/headless.h"
@@ -408,6 +409,54 @@ TEST_F(FormTest, LogicalAndNumberFieldsInAForm) {
   EXPECT_EQ(screen(5, 20, 1), "Y");
   EXPECT_EQ(screen(6, 20, 8), "       4");
   EXPECT_EQ(be.bells(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormWithoutMouse, KeyboardAloneAndClicksAreNotRead) {
+  wp::HeadlessBackend be(false);
+  wp::Sys sys(be, std::filesystem::temp_directory_path().string());
+  wi::Ui ui(sys);
+  std::string a = "a", b = "b";
+  auto text_field = [](int row, std::string& var) {
+    wi::Field f;
+    f.row = row;
+    f.col = 10;
+    f.width = 1;
+    f.get = [&var] { return wp::Value::C(var); };
+    f.set = [&var](const wp::Value& v) { var = v.str; };
+    return f;
+  };
+  std::vector<wi::Field> fields{text_field(3, a), text_field(4, b)};
+  be.click(4, 10).keys("x").key(wp::key::Down).keys("y").key(wp::key::Enter);
+  EXPECT_TRUE(wi::FORM_READ(ui, fields));
+  EXPECT_EQ(a, "x");
+  EXPECT_EQ(b, "y");
+  EXPECT_FALSE(ui.form.mouse_on);
+}
+
+}  // namespace
+
+namespace {
+
+// A read with nothing to do blocks in the backend's wait: the headless
+// script running out then throws at once instead of the reader spinning.
+TEST(FormIdle, WaitingBlocksOnInput) {
+  wp::HeadlessBackend be;
+  wp::Sys sys(be, std::filesystem::temp_directory_path().string());
+  wi::Ui ui(sys);
+  std::string v = "x";
+  wi::Field f;
+  f.width = 1;
+  f.get = [&v] { return wp::Value::C(v); };
+  std::vector<wi::Field> fields{f};
+  EXPECT_THROW(wi::FORM_READ(ui, fields), wp::ScriptExhausted);
+  EXPECT_LE(be.presents(), 2);
+  EXPECT_EQ(wi::RDCURLEVEL(ui), 0) << "the level is left also when unwinding";
+  EXPECT_THROW(wi::MEMOEDIT(ui, "memo", 2, 2, 5, 20), wp::ScriptExhausted);
+  EXPECT_LE(be.presents(), 4);
 }
 
 }  // namespace
