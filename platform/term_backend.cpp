@@ -338,6 +338,11 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
   bool polled = false;
   for (;;) {
     if (auto e = handle_signals()) return e;
+    if (!held_.empty()) {
+      InputEvent e = held_.front();
+      held_.pop_front();
+      return e;
+    }
 
     bool pending = false;
     int idle_ms = 0;
@@ -388,6 +393,26 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
         throw QuitProgram{128 + SIGHUP};
       }
     }
+  }
+}
+
+// Keys that have reached the terminal but not been read are dropped; mouse
+// reports among them are kept, so the driver never misses a release.
+void TermBackend::discard_input() {
+  for (;;) {
+    pollfd fd{opt_.in_fd, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+    char buf[4096];
+    ssize_t n = ::read(opt_.in_fd, buf, sizeof buf);
+    if (n <= 0) break;
+    in_.feed(std::string_view(buf, static_cast<size_t>(n)));
+    last_byte_ = now_s();
+  }
+  while (!in_.empty()) {
+    auto d = term::decode(in_, decoder_, 0, opt_.esc_timeout_ms);
+    if (d.status == term::Decoded::Status::NeedMore) break;
+    if (d.status == term::Decoded::Status::Accepted && d.event.kind != InputEvent::Kind::Key)
+      held_.push_back(d.event);
   }
 }
 

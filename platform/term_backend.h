@@ -18,6 +18,7 @@
 //
 // Only one TermBackend may exist at a time.
 #pragma once
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ class TermBackend : public Backend {
   // Throws QuitProgram after SIGTERM/SIGHUP/SIGINT or when input ends.
   std::optional<InputEvent> wait_event(int timeout_ms) override;
   void bell() override;
+  void discard_input() override;
   bool has_mouse() const override { return mouse_; }
   void suspend() override;
   void resume(Screen& screen) override;
@@ -73,6 +75,7 @@ class TermBackend : public Backend {
   term::OutputEncoder encoder_;
   term::ByteSource in_;
   term::DecoderState decoder_;
+  std::deque<InputEvent> held_;  // mouse reports kept when type-ahead is discarded
   std::string enter_seq_;  // alternate screen, mouse reports on, cursor hidden
   Screen last_;           // what the program last asked to show
   bool have_last_ = false;
