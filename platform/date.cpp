@@ -58,7 +58,7 @@ std::string dtos(int32_t jd) {
   if (jd <= 0) return "        ";
   int y, m, d;
   to_ymd(jd, y, m, d);
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
   return buf;
 }
@@ -85,7 +85,7 @@ std::string dtoc(int32_t jd) {
   if (jd <= 0) return "  /  /    ";
   int y, m, d;
   to_ymd(jd, y, m, d);
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", m, d, y);
   return buf;
 }
