@@ -105,7 +105,8 @@ void existing_table(App& app, SeatingState& st) {
   app.cls();
   if (app.con().last_key() == wp::key::Esc) return;
   if (wp::text_equal(id, "NONE") || wp::text_equal(id, kFillerId)) {
-    message_wait(app, {{12, "NO TABLES ASSIGNED, SELECT THE NEW TABLE OPTION. PRESS ANY KEY TO CONTINUE"}}, 3);
+    message_wait(app, {{12, "NO TABLES ASSIGNED, SELECT THE NEW TABLE OPTION. PRESS ANY KEY TO CONTINUE"}},
+                 3);
     app.color(app.g.COLOR_COMP);
     return;
   }
@@ -136,8 +137,10 @@ void DEF_TABLES(App& app, int mode) {
   if (app.db().area_of("GUESTS") != 0) {
     guests(app).set_order(kTablesOrder);
     app.cls();
-    if (mode == 1) new_table(app, st);
-    else existing_table(app, st);
+    if (mode == 1)
+      new_table(app, st);
+    else
+      existing_table(app, st);
   }
   app.scr().show_cursor(true);
   app.cls();
@@ -218,8 +221,9 @@ std::string seating_line(App& app) {
 
 std::string guest_choice_line(App& app) {
   auto& t = guests(app);
-  return t.get("G_FNAME").str + "  " + t.get("G_TBLID").str + "    " + wp::str_num(t.get("G_NUMBER").num, 2, 0) +
-         std::string(10, ' ') + affiliation_word(t.get("G_AFFIL").str);
+  return t.get("G_FNAME").str + "  " + t.get("G_TBLID").str + "    " +
+         wp::str_num(t.get("G_NUMBER").num, 2, 0) + std::string(10, ' ') +
+         affiliation_word(t.get("G_AFFIL").str);
 }
 
 }  // namespace app

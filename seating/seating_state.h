@@ -27,8 +27,8 @@ struct SeatingState {
   // entry missing, so the lists shorten by one line per removal.
   std::array<std::optional<std::string>, kSeatLimit> NAMES;
   std::array<uint32_t, kSeatLimit> REC_NUM{};  // guest record of each entry, 0 unused
-  double SEATS_FILL = 0;                        // persons seated (sum of G_NUMBER)
-  int START_LINE = 1, END_LINE = 0;             // entries shown, 0 and 0 when none
+  double SEATS_FILL = 0;                       // persons seated (sum of G_NUMBER)
+  int START_LINE = 1, END_LINE = 0;            // entries shown, 0 and 0 when none
   std::string NEW_ID_STR = std::string(10, ' ');
   // Guest records of the table that did not fit into NAMES when it was
   // loaded (only a table written by another program can have them).

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 
 #include "app_fixture.h"
 #include "seating/seating.h"
@@ -129,8 +129,10 @@ TEST(TableScreen, NewTableAsksForTheIdInUpperCase) {
 TEST(TableScreen, EmptyIdOrEscEndsTheNewTablePath) {
   for (bool esc : {true, false}) {
     AppFixture f;
-    if (esc) f.be.keys("T1").key(key::Esc);
-    else f.be.keys(" T1\r");
+    if (esc)
+      f.be.keys("T1").key(key::Esc);
+    else
+      f.be.keys(" T1\r");
     app::DEF_TABLES(f.app(), 1);  // no table screen: no further key is read
     EXPECT_TRUE(f.be.script_empty()) << esc;
   }
@@ -168,9 +170,9 @@ TEST(TableScreen, FourteenGuestsScrollDownToTheLastLineAndBack) {
     int key, times, first, last;
   };
   const Step steps[] = {
-      {0, 0, 1, 13},          {key::Down, 1, 2, 14},  {key::Down, 11, 13, 14}, {key::Down, 1, 14, 14},
+      {0, 0, 1, 13},          {key::Down, 1, 2, 14}, {key::Down, 11, 13, 14}, {key::Down, 1, 14, 14},
       {key::Down, 3, 14, 14},  // Down with the last line alone moves no further
-      {key::Up, 1, 13, 14},   {key::Up, 11, 2, 14},   {key::Up, 1, 1, 13},     {key::Up, 2, 1, 13},
+      {key::Up, 1, 13, 14},   {key::Up, 11, 2, 14},  {key::Up, 1, 1, 13},     {key::Up, 2, 1, 13},
   };
   for (const Step& s : steps) {
     for (int i = 0; i < s.times; ++i) f.be.key(s.key);
@@ -207,7 +209,8 @@ TEST(AddName, TheGuestListAndItsLayout) {
   for (const Case& c : cases) {
     AppFixture f;
     std::vector<Guest> v;
-    for (int i = 0; i < c.guests; ++i) v.push_back({"L" + std::to_string(10 + i), "F" + std::to_string(i), "G", 2, "NONE"});
+    for (int i = 0; i < c.guests; ++i)
+      v.push_back({"L" + std::to_string(10 + i), "F" + std::to_string(i), "G", 2, "NONE"});
     v[0].tblid = "OTHER";
     add_all(f, v);
     f.be.keys("T1\r").keys("A");
@@ -224,8 +227,8 @@ TEST(AddName, TheGuestListAndItsLayout) {
                 "GUESTS FORMAL NAME(S)           ASSIGNMENT  OF GUESTS    AFFILIATION");
       std::string count = "THERE ARE " + std::to_string(c.guests) + " GUEST RECORDS";
       EXPECT_EQ(f.row(c.bottom, 27, static_cast<int>(count.size())), count);
-      EXPECT_EQ(f.row(c.list_top, 2, 73),
-                wp::pad_right("F0", 40) + "  " + "OTHER     " + "    " + " 2" + std::string(10, ' ') + "GROOM");
+      EXPECT_EQ(f.row(c.list_top, 2, 73), wp::pad_right("F0", 40) + "  " + "OTHER     " + "    " + " 2" +
+                                              std::string(10, ' ') + "GROOM");
       EXPECT_EQ(f.row(c.list_top + 1, 2, 12), "F1          ");
       EXPECT_EQ(f.row(c.list_top + 1, 44, 10), "NONE      ");
       std::string last = "F" + std::to_string(c.list_bottom - c.list_top);
@@ -260,7 +263,8 @@ TEST(AddName, SeatingIsWrittenAtOnceAndAppendedAtTheEnd) {
   });
   f.be.key(key::Esc);
   app::DEF_TABLES(f.app(), 1);
-  EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{{"ADAMS", "T9"}, {"BAKER", "NONE"}, {"CLARK", "T9"}}));
+  EXPECT_EQ(ids_by_name(f),
+            (std::map<std::string, std::string>{{"ADAMS", "T9"}, {"BAKER", "NONE"}, {"CLARK", "T9"}}));
 }
 
 TEST(AddName, AGuestAlreadyAtTheTableIsRefused) {
@@ -268,7 +272,8 @@ TEST(AddName, AGuestAlreadyAtTheTableIsRefused) {
   add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T1"}, {"BAKER", "MR BAKER", "G", 2, "NONE"}});
   f.be.keys("A").key(key::Enter);
   f.be.then([&] {
-    EXPECT_EQ(f.row(12, 1, 79), "THE GUEST YOU CHOSE IS ALREADY SITTING AT THIS TABLE. PRESS ANY KEY TO CONTINUE");
+    EXPECT_EQ(f.row(12, 1, 79),
+              "THE GUEST YOU CHOSE IS ALREADY SITTING AT THIS TABLE. PRESS ANY KEY TO CONTINUE");
     EXPECT_EQ(f.shown().at(12, 1).attr, 0x1B);
   });
   f.be.keys("x");
@@ -288,7 +293,8 @@ TEST(AddName, SeatingAGuestOfAnotherTableMovesItAndTheOtherTableGoes) {
               {"CLARK", "MR CLARK", " ", 1, "NONE"}});
   f.be.keys("T3\r").keys("A").key(key::Down).key(key::Enter).key(key::Esc);
   app::DEF_TABLES(f.app(), 1);
-  EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T3"}, {"CLARK", "NONE"}}));
+  EXPECT_EQ(ids_by_name(f),
+            (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T3"}, {"CLARK", "NONE"}}));
 
   // T2 is gone: the table choice offers T1 and T3 only.
   f.be.then([&] {
@@ -330,7 +336,8 @@ TEST(AddName, AHundredAndFirstGuestIsRefusedWithAMessage) {
 TEST(AddName, ATableWrittenWithMoreThan100GuestsListsTheFirst100AndSaysSo) {
   AppFixture f;
   std::vector<Guest> v;
-  for (int i = 0; i < 102; ++i) v.push_back({"S" + std::to_string(100 + i), "SEATED " + std::to_string(i), "B", 0, "BIG"});
+  for (int i = 0; i < 102; ++i)
+    v.push_back({"S" + std::to_string(100 + i), "SEATED " + std::to_string(i), "B", 0, "BIG"});
   v[101].number = 7;
   add_all(f, v);
   f.be.then([&] {
@@ -406,7 +413,8 @@ TEST(DelName, TheListShowsTheFillerLinesAndRemovesTheChosenGuest) {
   f.be.then([&] { EXPECT_EQ(f.row(20, 42, 2), " 5"); });
   f.be.key(key::Esc);
   app::DEF_TABLES(f.app(), 2);
-  EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "NONE"}, {"CLARK", "T1"}}));
+  EXPECT_EQ(ids_by_name(f),
+            (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "NONE"}, {"CLARK", "T1"}}));
 }
 
 TEST(DelName, RemovingTheLastOfFourteenKeepsTheWindowStart) {
@@ -464,8 +472,10 @@ TEST(Rename, ChangesEveryGuestOfTheTableOnly) {
   });
   f.be.key(key::Esc);
   app::DEF_TABLES(f.app(), 2);
-  EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{
-                                {"ADAMS", "HEAD"}, {"BAKER", "T2"}, {"CLARK", "HEAD"}, {"DAVIS", "NONE"}, {"EVANS", "HEAD"}}));
+  EXPECT_EQ(
+      ids_by_name(f),
+      (std::map<std::string, std::string>{
+          {"ADAMS", "HEAD"}, {"BAKER", "T2"}, {"CLARK", "HEAD"}, {"DAVIS", "NONE"}, {"EVANS", "HEAD"}}));
 }
 
 TEST(Rename, AnIdInUseOrAnEmptyIdLeavesTheTableAsItWas) {
@@ -476,12 +486,15 @@ TEST(Rename, AnIdInUseOrAnEmptyIdLeavesTheTableAsItWas) {
   const Case cases[] = {{"T1\r", true}, {"t2\r", true}, {"NONE\r", true}, {"\r", false}, {" X\r", false}};
   for (const Case& c : cases) {
     AppFixture f;
-    add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T1"}, {"BAKER", "MR BAKER", "G", 2, "T2"}, {"CLARK", "MR CLARK", " ", 4, "NONE"}});
+    add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T1"},
+                {"BAKER", "MR BAKER", "G", 2, "T2"},
+                {"CLARK", "MR CLARK", " ", 4, "NONE"}});
     f.be.key(key::Enter).keys("R").keys(c.typed);
     if (c.message) {
       f.be.then([&, c] {
         const auto& s = f.shown();
-        EXPECT_EQ(f.row(12, 11, 59), "THE NAME YOU ENTERED ALREADY EXISTS! ENTER A DIFFERENT NAME") << c.typed;
+        EXPECT_EQ(f.row(12, 11, 59), "THE NAME YOU ENTERED ALREADY EXISTS! ENTER A DIFFERENT NAME")
+            << c.typed;
         EXPECT_EQ(f.row(13, 11, 25), "PRESS ANY KEY TO CONTINUE");
         EXPECT_EQ(s.at(11, 10).ch, 0xC9);
         EXPECT_EQ(s.at(14, 71).ch, 0xBC);
@@ -495,7 +508,8 @@ TEST(Rename, AnIdInUseOrAnEmptyIdLeavesTheTableAsItWas) {
     });
     f.be.key(key::Esc);
     app::DEF_TABLES(f.app(), 2);
-    EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T2"}, {"CLARK", "NONE"}}))
+    EXPECT_EQ(ids_by_name(f),
+              (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T2"}, {"CLARK", "NONE"}}))
         << c.typed;
   }
 }
@@ -526,7 +540,8 @@ TEST(NewTable, AnIdInUseIsRefused) {
     add_all(f, c.guests);
     f.be.keys(c.typed);
     f.be.then([&, c] {
-      EXPECT_EQ(f.row(12, 6, 69), "THE TABLE YOU CHOSE ALREADY EXISTS, SELECT THE EXISTING TABLE OPTION.") << c.typed;
+      EXPECT_EQ(f.row(12, 6, 69), "THE TABLE YOU CHOSE ALREADY EXISTS, SELECT THE EXISTING TABLE OPTION.")
+          << c.typed;
       EXPECT_EQ(f.row(13, 6, 25), "PRESS ANY KEY TO CONTINUE");
       EXPECT_EQ(f.shown().at(12, 6).attr, 0x1B);
       EXPECT_FALSE(f.shown().cursor_visible());
@@ -552,7 +567,8 @@ TEST(ExistingTable, WithoutTablesOrOnAFillerEntrySaysSo) {
     add_all(f, c.guests);
     for (int k : c.keys) f.be.key(k);
     f.be.then([&] {
-      EXPECT_EQ(f.row(12, 3, 74), "NO TABLES ASSIGNED, SELECT THE NEW TABLE OPTION. PRESS ANY KEY TO CONTINUE");
+      EXPECT_EQ(f.row(12, 3, 74),
+                "NO TABLES ASSIGNED, SELECT THE NEW TABLE OPTION. PRESS ANY KEY TO CONTINUE");
       EXPECT_EQ(f.shown().at(12, 3).attr, 0x1B);
     });
     f.be.keys("x");
@@ -571,13 +587,15 @@ TEST(ExistingTable, TheChoiceListLayoutAndEsc) {
   for (const Case& c : cases) {
     AppFixture f;
     std::vector<Guest> v;
-    for (int i = 0; i < c.tables; ++i) v.push_back({"L" + std::to_string(i), "F", "B", 1, "T" + std::to_string(10 + i)});
+    for (int i = 0; i < c.tables; ++i)
+      v.push_back({"L" + std::to_string(i), "F", "B", 1, "T" + std::to_string(10 + i)});
     add_all(f, v);
     f.be.then([&, c] {
       const auto& s = f.shown();
       EXPECT_EQ(s.at(0, 0).ch, 0xC9) << c.tables;
       EXPECT_EQ(s.at(21, 1).ch, 0xDA);
-      EXPECT_EQ(f.row(22, 4, 73), "USE THE \x18\x19 PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A NAME, OR PRESS Esc");
+      EXPECT_EQ(f.row(22, 4, 73),
+                "USE THE \x18\x19 PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A NAME, OR PRESS Esc");
       EXPECT_EQ(s.at(c.top, 31).ch, 0xC9);
       EXPECT_EQ(s.at(c.top + 2, 40).ch, 0xCD);
       EXPECT_EQ(s.at(c.bottom, 48).ch, 0xBC);
@@ -599,7 +617,8 @@ TEST(ExistingTable, TheChoiceListLayoutAndEsc) {
 TEST(ExistingTable, MoreThan100TablesAreAllOffered) {
   AppFixture f;
   std::vector<Guest> v;
-  for (int i = 0; i < 105; ++i) v.push_back({"L" + std::to_string(i), "F" + std::to_string(i), "B", 1, "T" + std::to_string(100 + i)});
+  for (int i = 0; i < 105; ++i)
+    v.push_back({"L" + std::to_string(i), "F" + std::to_string(i), "B", 1, "T" + std::to_string(100 + i)});
   add_all(f, v);
   f.be.key(key::End);
   f.be.then([&] { EXPECT_EQ(f.row(18, 32, 4), "T204"); });
@@ -614,7 +633,9 @@ TEST(ExistingTable, MoreThan100TablesAreAllOffered) {
 
 TEST(ExistingTable, TheChosenTableOpens) {
   AppFixture f;
-  add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T2"}, {"BAKER", "MR BAKER", "G", 2, "T1"}, {"CLARK", "MR CLARK", " ", 4, "T2"}});
+  add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T2"},
+              {"BAKER", "MR BAKER", "G", 2, "T1"},
+              {"CLARK", "MR CLARK", " ", 4, "T2"}});
   f.be.key(key::Down).key(key::Enter);
   f.be.then([&] {
     EXPECT_EQ(f.row(1, 7, 15), "TABLE I.D. = T2");
@@ -631,7 +652,9 @@ TEST(ExistingTable, TheChosenTableOpens) {
 
 TEST(TableScreen, ListingComesGroupedByTableAndReturnsToTheScreen) {
   AppFixture f;
-  add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T2"}, {"BAKER", "MR BAKER", "G", 2, "T1"}, {"CLARK", "MR CLARK", " ", 4, "NONE"}});
+  add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T2"},
+              {"BAKER", "MR BAKER", "G", 2, "T1"},
+              {"CLARK", "MR CLARK", " ", 4, "NONE"}});
   f.be.key(key::Enter).keys("L");  // T1
   f.be.then([&] {
     EXPECT_EQ(f.row(2, 1, 21), "GUESTS FORMAL NAME(S)");
