@@ -1,6 +1,10 @@
 // Entry of a table edit (new or existing table), the choice of a table and
 // the loading of its seating list.
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/openers.h"
 #include "guests/guests.h"

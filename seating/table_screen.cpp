@@ -1,6 +1,9 @@
 // The table screen of one table: its seating list with the seat total, the
 // key loop, seating and unseating a guest, and the rename.
-#include "data/recflow.h"
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "guests/guests.h"
 #include "input/picklist.h"
 #include "platform/keys.h"
