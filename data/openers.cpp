@@ -21,6 +21,46 @@ std::string index_path(App& app, const std::string& base) {
   return dir.empty() || dir == "." ? base : dir + "/" + base;
 }
 
+namespace {
+
+std::vector<std::string> attached_paths(App& app, const TableDef& def) {
+  std::vector<std::string> keep;
+  for (size_t i = 0; i < def.attached; ++i) keep.push_back(index_path(app, def.indexes[i].file));
+  return keep;
+}
+
+// Build every index file of the table anew, in order, and leave the ones
+// that stay attached in place with the first in control.
+void build_indexes(App& app, wp::db::Table& t, const TableDef& def) {
+  for (const auto& ix : def.indexes) t.index_on(ix.key, index_path(app, ix.file));
+  if (def.attached < def.indexes.size()) {
+    t.close_indexes();
+    t.set_index(attached_paths(app, def));
+  } else {
+    t.set_order(1);
+  }
+}
+
+// Attach the existing index files.  One that is missing, damaged or made
+// for another table is never trusted: the alert offers Default, which
+// builds the indexes anew from the table.
+void attach_indexes(App& app, wp::db::Table& t, const TableDef& def) {
+  for (;;) {
+    try {
+      t.set_index(attached_paths(app, def));
+      return;
+    } catch (const wp::FileError& e) {
+      wp::FileError offer(e.description(), e.file(), e.dos_code(), true, true);
+      if (wp::error_alert(app.sys, offer) == wp::AlertChoice::Default) {
+        build_indexes(app, t, def);
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void open_table(App& app, TableId id) {
   const TableDef& def = table_def(id);
   auto& scr = app.scr();
@@ -32,20 +72,10 @@ void open_table(App& app, TableId id) {
     wp::db::Table& t = db.current();
     int& counter = first_open_counter(app, id);
     if (counter == 0) {
-      for (const auto& ix : def.indexes) t.index_on(ix.key, index_path(app, ix.file));
-      if (def.attached < def.indexes.size()) {
-        std::vector<std::string> keep;
-        for (size_t i = 0; i < def.attached; ++i) keep.push_back(index_path(app, def.indexes[i].file));
-        t.close_indexes();
-        t.set_index(keep);
-      } else {
-        t.set_order(1);
-      }
+      build_indexes(app, t, def);
       counter += 1;
     } else {
-      std::vector<std::string> keep;
-      for (size_t i = 0; i < def.attached; ++i) keep.push_back(index_path(app, def.indexes[i].file));
-      t.set_index(keep);
+      attach_indexes(app, t, def);
     }
     t.go_top();
   });

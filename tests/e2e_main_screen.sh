@@ -92,4 +92,32 @@ code=$(e2e_wait_exit 15) || e2e_fail "Quit did not end the program"
 [ "$code" = 1 ] || e2e_fail "exit code $code after the alert's Quit, expected 1"
 e2e_tty_restored || e2e_fail "terminal not restored after Quit"
 [ -f "$data/dates.dbf" ] && e2e_fail "the missing table was created"
+e2e_kill
+
+# A second copy of the program on the same files: the alert with DOS code
+# 32; its Quit ends it with code 1 and the first copy goes on unharmed.
+data=$(fresh_data 4)
+e2e_tmux new-session -d -s first -x 80 -y 25 -c "$data" "TERM=$E2E_TERM $BIN; sleep 3600"
+for i in $(seq 100); do
+  e2e_tmux capture-pane -p -t first | grep -q "SELECTED PRINTER PORT" && break
+  sleep 0.1
+done
+e2e_start "$data" "$BIN"
+e2e_wait_for "DOS error 32" 15 || e2e_fail "no sharing-violation alert for the second copy"
+e2e_keys q
+code=$(e2e_wait_exit 15) || e2e_fail "second copy did not end"
+[ "$code" = 1 ] || e2e_fail "second copy ended with $code, expected 1"
+e2e_tmux send-keys -t first Enter 1
+sleep 0.5
+e2e_tmux capture-pane -p -t first | grep -q " ADD WEDDING GUESTS" || e2e_fail "first copy stopped working"
+e2e_tmux send-keys -t first Escape
+sleep 0.5
+e2e_tmux send-keys -t first Escape
+sleep 1
+/usr/bin/python3 -c "
+import sys
+from dbfread import DBF
+for n in ('guests', 'dates', 'costs', 'wparty'):
+    list(DBF('$data/%s.dbf' % n))
+" || e2e_fail "tables damaged after the second copy"
 echo "e2e_main_screen: 1 passed, 0 failed"

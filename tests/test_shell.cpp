@@ -469,3 +469,33 @@ TEST(Shutdown, CompactsOnlyFlaggedTablesAndLeavesNoNewFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Openers, ADamagedIndexOnALaterOpeningIsRebuiltOnDefault) {
+  fixture::AppFixture f;
+  f.add_guest("ZED", "MR ZED");
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.app().db().close_all();
+  app::GUESTS_CHE(f.app(), "O");
+  f.app().db().close_all();
+  std::string idx = wp::fs::resolve(f.dir.path(), "guests.idx");
+  {
+    std::string bytes = wp::fs::read_all(idx);
+    bytes[bytes.size() / 2] ^= 0x55;
+    wp::fs::write_atomic(idx, bytes);
+  }
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("guests.idx"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("DOS error 13"), std::string::npos) << screen;
+  });
+  f.be.keys("D");
+  app::GUESTS_CHE(f.app(), "O");
+  auto& t = f.app().db().current();
+  t.go_top();
+  EXPECT_EQ(wp::trim_right(t.get("G_LNAME").str), "ADAMS");
+  EXPECT_EQ(t.index_count(), 2u);
+}
+
+}  // namespace
