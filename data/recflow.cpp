@@ -45,6 +45,23 @@ wi::Field bind_field(App& app, TableId id, const FormField& f) {
   return out;
 }
 
+// The keys a flow takes over as it starts: the menu's column jumps and the
+// reminder key go, the deletion list and the listing come (and, in the
+// edit flow, the selection list).
+void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shared_ptr<FlowLists>& lists) {
+  auto& con = app.con();
+  con.unbind(wp::key::Left);
+  con.unbind(wp::key::Right);
+  con.unbind(wp::key::F9);
+  App* a = &app;
+  const RecordFlow* fl = &flow;
+  con.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) { deletion_list(*a, *fl, mode, *lists); });
+  con.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
+  if (mode == 'E')
+    con.bind(flow.key_select,
+             [a, fl, lists](const wp::HotKeyCall&) { selection_list(*a, *fl, true, 'E', *lists); });
+}
+
 void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
   app.con().unbind(flow.key_delete);
   app.con().unbind(flow.key_list);
@@ -92,13 +109,7 @@ void add_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
-  con.unbind(wp::key::Left);
-  con.unbind(wp::key::Right);
-  con.unbind(wp::key::F9);
-  App* a = &app;
-  const RecordFlow* fl = &flow;
-  con.bind(flow.key_delete, [a, fl, lists](const wp::HotKeyCall&) { deletion_list(*a, *fl, 'A', *lists); });
-  con.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
+  enter_flow_keys(app, flow, 'A', lists);
   app.cls();
   while (!done) {
     app.g.INT_KEY = false;
@@ -125,9 +136,7 @@ void add_flow(App& app, const RecordFlow& flow) {
     }
     cur.mark_deleted();
   }
-  con.unbind(flow.key_delete);
-  con.unbind(flow.key_list);
-  con.unbind(wp::key::F9);
+  leave_flow_keys(app, flow, false);
   table_of(app, flow.table).pack();
 }
 
@@ -138,14 +147,9 @@ void edit_flow(App& app, const RecordFlow& flow) {
   con.unbind(wp::key::Left);
   con.unbind(wp::key::Right);
   con.unbind(wp::key::F9);
+  if (table_of(app, flow.table).reccount() == 0) return;
+  enter_flow_keys(app, flow, 'E', lists);
   auto& t = table_of(app, flow.table);
-  if (t.reccount() == 0) return;
-  App* a = &app;
-  const RecordFlow* fl = &flow;
-  con.bind(flow.key_delete, [a, fl, lists](const wp::HotKeyCall&) { deletion_list(*a, *fl, 'E', *lists); });
-  con.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
-  con.bind(flow.key_select,
-           [a, fl, lists](const wp::HotKeyCall&) { selection_list(*a, *fl, true, 'E', *lists); });
   app.g.SAVED_REC = t.recno();
   if (!selection_list(app, flow, false, 'E', *lists)) {
     leave_flow_keys(app, flow, true);

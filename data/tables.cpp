@@ -29,20 +29,29 @@ constexpr int kBStreet = 30;
 constexpr int kBCity = 20;
 constexpr int kBState = 8;
 
+// The names, address and phones that a wedding-party member and the
+// member's guest copy share, in form order.
+std::vector<FieldDef> person_fields() {
+  return {
+      FieldDef{"G_LNAME", 'C', kLastName, 0},   FieldDef{"G_FNAME", 'C', kFormalName, 0},
+      FieldDef{"G_INAME", 'C', kInformalName, 0}, FieldDef{"G_STREET", 'C', kStreet, 0},
+      FieldDef{"G_CITY", 'C', kCity, 0},        FieldDef{"G_STATE", 'C', kState, 0},
+      FieldDef{"G_ZIP", 'C', kZip, 0},          FieldDef{"G_PHONE", 'C', kPhone, 0},
+      FieldDef{"GA_PHONE", 'C', kPhone, 0},
+  };
+}
+
+std::vector<FieldDef> with_person(std::vector<FieldDef> rest) {
+  std::vector<FieldDef> all = person_fields();
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+
 std::vector<TableDef> make_tables() {
   std::vector<TableDef> t;
   t.push_back(TableDef{
       1, "GUESTS", "guests.dbf", "",
-      {
-          FieldDef{"G_LNAME", 'C', kLastName, 0},
-          FieldDef{"G_FNAME", 'C', kFormalName, 0},
-          FieldDef{"G_INAME", 'C', kInformalName, 0},
-          FieldDef{"G_STREET", 'C', kStreet, 0},
-          FieldDef{"G_CITY", 'C', kCity, 0},
-          FieldDef{"G_STATE", 'C', kState, 0},
-          FieldDef{"G_ZIP", 'C', kZip, 0},
-          FieldDef{"G_PHONE", 'C', kPhone, 0},
-          FieldDef{"GA_PHONE", 'C', kPhone, 0},
+      with_person({
           FieldDef{"G_AFFIL", 'C', 1, 0},
           FieldDef{"G_ACCEPT", 'L', 1, 0},
           FieldDef{"G_NUMBER", 'N', kPersons, 0},
@@ -51,24 +60,15 @@ std::vector<TableDef> make_tables() {
           FieldDef{"G_W_GIFT", 'L', 1, 0},
           FieldDef{"G_W_GDESC", 'C', kGiftDesc, 0},
           FieldDef{"G_TBLID", 'C', kTableId, 0},
-      },
+      }),
       {{"guests", "UPPER(g_lname + g_fname)"}, {"tables", "UPPER(g_tblid + g_lname + g_fname)"}},
       2});
   t.push_back(TableDef{
       2, "WPARTY", "wparty.dbf", "wparty.dbt",
-      {
-          FieldDef{"G_LNAME", 'C', kLastName, 0},
-          FieldDef{"G_FNAME", 'C', kFormalName, 0},
-          FieldDef{"G_INAME", 'C', kInformalName, 0},
-          FieldDef{"G_STREET", 'C', kStreet, 0},
-          FieldDef{"G_CITY", 'C', kCity, 0},
-          FieldDef{"G_STATE", 'C', kState, 0},
-          FieldDef{"G_ZIP", 'C', kZip, 0},
-          FieldDef{"G_PHONE", 'C', kPhone, 0},
-          FieldDef{"GA_PHONE", 'C', kPhone, 0},
+      with_person({
           FieldDef{"G_FUNC", 'C', kFunction, 0},
           FieldDef{"G_MEMO", 'M', 10, 0},
-      },
+      }),
       {{"wparty", "UPPER(g_lname + g_fname)"}},
       1});
   t.push_back(TableDef{

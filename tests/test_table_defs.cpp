@@ -1,0 +1,61 @@
+// The chosen field widths against the room the entry forms and list lines
+// leave for them, and the shipped empty tables against the definitions.
+#include <gtest/gtest.h>
+
+#include "data/tables.h"
+#include "platform/table.h"
+
+namespace {
+
+using app::field_width;
+
+TEST(TableDefs, EveryFieldFitsItsRoomOnTheForms) {
+  struct Room { app::TableId table; const char* field; int room; };
+  const Room rooms[] = {
+      {app::GUESTS, "G_LNAME", 50},    {app::GUESTS, "G_FNAME", 50},   {app::GUESTS, "G_INAME", 50},
+      {app::GUESTS, "G_STREET", 36},   {app::GUESTS, "G_CITY", 23},    {app::GUESTS, "G_STATE", 9},
+      {app::GUESTS, "G_ZIP", 17},      {app::GUESTS, "G_NUMBER", 8},   {app::GUESTS, "G_S_GDESC", 23},
+      {app::GUESTS, "G_W_GDESC", 23},  {app::WPARTY, "G_LNAME", 48},   {app::WPARTY, "G_FNAME", 48},
+      {app::WPARTY, "G_INAME", 48},    {app::WPARTY, "G_STREET", 36},  {app::WPARTY, "G_CITY", 21},
+      {app::WPARTY, "G_STATE", 9},     {app::WPARTY, "G_ZIP", 17},     {app::WPARTY, "G_FUNC", 29},
+      {app::COSTS, "C_ITEM", 26},      {app::COSTS, "C_COST", 9},      {app::COSTS, "C_BNAME", 45},
+      {app::COSTS, "C_BCONTACT", 38},  {app::COSTS, "C_BSTREET", 32},  {app::COSTS, "C_BCITY", 25},
+      {app::COSTS, "C_BSTATE", 11},    {app::COSTS, "C_BZIP", 16},
+  };
+  for (const auto& r : rooms) {
+    int w = field_width(r.table, r.field);
+    EXPECT_GT(w, 0) << r.field;
+    EXPECT_LE(w, r.room) << r.field;
+  }
+  // The list lines: a seating line holds the formal name within 77
+  // columns, a cost line item and business name together within 66.
+  EXPECT_LE(field_width(app::GUESTS, "G_FNAME"), 44);
+  EXPECT_LE(field_width(app::COSTS, "C_ITEM") + field_width(app::COSTS, "C_BNAME"), 51);
+  // Fixed widths.
+  for (auto [table, field, width] : {std::tuple{app::GUESTS, "G_PHONE", 13}, {app::GUESTS, "G_TBLID", 10},
+                                     {app::GUESTS, "G_AFFIL", 1}, {app::COSTS, "C_BPHONE", 13},
+                                     {app::DATES, "D_DATE", 8}, {app::WPARTY, "G_MEMO", 10}})
+    EXPECT_EQ(field_width(table, field), width) << field;
+}
+
+TEST(TableDefs, WeddingPartyFieldsCopiedToGuestsAreNoWider) {
+  for (const char* f : {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY", "G_STATE", "G_ZIP", "G_PHONE",
+                        "GA_PHONE"})
+    EXPECT_LE(field_width(app::WPARTY, f), field_width(app::GUESTS, f)) << f;
+}
+
+TEST(TableDefs, ShippedTablesMatchTheDefinitions) {
+  for (const auto& def : app::all_tables()) {
+    auto t = wp::db::Table::open(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + def.file, false);
+    EXPECT_EQ(t->reccount(), 0u) << def.file;
+    ASSERT_EQ(t->fields().size(), def.fields.size()) << def.file;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+      EXPECT_EQ(t->fields()[i].name, def.fields[i].name) << def.file;
+      EXPECT_EQ(t->fields()[i].type, def.fields[i].type) << def.fields[i].name;
+      EXPECT_EQ(t->fields()[i].width, def.fields[i].width) << def.fields[i].name;
+      EXPECT_EQ(t->fields()[i].decimals, def.fields[i].decimals) << def.fields[i].name;
+    }
+  }
+}
+
+}  // namespace
