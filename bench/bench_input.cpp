@@ -18,11 +18,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "input/form.h"
+#include "input/memo_editor.h"
 #include "input/menu.h"
 #include "input/picklist.h"
 #include "input/ui.h"
@@ -111,7 +114,7 @@ double thread_cpu_seconds() {
 // over a pseudo-terminal for `idle` seconds; returns CPU milliseconds per
 // second of waiting used by the waiting thread.
 template <class Wait>
-double idle_cpu(double idle, Wait wait) {
+double idle_cpu(double idle, Wait wait, const char* key = "\r") {
   int master = -1, slave = -1;
   winsize ws{};
   ws.ws_row = 25;
@@ -128,7 +131,7 @@ double idle_cpu(double idle, Wait wait) {
   });
   std::thread typist([&] {
     std::this_thread::sleep_for(std::chrono::duration<double>(idle));
-    ssize_t n = write(master, "\r", 1);
+    ssize_t n = write(master, key, std::strlen(key));
     (void)n;
   });
   auto t0 = std::chrono::steady_clock::now();
@@ -172,6 +175,35 @@ void IdleCpuPickList(benchmark::State& state) {
   state.counters["cpu_ms_per_s"] = ms;
 }
 BENCHMARK(IdleCpuPickList)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void IdleCpuForm(benchmark::State& state) {
+  double ms = 0;
+  for (auto _ : state)
+    ms = idle_cpu(2.0, [](wi::Ui& ui) {
+      std::string name(20, ' ');
+      wi::Field f;
+      f.row = 5;
+      f.col = 10;
+      f.width = 20;
+      f.name = "NAME";
+      f.get = [&] { return wp::Value::C(name); };
+      f.set = [&](const wp::Value& v) { name = v.str; };
+      wi::GET(ui, f);
+      wi::FORM_READ(ui);
+      wi::CLEAR_GETS(ui);
+    });
+  state.counters["cpu_ms_per_s"] = ms;
+}
+BENCHMARK(IdleCpuForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void IdleCpuMemoEditor(benchmark::State& state) {
+  double ms = 0;
+  for (auto _ : state)
+    ms = idle_cpu(
+        2.0, [](wi::Ui& ui) { wi::MEMOEDIT(ui, "A NOTE ABOUT THE FLOWERS", 2, 1, 8, 78, true); }, "\x17");
+  state.counters["cpu_ms_per_s"] = ms;
+}
+BENCHMARK(IdleCpuMemoEditor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
