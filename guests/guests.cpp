@@ -8,9 +8,9 @@
 namespace app {
 namespace {
 
-std::string field_text(App& app, const char* name) { return app.db().by_alias("GUESTS").get(name).str; }
-
-double field_num(App& app, const char* name) { return app.db().by_alias("GUESTS").get(name).num; }
+wp::db::Table& guests(App& app) { return app.db().by_alias("GUESTS"); }
+std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
+double field_num(wp::db::Table& t, const char* name) { return t.get(name).num; }
 
 // The field block shared by both frames; labels, fields and the texts
 // after them in the order they are drawn and visited.
@@ -122,18 +122,20 @@ RecordFlow make_guest_flow() {
                   {"G_ACCEPT", wp::Value::L(false)},       {"G_S_GIFT", wp::Value::L(false)},
                   {"G_W_GIFT", wp::Value::L(false)}};
   f.complete = [](App& app) {
-    return !wp::text_empty(field_text(app, "G_LNAME")) && !wp::text_empty(field_text(app, "G_FNAME"));
+    auto& t = guests(app);
+    return !wp::text_empty(field_text(t, "G_LNAME")) && !wp::text_empty(field_text(t, "G_FNAME"));
   };
   f.selection_line = [](App& app) {
-    return field_text(app, "G_FNAME") + std::string(5, ' ') + wp::str_num(field_num(app, "G_NUMBER"), 2, 0) +
-           std::string(10, ' ') + affiliation_word(field_text(app, "G_AFFIL"));
+    auto& t = guests(app);
+    return field_text(t, "G_FNAME") + std::string(5, ' ') + wp::str_num(field_num(t, "G_NUMBER"), 2, 0) +
+           std::string(10, ' ') + affiliation_word(field_text(t, "G_AFFIL"));
   };
   f.listing_line = [](App& app) {
-    int width = app.db().by_alias("GUESTS").fields()[static_cast<size_t>(
-                    app.db().by_alias("GUESTS").field_index("G_NUMBER"))].width;
-    return field_text(app, "G_FNAME") + " " + field_text(app, "G_TBLID") + "   " +
-           wp::str_num(field_num(app, "G_NUMBER"), width, 0) + std::string(9, ' ') +
-           affiliation_word(field_text(app, "G_AFFIL"));
+    auto& t = guests(app);
+    int width = t.fields()[static_cast<size_t>(t.field_index("G_NUMBER"))].width;
+    return field_text(t, "G_FNAME") + " " + field_text(t, "G_TBLID") + "   " +
+           wp::str_num(field_num(t, "G_NUMBER"), width, 0) + std::string(9, ' ') +
+           affiliation_word(field_text(t, "G_AFFIL"));
   };
   f.incomplete_message = {{12, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"},
                           {13, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE."}};

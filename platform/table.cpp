@@ -63,7 +63,8 @@ std::pair<std::string, std::string> split_ext(const std::string& path) {
   return {path.substr(0, dot), path.substr(dot)};
 }
 bool iequal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  return a == b || ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 std::string upper_ascii(std::string_view s) {
   std::string out(s);
