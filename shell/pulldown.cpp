@@ -3,6 +3,7 @@
 
 #include "data/openers.h"
 #include "input/menu.h"
+#include "platform/alert.h"
 #include "platform/keys.h"
 #include "seating/seating.h"
 #include "shell/app.h"
@@ -104,6 +105,20 @@ void draw_main_screen(App& app) {
   CHECK_WDAT(app);
 }
 
+namespace {
+
+// An action that fails in the file or table layer in a way no screen
+// foresees shows the error alert; its Default goes back to the menu.
+void run_action(App& app, const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const wp::FileError& e) {
+    wp::error_alert(app.sys, wp::FileError(e.description(), e.file(), e.dos_code(), false, true));
+  }
+}
+
+}  // namespace
+
 void PULLDOWN(App& app, const Menu& menu) {
   auto& scr = app.scr();
   auto& set = app.sys.set();
@@ -141,7 +156,7 @@ void PULLDOWN(App& app, const Menu& menu) {
       break;
     }
     if (pad.action) {
-      pad.action();
+      run_action(app, pad.action);
       continue;
     }
     // The pull-down of the selected pad.
@@ -160,7 +175,7 @@ void PULLDOWN(App& app, const Menu& menu) {
     int chosen = wi::MENU_CHOOSE(app.ui, item, "item");
     if (chosen > 0) {
       const MenuItem& it = pad.items[static_cast<size_t>(chosen - 1)];
-      if (it.action) it.action();
+      if (it.action) run_action(app, it.action);
     }
     scr.restore(under);
     app.con().bind(wp::key::Left, prev_left);

@@ -499,3 +499,26 @@ TEST(Openers, ADamagedIndexOnALaterOpeningIsRebuiltOnDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Menu, AnUnforeseenFileFailureInAnActionShowsTheAlertAndDefaultReturnsToTheMenu) {
+  fixture::AppFixture f;
+  app::Menu menu = {{"WORK", "", {{"1.FAIL", "", [] { throw wp::FileError("Write error", "guests.dbf", 39); }},
+                                  {"2.EXIT", "", nullptr}},
+                     nullptr},
+                    {"QUIT", "", {}, nullptr}};
+  f.be.key(wp::key::Enter).keys("1");
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("guests.dbf"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("DOS error 39"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Retry"), std::string::npos) << screen;
+  });
+  f.be.keys("D");
+  f.be.then([&] { EXPECT_EQ(f.row(0, 0, 4), "WORK"); });
+  f.be.key(wp::key::Esc);
+  app::PULLDOWN(f.app(), menu);
+}
+
+}  // namespace
