@@ -12,7 +12,7 @@ command -v clang++ >/dev/null || { echo "FAIL: clang++ missing (make deps)" >&2;
 cmake -S "$SRC" -B "$FUZZ_BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DWEDDING_FUZZ=ON -DWEDDING_TESTS=OFF -DWEDDING_BENCH=OFF -DWEDDING_WERROR=OFF >"$FUZZ_BUILD.log" 2>&1 ||
   { cat "$FUZZ_BUILD.log" >&2; echo "FAIL: configure" >&2; exit 1; }
-cmake --build "$FUZZ_BUILD" -j "$(nproc)" --target fuzz_table >>"$FUZZ_BUILD.log" 2>&1 ||
+cmake --build "$FUZZ_BUILD" -j "$(nproc)" --target fuzz_table fuzz_decode >>"$FUZZ_BUILD.log" 2>&1 ||
   { tail -50 "$FUZZ_BUILD.log" >&2; echo "FAIL: build" >&2; exit 1; }
 WORK=$(mktemp -d /tmp/wp_fuzzrun_XXXXXX)
 trap 'rm -rf "$WORK" /tmp/wp_fuzz_*' EXIT
@@ -27,3 +27,12 @@ WP_FUZZ_SEED_DIR="$WORK/corpus" "$FUZZ_BUILD/fuzz/fuzz_table" "$WORK/corpus" \
 }
 grep -E "^(stat::number_of_executed_units|#[0-9]+ +DONE)" "$WORK/fuzz.log" || true
 echo "fuzz: no crash in ${SECONDS_TO_RUN}s"
+# The terminal input decoder gets a shorter run of its own.
+mkdir -p "$WORK/decode"
+"$FUZZ_BUILD/fuzz/fuzz_decode" "$WORK/decode" -max_total_time="${WEDDING_FUZZ_DECODE_SECONDS:-10}" \
+  -rss_limit_mb=2048 -timeout=10 -max_len=256 >"$WORK/decode.log" 2>&1 || {
+  tail -60 "$WORK/decode.log" >&2
+  echo "FAIL: the fuzzer found a crash in the terminal decoder" >&2
+  exit 1
+}
+echo "fuzz: decoder, no crash"
