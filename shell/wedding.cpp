@@ -104,7 +104,7 @@ bool ABRTMON(App& app) {
   if (k != wp::key::Esc) return true;
   auto& scr = app.scr();
   app.color(app.g.HELP_TEXT);
-  scr.box(1, 11, 3, 69, "        ", scr.colors().standard(), ' ');
+  scr.box(1, 11, 3, 69, "        ", scr.colors().standard());
   scr.double_box(1, 11, 3, 69);
   scr.say(2, 13, "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY");
   std::string answer = " ";
@@ -121,7 +121,7 @@ bool ABRTMON(App& app) {
   wi::FORM_READ(app.ui);
   wi::CLEAR_GETS(app.ui);
   app.g.ABORT = answer;
-  scr.box(1, 11, 3, 69, "        ", scr.colors().standard(), ' ');
+  scr.box(1, 11, 3, 69, "        ", scr.colors().standard());
   app.color(app.g.COLOR_COMP);
   if (answer == "Y" || answer == "y") {
     app.cls();

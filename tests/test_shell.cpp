@@ -522,3 +522,36 @@ TEST(Menu, AnUnforeseenFileFailureInAnActionShowsTheAlertAndDefaultReturnsToTheM
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AbortMonitor, OnlyEscThenYStopsTheReport) {
+  struct Case { std::vector<int> keys; bool goes_on; };
+  const Case cases[] = {
+      {{}, true},
+      {{'x'}, true},
+      {{wp::key::Esc, 'Y', wp::key::Enter}, false},
+      {{wp::key::Esc, 'y', wp::key::Enter}, false},
+      {{wp::key::Esc, 'N', wp::key::Enter}, true},
+      {{wp::key::Esc, wp::key::Enter}, true},
+  };
+  for (const auto& c : cases) {
+    fixture::AppFixture f;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      f.be.key(c.keys[i]);
+      if (i == 0 && c.keys.size() > 1) {
+        f.be.then([&] {
+          EXPECT_EQ(f.row(2, 13, 53), "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY");
+          EXPECT_EQ(f.shown().at(1, 11).ch, 0xC9);
+        });
+      }
+    }
+    EXPECT_EQ(app::ABRTMON(f.app()), c.goes_on) << c.keys.size();
+    EXPECT_TRUE(f.be.script_empty());
+    if (c.keys.size() > 1 && c.goes_on) {
+      EXPECT_EQ(f.app().scr().at(1, 11).ch, ' ');  // the frame is blanked again
+    }
+  }
+}
+
+}  // namespace
