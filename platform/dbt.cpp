@@ -12,24 +12,14 @@
 #include "platform/files.h"
 
 namespace wp::db::dbt {
+using fs::pwrite_all;
+
 namespace {
 
 FileError damaged(const std::string& file, const std::string& what) {
   return FileError("Damaged memo file (" + what + ")", file, dos::InvalidData, false);
 }
 
-void pwrite_all(int fd, const char* p, size_t n, uint64_t off, const std::string& file) {
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(off));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw errno_error("Write error", file, errno);
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-    off += static_cast<uint64_t>(w);
-  }
-}
 
 }  // namespace
 

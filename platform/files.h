@@ -31,6 +31,9 @@ void copy_atomic(const std::string& src, const std::string& dst);
 void rename_durable(const std::string& from, const std::string& to);
 void fsync_dir_of(const std::string& path);
 void remove_file(const std::string& path);  // no error when missing
+// Write all n bytes at offset off (retrying short writes); FileError
+// naming `file` on failure.
+void pwrite_all(int fd, const void* data, size_t n, uint64_t off, const std::string& file);
 
 // Crash injection for tests: every durable step calls crash_point(tag);
 // a test installs a hook that may end the process (_exit) at the N-th call.

@@ -34,6 +34,8 @@
 #include "platform/index.h"
 
 namespace wp::db {
+using fs::pwrite_all;
+
 namespace {
 
 constexpr const char* kIntentMagic = "WPREPLACE 1";
@@ -90,19 +92,6 @@ void today_ymd(int& y, int& m, int& d) {
   d = tm.tm_mday;
 }
 
-void pwrite_all(int fd, const void* data, size_t n, uint64_t off, const std::string& file) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(off));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      throw errno_error("Write error", file, errno);
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-    off += static_cast<uint64_t>(w);
-  }
-}
 
 void pread_all(int fd, void* data, size_t n, uint64_t off, const std::string& file) {
   char* p = static_cast<char*>(data);
