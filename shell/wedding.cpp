@@ -35,13 +35,10 @@ bool restore_vars(App& app, const std::string& file) {
 
 void startup(App& app) {
   auto& scr = app.scr();
-  // 1
   scr.set_colors(app.g.COLOR_COMP);
   app.cls();
   wi::CLEAR_GETS(app.ui);
-  // 2
   wp::run_command(app.sys, "logo");
-  // 3
   scr.show_cursor(false);
   scr.say(12, 16, "<----NOW INITIALIZING THE SYSTEM/DATA BASES---->");
   app.con().flush();
@@ -51,12 +48,12 @@ void startup(App& app) {
 void prepare_run(App& app) {
   auto& scr = app.scr();
   auto& set = app.sys.set();
-  // 4
+  // A clean run state: no tables, fresh variables, no pending fields.
   app.db().close_all();
   app.g = Globals{};
   wi::CLEAR_GETS(app.ui);
   set.printer_on = false;
-  // 5
+  // Run settings and the program-wide F10.
   set.confirm = true;
   set.wrap = true;
   set.deleted_hidden = true;
@@ -64,32 +61,25 @@ void prepare_run(App& app) {
   set.scoreboard = true;
   set.century = true;
   app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); });
-  // 6
   app.g.WEDDING_DA = app.today();
-  // 7
   app.color(app.g.COLOR_COMP);
-  // 8
   INIT(app);
-  // 9
+  // Settings files: the saved wedding date, and the envelope size and
+  // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");
-  // 10
   if (!wp::fs::exists(app.sys.dir(), "ESIZE.MEM") || !restore_vars(app, "ESIZE.MEM")) {
     app.g.ENVELOPE_L = 6.5;
     app.g.ENVELOPE_W = 5.0;
     save_vars(app, "ESIZE.MEM", "envelope_*");
   }
-  // 11
   if (!wp::fs::exists(app.sys.dir(), "PSETUP.MEM") || !restore_vars(app, "PSETUP.MEM")) {
     app.g.PRINTER_TY = Globals::STANDARD;
     app.g.PRINTER_PO = Globals::PLPT1;
     set_printer(app, "LPT1");
     save_vars(app, "PSETUP.MEM", "printer_*");
   }
-  // 12
   wi::MOUSE_INIT(app.ui);
-  // 13
   app.g.INTENSE_TE = "W/+" + app.g.COLOR_COMP.substr(3);
-  // 14
   scr.show_cursor(true);
 }
 
