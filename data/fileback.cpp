@@ -1,6 +1,5 @@
 #include "data/fileback.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/alert.h"
@@ -28,9 +27,7 @@ void FILE_BACK(App& app) {
 
   for (const auto& pair : kPairs) {
     std::string data = app.path(pair[0]);
-    int fd = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // not there (rrunin.dbf usually): skipped
-    ::close(fd);
+    if (::access(data.c_str(), R_OK) != 0) continue;  // not there (rrunin.dbf usually): skipped
     auto data_size = wp::fs::size_of(data);
     if (!data_size) continue;
     std::string backup = app.path(pair[1]);

@@ -6,6 +6,8 @@
 
 namespace app {
 
+wp::db::Table& table_of(App& app, TableId id) { return app.db().by_alias(table_def(id).alias); }
+
 int& first_open_counter(App& app, TableId id) {
   switch (id) {
     case GUESTS: return app.g.INDEX_GUES;
@@ -91,19 +93,8 @@ void GUESTS_CHE(App& app, const std::string& mode) {
 
 // The wedding-party, cost and date flows are reached through their
 // openers once they exist; until then the openers only open.
-void WPARTY_CHE(App& app, const std::string&) {
-  open_table(app, WPARTY);
-  app.scr().show_cursor(true);
-}
-
-void COSTS_CHEC(App& app, const std::string&) {
-  open_table(app, COSTS);
-  app.scr().show_cursor(true);
-}
-
-void DATES_CHEC(App& app, const std::string&) {
-  open_table(app, DATES);
-  app.scr().show_cursor(true);
-}
+void WPARTY_CHE(App& app, const std::string&) { open_table(app, WPARTY); }
+void COSTS_CHEC(App& app, const std::string&) { open_table(app, COSTS); }
+void DATES_CHEC(App& app, const std::string&) { open_table(app, DATES); }
 
 }  // namespace app

@@ -16,6 +16,10 @@ void WPARTY_CHE(App& app, const std::string& mode);
 void COSTS_CHEC(App& app, const std::string& mode);
 void DATES_CHEC(App& app, const std::string& mode);
 
+// The open table of one of the four (by its alias), in whatever work area
+// is selected.
+wp::db::Table& table_of(App& app, TableId id);
+
 // The common steps of the four openers (without the flows).
 void open_table(App& app, TableId id);
 // Base path of an index file in the data directory.

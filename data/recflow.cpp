@@ -4,6 +4,7 @@
 
 #include "data/dbfstack.h"
 #include "data/del_record.h"
+#include "data/openers.h"
 #include "input/form.h"
 #include "input/picklist.h"
 #include "platform/keys.h"
@@ -11,8 +12,6 @@
 
 namespace app {
 namespace {
-
-wp::db::Table& table_of(App& app, TableId id) { return app.db().by_alias(table_def(id).alias); }
 
 void set_draw_color(App& app, Draw::Color c) {
   switch (c) {
@@ -45,14 +44,18 @@ wi::Field bind_field(App& app, TableId id, const FormField& f) {
   return out;
 }
 
-// The keys a flow takes over as it starts: the menu's column jumps and the
-// reminder key go, the deletion list and the listing come (and, in the
-// edit flow, the selection list).
-void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shared_ptr<FlowLists>& lists) {
+// A flow starts by taking the menu's column jumps and the reminder key away.
+void release_menu_keys(App& app) {
   auto& con = app.con();
   con.unbind(wp::key::Left);
   con.unbind(wp::key::Right);
   con.unbind(wp::key::F9);
+}
+
+// The hot keys of a flow: the deletion list and the listing (and, in the
+// edit flow, the selection list).
+void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shared_ptr<FlowLists>& lists) {
+  auto& con = app.con();
   App* a = &app;
   const RecordFlow* fl = &flow;
   con.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) { deletion_list(*a, *fl, mode, *lists); });
@@ -84,6 +87,22 @@ void draw(App& app, const Frame& frame) {
   }
 }
 
+void tell(App& app, const Frame& message) {
+  app.scr().show_cursor(false);
+  draw(app, message);
+  app.con().wait_key();
+}
+
+void draw_list_boxes(App& app, const ListGeometry& geo, const std::vector<std::string>& headings,
+                     const std::string& count_text) {
+  auto& scr = app.scr();
+  scr.double_box(geo.heading_top, geo.box_left, geo.heading_bottom, geo.box_right);
+  scr.double_box(geo.outer_top, geo.box_left, geo.outer_bottom, geo.box_right);
+  for (size_t i = 0; i < headings.size() && i < geo.heading_at.size(); ++i)
+    scr.say(geo.heading_at[i].first, geo.heading_at[i].second, headings[i]);
+  if (!count_text.empty()) scr.say(geo.count_row, geo.count_col, count_text);
+}
+
 void define_form(App& app, const RecordFlow& flow, const FormDesc& form) {
   auto& scr = app.scr();
   draw(app, form.before);
@@ -109,12 +128,13 @@ void add_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
+  release_menu_keys(app);
   enter_flow_keys(app, flow, 'A', lists);
   app.cls();
+  auto& t = table_of(app, flow.table);
   while (!done) {
     app.g.INT_KEY = false;
     app.cls();
-    auto& t = table_of(app, flow.table);
     t.append_blank();
     for (const auto& [field, value] : flow.new_values) t.put(field, value);
     t.flush();
@@ -122,34 +142,27 @@ void add_flow(App& app, const RecordFlow& flow) {
     wi::FORM_READ(app.ui);
     wi::CLEAR_GETS(app.ui);
     app.cls();
-    auto& cur = table_of(app, flow.table);
     if (flow.complete(app)) continue;
     if (con.last_key() == wp::key::Esc) {
       if (!app.g.INT_KEY) done = true;
     } else {
-      auto& scr = app.scr();
-      scr.show_cursor(false);
-      scr.double_box(flow.msg_top, flow.msg_left, flow.msg_bottom, flow.msg_right);
-      for (const auto& [row, text] : flow.incomplete_message) scr.say(row, flow.msg_left + 2, text);
-      con.wait_key();
-      scr.show_cursor(true);
+      tell(app, flow.incomplete_message);
+      app.scr().show_cursor(true);
     }
-    cur.mark_deleted();
+    t.mark_deleted();
   }
   leave_flow_keys(app, flow, false);
-  table_of(app, flow.table).pack();
+  t.pack();
 }
 
 void edit_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
-  con.unbind(wp::key::Left);
-  con.unbind(wp::key::Right);
-  con.unbind(wp::key::F9);
-  if (table_of(app, flow.table).reccount() == 0) return;
-  enter_flow_keys(app, flow, 'E', lists);
+  release_menu_keys(app);
   auto& t = table_of(app, flow.table);
+  if (t.reccount() == 0) return;
+  enter_flow_keys(app, flow, 'E', lists);
   app.g.SAVED_REC = t.recno();
   if (!selection_list(app, flow, false, 'E', *lists)) {
     leave_flow_keys(app, flow, true);
@@ -160,19 +173,18 @@ void edit_flow(App& app, const RecordFlow& flow) {
     define_form(app, flow, flow.edit_form);
     wi::FORM_READ(app.ui);
     wi::CLEAR_GETS(app.ui);
-    auto& cur = table_of(app, flow.table);
     if (app.g.INT_KEY) {
       if (live_count(app, flow.table) == 0) done = true;
       continue;
     }
     switch (con.last_key()) {
       case wp::key::PgUp:
-        cur.skip(-1);
-        if (cur.bof()) cur.go_top();
+        t.skip(-1);
+        if (t.bof()) t.go_top();
         break;
       case wp::key::PgDn:
-        cur.skip(1);
-        if (cur.eof()) cur.go_bottom();
+        t.skip(1);
+        if (t.eof()) t.go_bottom();
         break;
       case wp::key::Esc:
         done = true;
@@ -183,7 +195,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
   }
   app.cls();
   leave_flow_keys(app, flow, true);
-  table_of(app, flow.table).pack();
+  t.pack();
 }
 
 bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {
@@ -220,12 +232,8 @@ bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flo
   int chosen = 0;
   if (n >= 2) {
     ListGeometry geo = flow.selection.geometry(n, mode);
-    scr.double_box(geo.heading_top, geo.box_left, geo.heading_bottom, geo.box_right);
-    scr.double_box(geo.outer_top, geo.box_left, geo.outer_bottom, geo.box_right);
-    for (size_t i = 0; i < flow.selection.headings.size() && i < geo.heading_at.size(); ++i)
-      scr.say(geo.heading_at[i].first, geo.heading_at[i].second, flow.selection.headings[i]);
-    scr.say(geo.count_row, geo.count_col,
-            flow.selection.count_before + std::to_string(n) + flow.selection.count_after);
+    draw_list_boxes(app, geo, flow.selection.headings,
+                    flow.selection.count_before + std::to_string(n) + flow.selection.count_after);
     int initial = mode == 'E' && open_on > 0 ? open_on : 1;
     chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
                            initial, geo.scrollbar);

@@ -89,9 +89,9 @@ struct RecordFlow {
   std::function<bool(App&)> complete;
   std::function<std::string(App&)> selection_line;  // current record's line in the selection list
   std::function<std::string(App&)> listing_line;    // ... and in the paged listing
-  // Box and lines of the incomplete-record message.
-  int msg_top = 11, msg_left = 14, msg_bottom = 14, msg_right = 66;
-  std::vector<std::pair<int, std::string>> incomplete_message;  // row (at column msg_left + 2), text
+  // The message shown, until a key, when a form is left with a record that
+  // is not complete.
+  Frame incomplete_message;
   SelectionDesc selection;
   ListingDesc listing;
   // Hot keys of the flows.
@@ -107,6 +107,13 @@ struct FlowLists {
 
 // Draw a frame (the colours of the program's colour sets).
 void draw(App& app, const Frame& frame);
+// Show a message (hidden cursor) and wait for a key.
+void tell(App& app, const Frame& message);
+// Draw a list's heading box, outer box, heading lines and count text (none
+// when empty) where its geometry puts them; the caller runs the chooser in
+// geo.list_top .. geo.list_bottom.
+void draw_list_boxes(App& app, const ListGeometry& geo, const std::vector<std::string>& headings,
+                     const std::string& count_text);
 // Draw a form and define its fields on the current record of the table.
 void define_form(App& app, const RecordFlow& flow, const FormDesc& form);
 

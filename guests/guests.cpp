@@ -1,5 +1,6 @@
 #include "guests/guests.h"
 
+#include "data/openers.h"
 #include "input/form.h"
 #include "platform/keys.h"
 #include "platform/value.h"
@@ -8,7 +9,6 @@
 namespace app {
 namespace {
 
-wp::db::Table& guests(App& app) { return app.db().by_alias("GUESTS"); }
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
 double field_num(wp::db::Table& t, const char* name) { return t.get(name).num; }
 
@@ -122,23 +122,24 @@ RecordFlow make_guest_flow() {
                   {"G_ACCEPT", wp::Value::L(false)},       {"G_S_GIFT", wp::Value::L(false)},
                   {"G_W_GIFT", wp::Value::L(false)}};
   f.complete = [](App& app) {
-    auto& t = guests(app);
+    auto& t = table_of(app, GUESTS);
     return !wp::text_empty(field_text(t, "G_LNAME")) && !wp::text_empty(field_text(t, "G_FNAME"));
   };
   f.selection_line = [](App& app) {
-    auto& t = guests(app);
+    auto& t = table_of(app, GUESTS);
     return field_text(t, "G_FNAME") + std::string(5, ' ') + wp::str_num(field_num(t, "G_NUMBER"), 2, 0) +
            std::string(10, ' ') + affiliation_word(field_text(t, "G_AFFIL"));
   };
   f.listing_line = [](App& app) {
-    auto& t = guests(app);
+    auto& t = table_of(app, GUESTS);
     int width = t.fields()[static_cast<size_t>(t.field_index("G_NUMBER"))].width;
     return field_text(t, "G_FNAME") + " " + field_text(t, "G_TBLID") + "   " +
            wp::str_num(field_num(t, "G_NUMBER"), width, 0) + std::string(9, ' ') +
            affiliation_word(field_text(t, "G_AFFIL"));
   };
-  f.incomplete_message = {{12, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"},
-                          {13, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE."}};
+  f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
+                          Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
+                          Draw::text_at(13, 16, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE.")};
   f.selection.prompt = {
       Draw::single_box(21, 1, 23, 78),
       Draw::text_at(22, 3, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A GUEST, OR PRESS Esc"),

@@ -445,6 +445,31 @@ void GET(Ui& ui, Field f) {
   ui.form.pending.push_back(std::move(f));
 }
 
+Field text_var(int row, int col, std::string& var, int width, std::string picture, std::string name) {
+  Field f;
+  f.row = row;
+  f.col = col;
+  f.type = 'C';
+  f.width = width;
+  f.picture = std::move(picture);
+  f.name = std::move(name);
+  f.get = [&var] { return wp::Value::C(var); };
+  f.set = [&var, width](const wp::Value& v) { var = wp::pad_right(v.str, static_cast<size_t>(width)); };
+  return f;
+}
+
+Field date_var(int row, int col, int32_t& var, std::string name) {
+  Field f;
+  f.row = row;
+  f.col = col;
+  f.type = 'D';
+  f.width = 8;
+  f.name = std::move(name);
+  f.get = [&var] { return wp::Value::D(var); };
+  f.set = [&var](const wp::Value& v) { var = v.is_date() ? v.date : 0; };
+  return f;
+}
+
 bool FORM_READ(Ui& ui, std::source_location where) {
   FormState& st = ui.form;
   std::vector<Field> fields = std::move(st.pending);

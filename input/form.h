@@ -69,6 +69,11 @@ struct FormState {
 // slot is empty) and append it to ui.form.pending.
 void GET(Ui& ui, Field f);
 
+// Fields bound to a variable of the caller, which must outlive the read: a
+// text of `width` characters (stored blank-padded) and a date.
+Field text_var(int row, int col, std::string& var, int width, std::string picture, std::string name);
+Field date_var(int row, int col, int32_t& var, std::string name);
+
 // Read ui.form.pending as one level; true when any value changed.  The
 // pending list is taken for the read, so fields defined by hot-key handlers
 // meanwhile form their own list; it is put back afterwards unless

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/openers.h"
+#include "data/recflow.h"
 #include "guests/guests.h"
 #include "input/form.h"
 #include "input/picklist.h"
@@ -21,33 +22,22 @@ namespace app {
 
 namespace seating {
 
-wp::db::Table& guests(App& app) { return app.db().by_alias("GUESTS"); }
-
 bool id_in_use(App& app, const std::string& id) {
-  auto& t = guests(app);
+  auto& t = table_of(app, GUESTS);
   for (t.go_top(); !t.eof(); t.skip(1))
     if (wp::text_equal(t.get("G_TBLID").str, id)) return true;
   return false;
 }
 
 void read_id(App& app, std::string& id, int row, int col, const char* name) {
-  wi::Field f;
-  f.row = row;
-  f.col = col;
-  f.picture = "@!";
-  f.type = 'C';
-  f.width = 10;
-  f.name = name;
-  f.get = [&id] { return wp::Value::C(id); };
-  f.set = [&id](const wp::Value& v) { id = wp::pad_right(v.str, 10); };
-  wi::GET(app.ui, std::move(f));
+  wi::GET(app.ui, wi::text_var(row, col, id, 10, "@!", name));
   wi::FORM_READ(app.ui);
   wi::CLEAR_GETS(app.ui);
 }
 
 bool write_tblid(App& app, uint32_t recno, const std::string& id) {
   return wp::guarded(app.sys, [&] {
-    auto& t = guests(app);
+    auto& t = table_of(app, GUESTS);
     t.go_to(recno);
     t.put("G_TBLID", wp::Value::C(id));
     t.flush();
@@ -58,18 +48,14 @@ bool write_tblid(App& app, uint32_t recno, const std::string& id) {
 
 namespace {
 
-using seating::guests;
-
 constexpr int kTablesOrder = 2;
 const std::string kFillerId = "XXXXXXXXXX";
 
-// A message that waits for a key, in HELP_TEXT with the cursor hidden.
+// A message in HELP_TEXT that waits for a key, the cursor hidden.
 void message_wait(App& app, std::initializer_list<std::pair<int, const char*>> lines, int col) {
-  auto& scr = app.scr();
-  scr.show_cursor(false);
-  app.color(app.g.HELP_TEXT);
-  for (const auto& [row, text] : lines) scr.say(row, col, text);
-  app.con().wait_key();
+  Frame message;
+  for (const auto& [row, text] : lines) message.push_back(Draw::text_at(row, col, text, Draw::Help));
+  tell(app, message);
 }
 
 void new_table(App& app, SeatingState& st) {
@@ -139,7 +125,7 @@ void DEF_TABLES(App& app, int mode) {
   GUESTS_CHE(app, "O");
   // A guest table that could not be opened has been reported by the alert.
   if (app.db().area_of("GUESTS") != 0) {
-    guests(app).set_order(kTablesOrder);
+    table_of(app, GUESTS).set_order(kTablesOrder);
     app.cls();
     if (mode == 1)
       new_table(app, st);
@@ -154,7 +140,7 @@ void DEF_TABLES(App& app, int mode) {
 // be reached; fewer than 100 are padded with filler ids, which are lines of
 // the list as well.
 std::string GET_TABLE(App& app) {
-  auto& t = guests(app);
+  auto& t = table_of(app, GUESTS);
   auto& scr = app.scr();
   std::vector<std::string> ids;
   for (t.go_top(); !t.eof(); t.skip(1)) {
@@ -173,31 +159,23 @@ std::string GET_TABLE(App& app) {
   scr.put(22, 12, 24);
   scr.put(22, 13, 25);
   scr.double_box(0, 0, 24, 79);
-  int top, bottom, list_top, list_bottom;
-  bool bar;
-  if (count > 14) {
-    top = 1;
-    bottom = 19;
-    list_top = 4;
-    list_bottom = 18;
-    bar = true;
-  } else {
-    top = (24 - (count + 4)) / 2;
-    bottom = top + count + 3;
-    list_top = top + 3;
-    list_bottom = bottom - 1;
-    bar = false;
-  }
-  scr.double_box(top, 31, top + 2, 48);
-  scr.double_box(top, 31, bottom, 48);
-  scr.say(top + 1, 32, "TABLE IDENTIFIER");
-  int chosen = wi::PICK_LIST(app.ui, list_top, 32, list_bottom, 47, items, 1, bar, "GET_TABLE");
+  ListGeometry geo;
+  geo.outer_top = count > 14 ? 1 : (24 - (count + 4)) / 2;
+  geo.outer_bottom = count > 14 ? 19 : geo.outer_top + count + 3;
+  geo.heading_top = geo.outer_top;
+  geo.heading_bottom = geo.outer_top + 2;
+  geo.box_left = 31;
+  geo.box_right = 48;
+  geo.heading_at = {{geo.outer_top + 1, 32}};
+  draw_list_boxes(app, geo, {"TABLE IDENTIFIER"}, "");
+  int chosen = wi::PICK_LIST(app.ui, geo.outer_top + 3, 32, geo.outer_bottom - 1, 47, items, 1, count > 14,
+                             "GET_TABLE");
   if (chosen < 1) return "NONE";
   return items[static_cast<size_t>(chosen - 1)];
 }
 
 void INIT_NAMES(App& app, SeatingState& st) {
-  auto& t = guests(app);
+  auto& t = table_of(app, GUESTS);
   int& count = app.g.RECORD_COU;
   count = 0;
   st.unlisted = 0;
@@ -218,13 +196,13 @@ void INIT_NAMES(App& app, SeatingState& st) {
 }
 
 std::string seating_line(App& app) {
-  auto& t = guests(app);
+  auto& t = table_of(app, GUESTS);
   return t.get("G_FNAME").str + "  " + wp::str_num(t.get("G_NUMBER").num, 2, 0) + std::string(10, ' ') +
          affiliation_word(t.get("G_AFFIL").str);
 }
 
 std::string guest_choice_line(App& app) {
-  auto& t = guests(app);
+  auto& t = table_of(app, GUESTS);
   return t.get("G_FNAME").str + "  " + t.get("G_TBLID").str + "    " +
          wp::str_num(t.get("G_NUMBER").num, 2, 0) + std::string(10, ' ') +
          affiliation_word(t.get("G_AFFIL").str);

@@ -41,8 +41,6 @@ struct SeatingState {
 
 namespace app::seating {
 
-// The guest table (alias GUESTS).
-wp::db::Table& guests(App& app);
 // Walk the guest table from the top in the controlling order: does a live
 // record carry this id in G_TBLID (the program's prefix comparison, so two
 // 10-character ids match only when equal)?  Moves the record pointer.

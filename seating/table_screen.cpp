@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "data/openers.h"
+#include "data/recflow.h"
 #include "guests/guests.h"
 #include "input/picklist.h"
 #include "platform/keys.h"
@@ -14,8 +16,6 @@
 
 namespace app {
 namespace {
-
-using seating::guests;
 
 constexpr int kGuestsOrder = 1;
 constexpr int kTablesOrder = 2;
@@ -115,9 +115,9 @@ void PROCESS_TB(App& app, SeatingState& st) {
       case 'a': {
         wp::Region saved = scr.save_all();
         app.cls();
-        guests(app).set_order(kGuestsOrder);
+        table_of(app, GUESTS).set_order(kGuestsOrder);
         ADD_NAME(app, st);
-        guests(app).set_order(kTablesOrder);
+        table_of(app, GUESTS).set_order(kTablesOrder);
         scr.restore(saved);
         if (count > 0) RE_DISPLAY(app, st);
         break;
@@ -126,9 +126,9 @@ void PROCESS_TB(App& app, SeatingState& st) {
       case 'd': {
         wp::Region saved = scr.save_all();
         app.cls();
-        guests(app).set_order(kGuestsOrder);
+        table_of(app, GUESTS).set_order(kGuestsOrder);
         DEL_NAME(app, st);
-        guests(app).set_order(kTablesOrder);
+        table_of(app, GUESTS).set_order(kTablesOrder);
         scr.restore(saved);
         if (count <= 0) return;
         RE_DISPLAY(app, st);
@@ -137,7 +137,7 @@ void PROCESS_TB(App& app, SeatingState& st) {
       case 'L':
       case 'l':
         LIST_GUEST(app);
-        guests(app).set_order(kTablesOrder);
+        table_of(app, GUESTS).set_order(kTablesOrder);
         break;
       case 'R':
       case 'r':
@@ -166,8 +166,7 @@ void PROCESS_TB(App& app, SeatingState& st) {
 // A table that already holds 100 guest records takes no further one: the
 // user is told before the guest list is shown, and nothing changes.
 void ADD_NAME(App& app, SeatingState& st) {
-  auto& t = guests(app);
-  auto& scr = app.scr();
+  auto& t = table_of(app, GUESTS);
   int& count = app.g.RECORD_COU;
   if (t.reccount() == 0) return;
   if (count >= kSeatLimit) {
@@ -182,27 +181,24 @@ void ADD_NAME(App& app, SeatingState& st) {
   }
   const int k = static_cast<int>(lines.size());
   prompt_box(app);
-  int top, bottom, heading_bottom, list_top, list_bottom;
-  bool bar;
-  if (k >= 12) {
-    top = 2;
-    bottom = 19;
-    bar = true;
-  } else {
-    top = (24 - (k + 6)) / 2;
-    bottom = top + k + 5;
-    bar = false;
-  }
-  heading_bottom = top + 4;
-  list_top = top + 5;
-  list_bottom = bottom - 1;
-  scr.double_box(top, 1, heading_bottom, 79);
-  scr.double_box(top, 1, bottom, 79);
-  scr.say(top + 1, 11, "                                GUESTS");
-  scr.say(top + 2, 11, "                                SEATING     NUMBER       GUESTS ");
-  scr.say(top + 3, 11, "GUESTS FORMAL NAME(S)           ASSIGNMENT  OF GUESTS    AFFILIATION");
-  scr.say(bottom, 27, "THERE ARE " + wp::int_text(t.reccount()) + " GUEST RECORDS");
-  const int chosen = wi::PICK_LIST(app.ui, list_top, 2, list_bottom, 78, lines, 1, bar, "ADD_NAME");
+  const bool bar = k >= 12;
+  ListGeometry geo;
+  geo.outer_top = bar ? 2 : (24 - (k + 6)) / 2;
+  geo.outer_bottom = bar ? 19 : geo.outer_top + k + 5;
+  geo.heading_top = geo.outer_top;
+  geo.heading_bottom = geo.outer_top + 4;
+  geo.box_left = 1;
+  geo.box_right = 79;
+  geo.heading_at = {{geo.outer_top + 1, 11}, {geo.outer_top + 2, 11}, {geo.outer_top + 3, 11}};
+  geo.count_row = geo.outer_bottom;
+  geo.count_col = 27;
+  draw_list_boxes(app, geo,
+                  {"                                GUESTS",
+                   "                                SEATING     NUMBER       GUESTS ",
+                   "GUESTS FORMAL NAME(S)           ASSIGNMENT  OF GUESTS    AFFILIATION"},
+                  "THERE ARE " + wp::int_text(t.reccount()) + " GUEST RECORDS");
+  const int chosen =
+      wi::PICK_LIST(app.ui, geo.outer_top + 5, 2, geo.outer_bottom - 1, 78, lines, 1, bar, "ADD_NAME");
   if (chosen < 1 || chosen > k) return;
   const uint32_t recno = recnos[static_cast<size_t>(chosen - 1)];
   t.go_to(recno);
@@ -222,7 +218,7 @@ void ADD_NAME(App& app, SeatingState& st) {
 }
 
 void DEL_NAME(App& app, SeatingState& st) {
-  auto& t = guests(app);
+  auto& t = table_of(app, GUESTS);
   auto& scr = app.scr();
   int& count = app.g.RECORD_COU;
   if (count <= 1) {
@@ -235,26 +231,21 @@ void DEL_NAME(App& app, SeatingState& st) {
   const int r = count;
   prompt_box(app);
   scr.double_box(0, 0, 24, 79);
-  int top, bottom, list_left;
-  bool bar;
-  if (r >= 13) {
-    top = 2;
-    bottom = 19;
-    list_left = 7;
-    bar = true;
-  } else {
-    top = (24 - (r + 5)) / 2;
-    bottom = top + r + 4;
-    list_left = 8;
-    bar = false;
-  }
-  scr.double_box(top, 6, top + 3, 72);
-  scr.double_box(top, 6, bottom, 72);
-  scr.say(top + 1, 7, kHead1);
-  scr.say(top + 2, 7, kHead2);
-  scr.say(bottom, 27, "THERE ARE " + wp::int_text(r) + " GUEST RECORDS");
+  const bool bar = r >= 13;
+  ListGeometry geo;
+  geo.outer_top = bar ? 2 : (24 - (r + 5)) / 2;
+  geo.outer_bottom = bar ? 19 : geo.outer_top + r + 4;
+  geo.heading_top = geo.outer_top;
+  geo.heading_bottom = geo.outer_top + 3;
+  geo.box_left = 6;
+  geo.box_right = 72;
+  geo.heading_at = {{geo.outer_top + 1, 7}, {geo.outer_top + 2, 7}};
+  geo.count_row = geo.outer_bottom;
+  geo.count_col = 27;
+  draw_list_boxes(app, geo, {kHead1, kHead2}, "THERE ARE " + wp::int_text(r) + " GUEST RECORDS");
   std::vector<std::optional<std::string>> items(st.NAMES.begin(), st.NAMES.end());
-  const int s = wi::PICK_LIST(app.ui, top + 4, list_left, bottom - 1, 71, items, 1, bar, "DEL_NAME");
+  const int s = wi::PICK_LIST(app.ui, geo.outer_top + 4, bar ? 7 : 8, geo.outer_bottom - 1, 71, items, 1, bar,
+                              "DEL_NAME");
   if (s < 1 || s > r) return;
   const size_t i = static_cast<size_t>(s - 1);
   if (!seating::write_tblid(app, st.REC_NUM[i], "NONE")) return;
@@ -287,11 +278,9 @@ void RENAME_TBL(App& app, SeatingState& st) {
   seating::read_id(app, st.NEW_ID_STR, 3, 31, "NEW_ID_STR");
   if (!wp::text_empty(st.NEW_ID_STR)) {
     if (seating::id_in_use(app, st.NEW_ID_STR)) {
-      scr.show_cursor(false);
-      scr.double_box(11, 10, 14, 71);
-      scr.say(12, 11, "THE NAME YOU ENTERED ALREADY EXISTS! ENTER A DIFFERENT NAME");
-      scr.say(13, 11, "PRESS ANY KEY TO CONTINUE");
-      app.con().wait_key();
+      tell(app, {Draw::double_box(11, 10, 14, 71),
+                 Draw::text_at(12, 11, "THE NAME YOU ENTERED ALREADY EXISTS! ENTER A DIFFERENT NAME"),
+                 Draw::text_at(13, 11, "PRESS ANY KEY TO CONTINUE")});
       scr.show_cursor(true);
       app.cls();
     } else {
@@ -299,7 +288,7 @@ void RENAME_TBL(App& app, SeatingState& st) {
       // walk sees every guest once.
       // A write given up at the alert stops the walk; the table keeps its
       // old id unless a guest already carries the new one.
-      auto& t = guests(app);
+      auto& t = table_of(app, GUESTS);
       t.set_order(kGuestsOrder);
       bool renamed = false;
       for (t.go_top(); !t.eof(); t.skip(1)) {

@@ -79,16 +79,24 @@ Menu menu_tree(App& app) {
   };
 }
 
-void JUMPLEFT(App& app, int& selection, int count) {
-  selection = selection <= 1 ? count : selection - 1;
+namespace {
+
+// Close the open pull-down and, when the newly selected pad has one, open it.
+void queue_jump(App& app, int selection) {
   app.con().queue_key(wp::key::Esc);
   if (app.g.COORDS[static_cast<size_t>(selection - 1)].size() > 1) app.con().queue_key(wp::key::Enter);
 }
 
+}  // namespace
+
+void JUMPLEFT(App& app, int& selection, int count) {
+  selection = selection <= 1 ? count : selection - 1;
+  queue_jump(app, selection);
+}
+
 void JUMPRIGHT(App& app, int& selection, int count) {
   selection = selection >= count ? 1 : selection + 1;
-  app.con().queue_key(wp::key::Esc);
-  if (app.g.COORDS[static_cast<size_t>(selection - 1)].size() > 1) app.con().queue_key(wp::key::Enter);
+  queue_jump(app, selection);
 }
 
 void draw_main_screen(App& app) {

@@ -64,8 +64,8 @@ std::string countdown_line(int wedding_date, int today);
 
 // --- shutdown (shutdown.cpp) ---------------------------------------------------
 void shutdown(App& app);
-// Compact one table through NEW_FILE (records not marked deleted, in the
-// order of its current index).
-void compact_table(App& app, int area, const std::string& dbf, const std::string& dbt);
+// Compact the table of a work area through NEW_FILE (records not marked
+// deleted, in the order of its current index); its memo file goes with it.
+void compact_table(App& app, int area);
 
 }  // namespace app

@@ -1,4 +1,5 @@
 #include "data/fileback.h"
+#include "data/tables.h"
 #include "input/form.h"
 #include "platform/alert.h"
 #include "platform/files.h"
@@ -8,21 +9,19 @@
 
 namespace app {
 
-void compact_table(App& app, int area, const std::string& dbf, const std::string& dbt) {
-  (void)dbt;  // the memo file travels with its table
+void compact_table(App& app, int area) {
   auto& db = app.db();
   db.select(area);
   wp::db::Table* t = db.table(area);
   if (!t) return;
   std::string table_path = t->path();
-  std::string dir = app.sys.dir();
-  std::string new_path = (dir.empty() || dir == "." ? std::string() : dir + "/") + "NEW_FILE.DBF";
+  std::string new_path = app.path("NEW_FILE.DBF");
   wp::guarded(app.sys, [&] {
     t->copy_to(new_path);
     db.close();
     // The memo file and then the table file take NEW_FILE's contents, as
     // one step that a death at any moment cannot split.
-    wp::db::replace_table_files(new_path, table_path.empty() ? app.path(dbf) : table_path);
+    wp::db::replace_table_files(new_path, table_path);
   });
 }
 
@@ -36,9 +35,9 @@ void shutdown(App& app) {
   wi::CLEAR_GETS(app.ui);
   scr.say(12, 10, "<----NOW PACKING DATABASES AND RETURNING CONTROL TO DOS---->");
   app.con().flush();
-  if (g.DELETE_WPA != 0) compact_table(app, 2, "WPARTY.DBF", "WPARTY.DBT");
-  if (g.DELETE_COS != 0) compact_table(app, 3, "COSTS.DBF", "COSTS.DBT");
-  if (g.DELETE_DAT != 0) compact_table(app, 4, "DATES.DBF", "DATES.DBT");
+  if (g.DELETE_WPA != 0) compact_table(app, table_def(WPARTY).area);
+  if (g.DELETE_COS != 0) compact_table(app, table_def(COSTS).area);
+  if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);
   scr.show_cursor(true);
   app.db().close_all();
   app.db().select(1);

@@ -93,15 +93,7 @@ void ENTER_WDAT(App& app) {
   app.cls();
   scr.double_box(11, 22, 13, 58);
   scr.say(12, 23, "ENTER YOUR WEDDING DATE ");
-  wi::Field f;
-  f.row = 12;
-  f.col = 48;
-  f.type = 'D';
-  f.width = 8;
-  f.name = "WEDDING_DA";
-  f.get = [&app] { return wp::Value::D(app.g.WEDDING_DA); };
-  f.set = [&app](const wp::Value& v) { app.g.WEDDING_DA = v.is_date() ? v.date : 0; };
-  wi::GET(app.ui, f);
+  wi::GET(app.ui, wi::date_var(12, 48, app.g.WEDDING_DA, "WEDDING_DA"));
   wi::FORM_READ(app.ui);
   wi::CLEAR_GETS(app.ui);
   save_vars(app, "WEDDATE.MEM", "wed*");

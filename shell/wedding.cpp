@@ -98,16 +98,7 @@ bool ABRTMON(App& app) {
   scr.double_box(1, 11, 3, 69);
   scr.say(2, 13, "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY");
   std::string answer = " ";
-  wi::Field f;
-  f.row = 2;
-  f.col = 67;
-  f.type = 'C';
-  f.width = 1;
-  f.picture = "A";
-  f.name = "ABORT";
-  f.get = [&] { return wp::Value::C(answer); };
-  f.set = [&](const wp::Value& v) { answer = v.str; };
-  wi::GET(app.ui, f);
+  wi::GET(app.ui, wi::text_var(2, 67, answer, 1, "A", "ABORT"));
   wi::FORM_READ(app.ui);
   wi::CLEAR_GETS(app.ui);
   app.g.ABORT = answer;
