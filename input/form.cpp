@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "input/slots.h"
 #include "input/ui.h"
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -539,30 +540,11 @@ int RDMOUSELVL(Ui& ui, int new_level) {
 // is reused by the next registration, and trailing free slots are dropped.
 int RDEXCLMOUS(Ui& ui, int top, int left, int bottom, int right) {
   FormState& st = ui.form;
-  Exclusion x{top, left, bottom, right, std::max(st.level, 1)};
-  if (st.first_free_exclusion > 0) {
-    int number = st.first_free_exclusion;
-    st.exclusions[static_cast<size_t>(number - 1)] = x;
-    st.first_free_exclusion = 0;
-    for (size_t i = static_cast<size_t>(number); i < st.exclusions.size(); ++i)
-      if (st.exclusions[i].level == 0) {
-        st.first_free_exclusion = static_cast<int>(i) + 1;
-        break;
-      }
-    return number;
-  }
-  st.exclusions.push_back(x);
-  return static_cast<int>(st.exclusions.size());
+  return slot_add(st.exclusions, st.first_free_exclusion,
+                  Exclusion{top, left, bottom, right, std::max(st.level, 1)});
 }
 
-void RDREMEXCL(Ui& ui, int number) {
-  FormState& st = ui.form;
-  if (number < 1 || number > static_cast<int>(st.exclusions.size())) return;
-  st.exclusions[static_cast<size_t>(number - 1)] = Exclusion{};
-  if (st.first_free_exclusion == 0 || number < st.first_free_exclusion) st.first_free_exclusion = number;
-  while (static_cast<int>(st.exclusions.size()) > st.first_free_exclusion && st.exclusions.back().level == 0)
-    st.exclusions.pop_back();
-}
+void RDREMEXCL(Ui& ui, int number) { slot_remove(ui.form.exclusions, ui.form.first_free_exclusion, number); }
 
 int RDCURLEVEL(Ui& ui) { return ui.form.level; }
 bool RDDESCEND(Ui& ui) { return ui.form.jump_level != 0; }

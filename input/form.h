@@ -28,6 +28,7 @@ struct FieldRect {
 struct Exclusion {
   int top = -1, left = -1, bottom = -1, right = -1;
   int level = 0;
+  bool free() const { return level == 0; }
 };
 
 struct FormState {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/slots.h"
 #include "input/ui.h"
 #include "platform/keys.h"
 
@@ -71,33 +72,10 @@ int hotspot_add(Ui& ui, HotSpotList& list, int top, int left, int bottom, int ri
   s.sleep = sleep < 0 ? ui.mouse.default_sleep : sleep;
   s.release = release < 0 ? ui.mouse.default_release : release != 0;
   s.warm = true;
-  int number;
-  if (list.first_free > 0) {
-    number = list.first_free;
-    list.spots[number - 1] = std::move(s);
-    list.first_free = 0;
-    for (size_t i = static_cast<size_t>(number); i < list.spots.size(); ++i)
-      if (!list.spots[i].action && list.spots[i].top == -1) {
-        list.first_free = static_cast<int>(i) + 1;
-        break;
-      }
-  } else {
-    list.spots.push_back(std::move(s));
-    number = static_cast<int>(list.spots.size());
-  }
-  return number;
+  return slot_add(list.spots, list.first_free, std::move(s));
 }
 
-void hotspot_remove(HotSpotList& list, int number) {
-  if (number < 1 || number > static_cast<int>(list.spots.size())) return;
-  HotSpot& s = list.spots[number - 1];
-  s = HotSpot{};
-  s.top = s.left = s.bottom = s.right = -1;
-  if (list.first_free == 0 || number < list.first_free) list.first_free = number;
-  while (static_cast<int>(list.spots.size()) > list.first_free && !list.spots.back().action &&
-         list.spots.back().top == -1)
-    list.spots.pop_back();
-}
+void hotspot_remove(HotSpotList& list, int number) { slot_remove(list.spots, list.first_free, number); }
 
 void hotspot_warm(HotSpotList& list, int number, bool warm) {
   if (number < 1 || number > static_cast<int>(list.spots.size())) return;

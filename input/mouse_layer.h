@@ -19,6 +19,8 @@ struct HotSpot {
   bool release = false;
   int button = 0;  // 0: any button status
   bool warm = true;
+  // A removed spot: rectangle -1, no action.
+  bool free() const { return !action && top == -1; }
 };
 
 // A list of hot spots with the number of its first free slot (0: none).
