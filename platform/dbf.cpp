@@ -18,12 +18,6 @@ FileError bad(const std::string& file, const std::string& what) {
 
 bool valid_type(char t) { return t == 'C' || t == 'N' || t == 'D' || t == 'L' || t == 'M'; }
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Width rules of dBASE III per type; empty when fine.
 std::string width_problem(const FieldDef& f) {
   switch (f.type) {

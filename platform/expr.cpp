@@ -83,13 +83,6 @@ constexpr FnInfo kFunctions[] = {
     {"ASC", Fn::Asc, 1, 1},
 };
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 }  // namespace
 
 struct Expr::Node {

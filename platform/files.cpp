@@ -153,4 +153,19 @@ void pwrite_all(int fd, const void* data, size_t n, uint64_t off, const std::str
   }
 }
 
+void pread_all(int fd, void* data, size_t n, uint64_t off, const std::string& file) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw errno_error("Read error", file, errno);
+    }
+    if (r == 0) throw FileError("Unexpected end of file", file, dos::InvalidData, false);
+    p += r;
+    n -= static_cast<size_t>(r);
+    off += static_cast<uint64_t>(r);
+  }
+}
+
 }  // namespace wp::fs

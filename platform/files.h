@@ -34,6 +34,9 @@ void remove_file(const std::string& path);  // no error when missing
 // Write all n bytes at offset off (retrying short writes); FileError
 // naming `file` on failure.
 void pwrite_all(int fd, const void* data, size_t n, uint64_t off, const std::string& file);
+// Read exactly n bytes at offset off; a file that ends first is damaged
+// (DOS code 13).
+void pread_all(int fd, void* data, size_t n, uint64_t off, const std::string& file);
 
 // Crash injection for tests: every durable step calls crash_point(tag);
 // a test installs a hook that may end the process (_exit) at the N-th call.

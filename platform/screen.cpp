@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/cp437.h"
+#include "platform/value.h"
 
 namespace wp {
 namespace {
@@ -30,21 +31,15 @@ int color_number(std::string_view w) {
   return -1;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 uint8_t parse_color_pair(std::string_view pair, uint8_t fallback) {
-  pair = trim(pair);
+  pair = trim_view(pair);
   if (pair.empty()) return fallback;
   bool bright = pair.find('+') != std::string_view::npos;
   auto slash = pair.find('/');
-  std::string_view fg = trim(pair.substr(0, slash));
-  std::string_view bg = slash == std::string_view::npos ? std::string_view{} : trim(pair.substr(slash + 1));
+  std::string_view fg = trim_view(pair.substr(0, slash));
+  std::string_view bg = slash == std::string_view::npos ? std::string_view{} : trim_view(pair.substr(slash + 1));
   auto is_inverse = [](std::string_view w) {
     return w == "I" || w == "i" || w == "I+" || w == "+I";
   };

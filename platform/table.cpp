@@ -22,18 +22,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
-#include <strings.h>
 #include <unordered_map>
 
 #include "platform/dbf.h"
 #include "platform/dbt.h"
+#include "platform/clock.h"
+#include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/expr.h"
 #include "platform/files.h"
 #include "platform/index.h"
 
 namespace wp::db {
+using fs::pread_all;
 using fs::pwrite_all;
 
 namespace {
@@ -64,16 +65,6 @@ std::pair<std::string, std::string> split_ext(const std::string& path) {
     return {path, ""};
   return {path.substr(0, dot), path.substr(dot)};
 }
-bool iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  return a == b || ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 // A path given by the program: bare names live beside `anchor`.
 std::string beside(const std::string& anchor, const std::string& given) {
   if (given.find('/') != std::string::npos) return given;
@@ -83,30 +74,8 @@ std::string resolve_path(const std::string& path) {
   return fs::resolve(dir_part(path), name_part(path));
 }
 
-void today_ymd(int& y, int& m, int& d) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  y = tm.tm_year + 1900;
-  m = tm.tm_mon + 1;
-  d = tm.tm_mday;
-}
+void today_ymd(int& y, int& m, int& d) { date::to_ymd(SystemClock().today(), y, m, d); }
 
-
-void pread_all(int fd, void* data, size_t n, uint64_t off, const std::string& file) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    ssize_t r = ::pread(fd, p, n, static_cast<off_t>(off));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      throw errno_error("Read error", file, errno);
-    }
-    if (r == 0) throw FileError("Unexpected end of file", file, dos::InvalidData, false);
-    p += r;
-    n -= static_cast<size_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-}
 
 // A new file written front to back through a buffer, then synced.
 class NewFile {
@@ -195,7 +164,7 @@ struct Table::Impl {
    public:
     Ctx(const Impl& t, const char* raw, uint32_t recno) : t_(t), raw_(raw), recno_(recno) {}
     std::optional<Value> field(std::string_view alias, std::string_view name) override {
-      if (!alias.empty() && !iequal(alias, t_.alias)) return std::nullopt;
+      if (!alias.empty() && !iequal_ascii(alias, t_.alias)) return std::nullopt;
       int i = t_.find_field(name);
       if (i < 0) return std::nullopt;
       return t_.value_of(i, raw_);
@@ -317,7 +286,7 @@ struct Table::Impl {
   int find_field(std::string_view name) const {
     while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     for (size_t i = 0; i < defs.size(); ++i)
-      if (iequal(defs[i].name, name)) return static_cast<int>(i);
+      if (iequal_ascii(defs[i].name, name)) return static_cast<int>(i);
     return -1;
   }
   Value value_of(int i, const char* record) const {
@@ -936,7 +905,7 @@ Value Table::eval(std::string_view expr_text) {
 
 std::optional<Value> Table::lookup(std::string_view alias, std::string_view name) const {
   const Impl& t = *impl_;
-  if (!alias.empty() && !iequal(alias, t.alias)) return std::nullopt;
+  if (!alias.empty() && !iequal_ascii(alias, t.alias)) return std::nullopt;
   int i = t.find_field(name);
   if (i < 0) return std::nullopt;
   return t.value_of(i, t.rec.data());

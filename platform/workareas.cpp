@@ -1,6 +1,4 @@
 // Work areas 1..250, each holding at most one open table under an alias.
-#include <strings.h>
-
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/table.h"
@@ -10,24 +8,11 @@ namespace {
 
 constexpr int kAreas = 250;
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // "ALIAS->FIELD" split at the arrow; alias empty for a bare name.
 std::pair<std::string_view, std::string_view> split_qualified(std::string_view name) {
   auto arrow = name.find("->");
-  if (arrow == std::string_view::npos) return {std::string_view(), trim(name)};
-  return {trim(name.substr(0, arrow)), trim(name.substr(arrow + 2))};
+  if (arrow == std::string_view::npos) return {std::string_view(), trim_view(name)};
+  return {trim_view(name.substr(0, arrow)), trim_view(name.substr(arrow + 2))};
 }
 
 }  // namespace
@@ -53,7 +38,7 @@ void WorkAreas::select(int area) {
 }
 
 void WorkAreas::select(std::string_view alias) {
-  std::string_view a = trim(alias);
+  std::string_view a = trim_view(alias);
   if (!a.empty() && a.find_first_not_of("0123456789") == std::string_view::npos && a.size() <= 3) {
     select(std::stoi(std::string(a)));
     return;
@@ -67,10 +52,10 @@ void WorkAreas::select(std::string_view alias) {
 }
 
 int WorkAreas::area_of(std::string_view alias) const {
-  std::string_view a = trim(alias);
+  std::string_view a = trim_view(alias);
   for (int i = 1; i <= kAreas; ++i) {
     const Area& ar = *areas_[static_cast<size_t>(i)];
-    if (ar.table && ar.alias.size() == a.size() && ::strncasecmp(ar.alias.data(), a.data(), a.size()) == 0)
+    if (ar.table && iequal_ascii(ar.alias, a))
       return i;
   }
   return 0;
@@ -83,7 +68,7 @@ void WorkAreas::use(const std::string& file, const std::string& alias, bool excl
   auto dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += ".dbf";
   std::string path = name.find('/') != std::string::npos ? name : fs::resolve(dir_, name);
-  std::string a = upper_ascii(trim(alias));
+  std::string a = upper_ascii(trim_view(alias));
   if (a.empty()) {
     std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
     a = upper_ascii(base.substr(0, base.rfind('.')));
@@ -162,7 +147,7 @@ void WorkAreas::replace(std::string_view name, const Value& v) {
 
 std::optional<Value> WorkAreas::lookup(std::string_view alias, std::string_view name) const {
   Table* t = nullptr;
-  if (trim(alias).empty()) t = table(selected_);
+  if (trim_view(alias).empty()) t = table(selected_);
   else if (int n = area_of(alias)) t = table(n);
   if (!t) return std::nullopt;
   return t->lookup("", name);
