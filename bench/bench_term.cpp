@@ -37,17 +37,24 @@ wp::Screen entry_screen() {
   return s;
 }
 
-void BM_FullRedraw(benchmark::State& state) {
-  wp::Screen s = entry_screen();
-  wp::term::OutputEncoder enc;
+// Bytes of one encode per iteration, after `step` has changed the screen
+// (or what the encoder takes the terminal to show).
+template <class Step>
+void count_bytes(benchmark::State& state, wp::Screen& s, wp::term::OutputEncoder& enc, Step step) {
   size_t bytes = 0;
   for (auto _ : state) {
-    enc.invalidate();
+    step();
     std::string out = enc.encode(s);
     bytes = out.size();
     benchmark::DoNotOptimize(out);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+void BM_FullRedraw(benchmark::State& state) {
+  wp::Screen s = entry_screen();
+  wp::term::OutputEncoder enc;
+  count_bytes(state, s, enc, [&] { enc.invalidate(); });
 }
 BENCHMARK(BM_FullRedraw);
 
@@ -58,14 +65,7 @@ void BM_FullRedrawWorstCase(benchmark::State& state) {
     for (int c = 0; c < wp::kCols; ++c)
       s.put(r, c, static_cast<uint8_t>(rng() % 224 + 32), static_cast<uint8_t>(rng()));
   wp::term::OutputEncoder enc;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    enc.invalidate();
-    std::string out = enc.encode(s);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  count_bytes(state, s, enc, [&] { enc.invalidate(); });
 }
 BENCHMARK(BM_FullRedrawWorstCase);
 
@@ -74,16 +74,11 @@ void BM_OneCellChange(benchmark::State& state) {
   s.show_cursor(false);
   wp::term::OutputEncoder enc;
   enc.encode(s);
-  size_t bytes = 0;
   bool flip = false;
-  for (auto _ : state) {
+  count_bytes(state, s, enc, [&] {
     s.put(12, 40, flip ? 'X' : 'O', 0x70);
     flip = !flip;
-    std::string out = enc.encode(s);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  });
 }
 BENCHMARK(BM_OneCellChange);
 
@@ -92,17 +87,12 @@ void BM_TypedCharacter(benchmark::State& state) {
   wp::Screen s = entry_screen();
   wp::term::OutputEncoder enc;
   enc.encode(s);
-  size_t bytes = 0;
   int col = 22;
-  for (auto _ : state) {
+  count_bytes(state, s, enc, [&] {
     s.put(5, col, static_cast<uint8_t>('A' + col % 26), 0x70);
     col = col == 46 ? 22 : col + 1;
     s.set_cursor(5, col);
-    std::string out = enc.encode(s);
-    bytes = out.size();
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  });
 }
 BENCHMARK(BM_TypedCharacter);
 
