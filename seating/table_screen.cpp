@@ -68,6 +68,19 @@ void cleared_message(App& app, const char* text) {
   app.cls();
 }
 
+// Seating and unseating run on a cleared screen with the guest table in
+// name order; the table screen and the `tables` order come back afterwards.
+template <class Work>
+void on_cleared_screen_in_name_order(App& app, Work work) {
+  auto& scr = app.scr();
+  wp::Region saved = scr.save_all();
+  app.cls();
+  table_of(app, GUESTS).set_order(kGuestsOrder);
+  work();
+  table_of(app, GUESTS).set_order(kTablesOrder);
+  scr.restore(saved);
+}
+
 }  // namespace
 
 void DISP_TBL_S(App& app, SeatingState& st) {
@@ -104,7 +117,6 @@ void RE_DISPLAY(App& app, SeatingState& st) {
 
 void PROCESS_TB(App& app, SeatingState& st) {
   auto& con = app.con();
-  auto& scr = app.scr();
   int& count = app.g.RECORD_COU;
   for (;;) {
     const int k = con.wait_key();
@@ -112,28 +124,16 @@ void PROCESS_TB(App& app, SeatingState& st) {
       case wp::key::Esc:
         return;
       case 'A':
-      case 'a': {
-        wp::Region saved = scr.save_all();
-        app.cls();
-        table_of(app, GUESTS).set_order(kGuestsOrder);
-        ADD_NAME(app, st);
-        table_of(app, GUESTS).set_order(kTablesOrder);
-        scr.restore(saved);
+      case 'a':
+        on_cleared_screen_in_name_order(app, [&] { ADD_NAME(app, st); });
         if (count > 0) RE_DISPLAY(app, st);
         break;
-      }
       case 'D':
-      case 'd': {
-        wp::Region saved = scr.save_all();
-        app.cls();
-        table_of(app, GUESTS).set_order(kGuestsOrder);
-        DEL_NAME(app, st);
-        table_of(app, GUESTS).set_order(kTablesOrder);
-        scr.restore(saved);
+      case 'd':
+        on_cleared_screen_in_name_order(app, [&] { DEL_NAME(app, st); });
         if (count <= 0) return;
         RE_DISPLAY(app, st);
         break;
-      }
       case 'L':
       case 'l':
         LIST_GUEST(app);
