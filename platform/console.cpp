@@ -51,7 +51,14 @@ Console::Console(Backend& backend, Screen& screen) : backend_(backend), screen_(
   mouse_.set_present(backend.has_mouse());
 }
 
-void Console::flush() { backend_.present(screen_); }
+// Every wait and every look at the keyboard comes here first; a screen
+// that has not changed since it was last shown is not sent again.
+void Console::flush() {
+  Shown now{screen_.version(), screen_.cursor_row(), screen_.cursor_col(), screen_.cursor_visible()};
+  if (now == shown_) return;
+  backend_.present(screen_);
+  shown_ = now;
+}
 
 bool Console::pump(int timeout_ms) {
   flush();

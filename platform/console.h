@@ -136,6 +136,13 @@ class Console {
   int last_key_ = 0;
   std::map<int, HotKeyHandler> bindings_;
   MouseDriver mouse_;
+  // What was last handed to the backend.
+  struct Shown {
+    uint64_t version = ~uint64_t{0};
+    int row = -1, col = -1;
+    bool cursor = false;
+    bool operator==(const Shown&) const = default;
+  } shown_;
 };
 
 }  // namespace wp
