@@ -291,10 +291,8 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
         lists.lines.erase(lists.lines.begin() + static_cast<long>(d - 1));
         lists.recnos.erase(lists.recnos.begin() + static_cast<long>(d - 1));
       }
-      t.go_to(g.SAVED_REC);
-    } else {
-      t.go_to(g.SAVED_REC);
     }
+    t.go_to(g.SAVED_REC);
     app.color(g.COLOR_COMP);
   }
   scr.restore(saved);
