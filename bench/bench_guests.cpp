@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/app.h"
 #include "data/openers.h"
 #include "data/tables.h"
 #include "guests/guests.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "shell/app.h"
 #include "shell/shell.h"
+#include "term/headless.h"
+#include "term/keys.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include "input/menu.h"
 #include "input/picklist.h"
 #include "input/ui.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/sys.h"
-#include "platform/term_backend.h"
-#include "platform/term_output.h"
+#include "sys/sys.h"
+#include "term/headless.h"
+#include "term/keys.h"
+#include "term/term_backend.h"
+#include "term/term_output.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <fstream>
 #include <random>
 
+#include "db/dbf.h"
+#include "db/table.h"
 #include "platform/cp437.h"
-#include "platform/dbf.h"
 #include "platform/files.h"
-#include "platform/table.h"
 
 namespace {
 

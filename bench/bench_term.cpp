@@ -14,9 +14,9 @@
 #include <random>
 #include <string>
 
-#include "platform/screen.h"
-#include "platform/term_backend.h"
-#include "platform/term_output.h"
+#include "term/screen.h"
+#include "term/term_backend.h"
+#include "term/term_output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "data/dbfstack.h"
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "shell/globals.h"
+#include "core/globals.h"
 
 namespace app {
 class App;

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include "platform/alert.h"
+#include "core/app.h"
 #include "platform/files.h"
-#include "shell/app.h"
+#include "sys/alert.h"
 
 namespace app {
 

@@ -1,8 +1,7 @@
 #include "data/openers.h"
 
-#include "guests/guests.h"
-#include "platform/alert.h"
-#include "shell/app.h"
+#include "core/app.h"
+#include "sys/alert.h"
 
 namespace app {
 
@@ -83,18 +82,5 @@ void open_table(App& app, TableId id) {
   });
   scr.show_cursor(true);
 }
-
-void GUESTS_CHE(App& app, const std::string& mode) {
-  open_table(app, GUESTS);
-  if (mode == "A") ADDGUEST(app);
-  else if (mode == "E") ED_GUESTS(app);
-  app.scr().show_cursor(true);
-}
-
-// The wedding-party, cost and date flows are reached through their
-// openers once they exist; until then the openers only open.
-void WPARTY_CHE(App& app, const std::string&) { open_table(app, WPARTY); }
-void COSTS_CHEC(App& app, const std::string&) { open_table(app, COSTS); }
-void DATES_CHEC(App& app, const std::string&) { open_table(app, DATES); }
 
 }  // namespace app

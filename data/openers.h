@@ -1,4 +1,6 @@
-// The table openers.  Each opens its table in its fixed work area
+// What the table openers share.  Each table's module has its opener
+// (GUESTS_CHE in guests/, WPARTY_CHE in wparty/, COSTS_CHEC in costs/,
+// DATES_CHEC in dates/): it opens its table in its fixed work area
 // (exclusively; whatever was open there is closed first), rebuilds the
 // table's index files on the first opening of the run, leaves the
 // controlling index in control, shows the cursor, and with mode "A" or "E"
@@ -10,11 +12,6 @@
 
 namespace app {
 class App;
-
-void GUESTS_CHE(App& app, const std::string& mode);
-void WPARTY_CHE(App& app, const std::string& mode);
-void COSTS_CHEC(App& app, const std::string& mode);
-void DATES_CHEC(App& app, const std::string& mode);
 
 // The open table of one of the four (by its alias), in whatever work area
 // is selected.

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "core/app.h"
 #include "data/dbfstack.h"
 #include "data/del_record.h"
 #include "data/openers.h"
 #include "input/form.h"
 #include "input/picklist.h"
-#include "platform/keys.h"
-#include "shell/app.h"
+#include "term/keys.h"
 
 namespace app {
 namespace {

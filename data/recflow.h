@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/tables.h"
-#include "platform/value.h"
+#include "db/value.h"
 
 namespace app {
 class App;

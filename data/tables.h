@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/table.h"
+#include "db/table.h"
 
 namespace app {
 

@@ -17,13 +17,13 @@
 #include <fstream>
 #include <string>
 
+#include "db/dbf.h"
+#include "db/expr.h"
+#include "db/index.h"
+#include "db/table.h"
 #include "platform/date.h"
-#include "platform/dbf.h"
 #include "platform/errors.h"
-#include "platform/expr.h"
 #include "platform/files.h"
-#include "platform/index.h"
-#include "platform/table.h"
 
 using wp::Value;
 

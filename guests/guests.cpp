@@ -1,12 +1,20 @@
 #include "guests/guests.h"
 
+#include "core/app.h"
 #include "data/openers.h"
+#include "db/value.h"
 #include "input/form.h"
-#include "platform/keys.h"
-#include "platform/value.h"
-#include "shell/app.h"
+#include "term/keys.h"
 
 namespace app {
+
+void GUESTS_CHE(App& app, const std::string& mode) {
+  open_table(app, GUESTS);
+  if (mode == "A") ADDGUEST(app);
+  else if (mode == "E") ED_GUESTS(app);
+  app.scr().show_cursor(true);
+}
+
 namespace {
 
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }

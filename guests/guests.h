@@ -1,9 +1,15 @@
 // The guest list: entry form, browse, edit, delete and listing.
 #pragma once
+#include <string>
+
 #include "data/recflow.h"
 
 namespace app {
 class App;
+
+// Open the guest table (work area 1, indexes guests and tables); mode "A"
+// runs the add flow, "E" the edit flow, anything else only opens.
+void GUESTS_CHE(App& app, const std::string& mode);
 
 // The guest table's screens and rules, as the shared record flows run them.
 const RecordFlow& guest_flow();

@@ -5,7 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/date.h"
-#include "platform/keys.h"
+#include "term/keys.h"
 
 namespace wi {
 namespace {

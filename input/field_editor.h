@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/value.h"
+#include "db/value.h"
 
 namespace wi {
 

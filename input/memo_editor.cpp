@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "db/value.h"
 #include "input/ui.h"
-#include "platform/keys.h"
-#include "platform/value.h"
+#include "term/keys.h"
 
 namespace wi {
 namespace {

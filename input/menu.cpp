@@ -4,7 +4,7 @@
 
 #include "input/ui.h"
 #include "platform/cp437.h"
-#include "platform/keys.h"
+#include "term/keys.h"
 
 namespace wi {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "input/slots.h"
 #include "input/ui.h"
-#include "platform/keys.h"
+#include "term/keys.h"
 
 namespace wi {
 namespace {

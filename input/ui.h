@@ -9,7 +9,7 @@
 #include "input/menu.h"
 #include "input/mouse_layer.h"
 #include "input/picklist.h"
-#include "platform/sys.h"
+#include "sys/sys.h"
 
 namespace wi {
 

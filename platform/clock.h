@@ -1,7 +1,16 @@
 #pragma once
-#include "platform/backend.h"
+#include <cstdint>
 
 namespace wp {
+
+// Wall clock of the program: today's date and the time of day.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual int32_t today() = 0;             // julian day number
+  virtual double seconds() = 0;            // seconds since midnight
+  virtual double monotonic() = 0;          // seconds, never goes back
+};
 
 // The real clock, local time.
 class SystemClock : public Clock {

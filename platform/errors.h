@@ -1,6 +1,6 @@
 // Failures of the file and table layers that the program does not foresee.
 // Library code throws FileError; the program shows the error alert
-// (platform/alert.h) which offers Quit and, where the operation allows it,
+// (sys/alert.h) which offers Quit and, where the operation allows it,
 // Retry or Default.  Quit ends the program with exit code 1 (QuitProgram).
 #pragma once
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace app {
 

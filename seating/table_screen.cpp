@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "data/openers.h"
 #include "data/recflow.h"
+#include "db/table.h"
+#include "db/value.h"
 #include "guests/guests.h"
 #include "input/picklist.h"
-#include "platform/keys.h"
-#include "platform/table.h"
-#include "platform/value.h"
 #include "seating/seating.h"
-#include "shell/app.h"
+#include "term/keys.h"
 
 namespace app {
 namespace {

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/app.h"
 #include "platform/errors.h"
-#include "platform/term_backend.h"
-#include "shell/app.h"
 #include "shell/shell.h"
+#include "term/term_backend.h"
 
 int main() {
   int code = 0;

@@ -1,13 +1,17 @@
 // The pull-down main menu: the program's main loop.
 #include <algorithm>
 
+#include "core/app.h"
+#include "costs/costs.h"
 #include "data/openers.h"
+#include "dates/dates.h"
+#include "guests/guests.h"
 #include "input/menu.h"
-#include "platform/alert.h"
-#include "platform/keys.h"
 #include "seating/seating.h"
-#include "shell/app.h"
 #include "shell/shell.h"
+#include "sys/alert.h"
+#include "term/keys.h"
+#include "wparty/wparty.h"
 
 namespace app {
 

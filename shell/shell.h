@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/procs.h"
+
 namespace app {
 class App;
 
@@ -17,18 +19,6 @@ void startup(App& app);
 // Steps 4 to 14: run state, settings, global variables, settings files,
 // mouse.  (What a test calls to get a program ready without the logo.)
 void prepare_run(App& app);
-// F10 for the whole run: ends the form being read, keeping its entries.
-void PASS_READ(App& app);
-// Discard the type-ahead.
-void EMPTY_KB(App& app);
-// Report abort monitor: false when the user pressed Esc and confirmed.
-bool ABRTMON(App& app);
-
-// Settings files: save the public variables whose names match a pattern;
-// restore a file's variables.  A damaged file shows the error alert, whose
-// Default returns false (nothing applied).
-void save_vars(App& app, const std::string& file, const std::string& pattern);
-bool restore_vars(App& app, const std::string& file);
 
 // --- menu (pulldown.cpp) ------------------------------------------------------
 struct MenuItem {

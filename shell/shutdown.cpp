@@ -1,11 +1,11 @@
+#include "core/app.h"
 #include "data/fileback.h"
 #include "data/tables.h"
+#include "db/table.h"
 #include "input/form.h"
-#include "platform/alert.h"
 #include "platform/files.h"
-#include "platform/table.h"
-#include "shell/app.h"
 #include "shell/shell.h"
+#include "sys/alert.h"
 
 namespace app {
 

@@ -2,16 +2,16 @@
 // area, near-dates reminder and the count-down to the wedding day.
 #include <string>
 
+#include "core/app.h"
 #include "data/openers.h"
 #include "dates/dates.h"
 #include "input/form.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/files.h"
-#include "platform/keys.h"
 #include "print/printer.h"
-#include "shell/app.h"
 #include "shell/shell.h"
+#include "term/keys.h"
 
 namespace app {
 namespace {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
+#include "core/app.h"
 #include "data/tables.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
-#include "platform/table.h"
-#include "shell/app.h"
+#include "db/table.h"
 #include "shell/shell.h"
+#include "term/headless.h"
+#include "term/keys.h"
 
 namespace fixture {
 

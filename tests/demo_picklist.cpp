@@ -10,8 +10,8 @@
 #include "input/picklist.h"
 #include "input/ui.h"
 #include "platform/errors.h"
-#include "platform/sys.h"
-#include "platform/term_backend.h"
+#include "sys/sys.h"
+#include "term/term_backend.h"
 
 int main() {
   try {

@@ -13,10 +13,10 @@
 #include <iostream>
 #include <string>
 
+#include "db/table.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/errors.h"
-#include "platform/table.h"
 
 using wp::Value;
 using wp::db::Table;

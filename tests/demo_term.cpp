@@ -7,9 +7,9 @@
 
 #include "platform/cp437.h"
 #include "platform/errors.h"
-#include "platform/keys.h"
-#include "platform/run_command.h"
-#include "platform/term_backend.h"
+#include "sys/run_command.h"
+#include "term/keys.h"
+#include "term/term_backend.h"
 
 namespace {
 

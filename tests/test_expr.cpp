@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
+#include "db/expr.h"
 #include "platform/date.h"
-#include "platform/expr.h"
 
 namespace {
 

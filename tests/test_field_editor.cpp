@@ -5,7 +5,7 @@
 
 #include "input/field_editor.h"
 #include "platform/date.h"
-#include "platform/keys.h"
+#include "term/keys.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "input/memo_editor.h"
 #include "input/ui.h"
 #include "platform/date.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "term/headless.h"
+#include "term/keys.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "db/index.h"
+#include "db/table.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/index.h"
-#include "platform/table.h"
 
 namespace fsys = std::filesystem;
 using wp::FileError;

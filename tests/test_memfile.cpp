@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "db/memfile.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/memfile.h"
 
 namespace {
 

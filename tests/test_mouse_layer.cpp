@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "input/ui.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "term/headless.h"
+#include "term/keys.h"
 
 namespace {
 

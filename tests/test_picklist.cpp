@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "input/ui.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "term/headless.h"
+#include "term/keys.h"
 
 namespace {
 

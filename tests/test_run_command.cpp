@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/run_command.h"
+#include "sys/run_command.h"
+#include "term/headless.h"
 
 namespace {
 

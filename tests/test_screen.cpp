@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/screen.h"
+#include "term/screen.h"
 
 TEST(ColorSet, ParsesTheProgramsColourSets) {
   struct Case { const char* text; uint8_t standard, enhanced; };

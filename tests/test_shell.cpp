@@ -6,14 +6,18 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "costs/costs.h"
 #include "data/dbfstack.h"
 #include "data/del_record.h"
 #include "data/fileback.h"
 #include "data/openers.h"
+#include "dates/dates.h"
+#include "db/memfile.h"
+#include "guests/guests.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/memfile.h"
+#include "wparty/wparty.h"
 
 namespace {
 

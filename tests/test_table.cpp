@@ -11,11 +11,11 @@
 #include <fstream>
 #include <functional>
 
+#include "db/dbf.h"
+#include "db/table.h"
 #include "platform/date.h"
-#include "platform/dbf.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "platform/table.h"
 
 namespace fsys = std::filesystem;
 using wp::FileError;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/tables.h"
-#include "platform/table.h"
+#include "db/table.h"
 
 namespace {
 

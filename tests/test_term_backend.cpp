@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "platform/errors.h"
-#include "platform/keys.h"
-#include "platform/term_backend.h"
+#include "term/keys.h"
+#include "term/term_backend.h"
 
 namespace {
 

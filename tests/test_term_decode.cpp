@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/keys.h"
-#include "platform/term_decode.h"
+#include "term/keys.h"
+#include "term/term_decode.h"
 
 namespace {
 

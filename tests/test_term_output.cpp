@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/screen.h"
-#include "platform/term_output.h"
+#include "term/screen.h"
+#include "term/term_output.h"
 
 namespace {
 

@@ -1,0 +1,22 @@
+// Small procedures that every screen may use: the run-wide F10, discarding
+// the type-ahead, the report abort monitor, the settings files.
+#pragma once
+#include <string>
+
+namespace app {
+class App;
+
+// F10 for the whole run: ends the form being read, keeping its entries.
+void PASS_READ(App& app);
+// Discard the type-ahead.
+void EMPTY_KB(App& app);
+// Report abort monitor: false when the user pressed Esc and confirmed.
+bool ABRTMON(App& app);
+
+// Settings files: save the public variables whose names match a pattern;
+// restore a file's variables.  A damaged file shows the error alert, whose
+// Default returns false (nothing applied).
+void save_vars(App& app, const std::string& file, const std::string& pattern);
+bool restore_vars(App& app, const std::string& file);
+
+}  // namespace app

@@ -1,0 +1,55 @@
+// One-key index files of this program (extension ".idx") and the keys
+// they hold.  The layout is written out at the top of index.cpp.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/value.h"
+
+namespace wp::db::idx {
+
+constexpr const char* kExtension = ".idx";
+
+// A key value as bytes that sort in the key's own order when compared
+// bytewise: texts as they are; dates as DTOS "YYYYMMDD" (blanks for the
+// empty date, which sort first); numbers as 8 bytes of their IEEE-754 form
+// with the sign bit flipped (all bits for negatives); logicals "T" / "F".
+std::string encode_key(const Value& v);
+// The key type letter of a value: C N D L.
+char key_type(const Value& v);
+// A SEEK text turned into key bytes for an index of this key type (a
+// number's text is parsed; other types take the text as it is).
+std::string seek_key(char type, std::string_view text);
+
+struct Entry {
+  std::string key;
+  uint32_t recno = 0;
+  bool operator<(const Entry& o) const {
+    int c = key.compare(o.key);
+    return c != 0 ? c < 0 : recno < o.recno;
+  }
+  bool operator==(const Entry& o) const = default;
+};
+using EntrySet = std::set<Entry>;
+
+// The contents of an index file.
+struct Contents {
+  std::string key_text;  // the key expression as given
+  char key_type = 'C';
+  uint32_t table_count = 0;  // records in the table when written
+  std::vector<Entry> entries;  // sorted by (key, recno)
+};
+
+std::string encode(const std::string& key_text, char key_type, uint32_t table_count,
+                   const EntrySet& entries);
+// Parse and check every field, the order of the entries and the checksum;
+// anything wrong throws FileError (DOS 13) naming `file`.  Record numbers
+// must be 1..table_count, each exactly once.
+Contents decode(std::string_view bytes, const std::string& file);
+
+uint32_t crc32(std::string_view bytes, uint32_t crc = 0);
+
+}  // namespace wp::db::idx

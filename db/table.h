@@ -1,0 +1,195 @@
+// The table layer: dBASE III tables (.dbf) with dBASE III memo files (.dbt),
+// one-key index files of the program's own format, and numbered work areas
+// with aliases, used the way an xBase program uses them.
+//
+// Contract (the program relies on every point):
+//  * Field widths come from the file header.  A character field reads at
+//    its full width, blank-padded; texts are code page 437 bytes.
+//  * Records marked deleted are hidden from every movement when
+//    hide_deleted is on (the program turns it on at start).
+//  * After the last record recno() is reccount() + 1 and eof() is true.
+//  * Every attached index is kept current on append, replace and delete,
+//    whichever of them is controlling.
+//  * Every change reaches the files in an order that leaves them whole if
+//    the process dies at any moment; pack and copy write new files and then
+//    replace the old ones.
+//  * Failures throw wp::FileError naming the file, with a DOS error code:
+//    a missing file 2, a table opened by another program 32, a damaged or
+//    foreign file 13 (invalid data).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/value.h"
+
+namespace wp::db {
+
+struct FieldDef {
+  std::string name;  // upper case, at most 10 characters
+  char type = 'C';   // C N D L M
+  int width = 1;
+  int decimals = 0;
+};
+
+// Create an empty table (and its .dbt when a field is a memo) with the
+// given structure, replacing any file of that name.  dbf_path ends in .dbf.
+void create_table(const std::string& dbf_path, const std::vector<FieldDef>& fields);
+
+class Table {
+ public:
+  // Open a table; the memo file is found beside it (same base name, .dbt,
+  // matched ignoring case).  Exclusive: a second open of the same file by
+  // any process fails with DOS code 32.
+  static std::unique_ptr<Table> open(const std::string& dbf_path, bool exclusive = true);
+  // Closing flushes (header, files synced, changed indexes written).  The
+  // destructor closes too but swallows errors; call close() to see them.
+  ~Table();
+  void close();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::string& path() const;
+  const std::string& memo_path() const;  // "" when the table has no memo field
+  const std::vector<FieldDef>& fields() const;
+  // The alias expressions use for this table (ALIAS->FIELD); the file's
+  // base name in upper case until a work area sets it.
+  const std::string& alias() const;
+  void set_alias(std::string alias);
+  int field_index(std::string_view name) const;  // ignoring case; -1 when none
+
+  // --- position ----------------------------------------------------------
+  uint32_t reccount() const;  // all records, deleted ones included
+  uint32_t recno() const;     // reccount() + 1 at end of file
+  bool eof() const;
+  bool bof() const;
+  void go_top();
+  void go_bottom();
+  void go_to(uint32_t recno);  // any number; past the end means end of file
+  void skip(long n = 1);
+  bool deleted() const;        // current record marked deleted
+  void set_hide_deleted(bool on);
+  bool hide_deleted() const;
+
+  // --- fields of the current record --------------------------------------
+  Value get(int field) const;                // memo fields read as their text
+  Value get(std::string_view name) const;    // throws FileError for an unknown name
+  void put(int field, const Value& v);       // REPLACE; memo fields take text
+  void put(std::string_view name, const Value& v);
+
+  // --- records -----------------------------------------------------------
+  void append_blank();   // new record, made current
+  void mark_deleted();   // DELETE
+  void recall();         // RECALL
+  void flush();          // header count/date updated, files synced
+
+  // --- indexes -----------------------------------------------------------
+  // Build an index file anew from key_text ("UPPER(g_lname + g_fname)"),
+  // replacing any file of that base name, and attach it.  The new index
+  // becomes controlling and the first record in its order current.
+  // base_path is the path without extension (".idx" is added); a bare name
+  // is taken in the table's directory.  A bad key text throws
+  // wp::expr::ExprError.
+  void index_on(const std::string& key_text, const std::string& base_path);
+  // Attach existing index files (base paths, matched ignoring case), the
+  // first controlling, and go to the top.  A missing file throws FileError
+  // code 2; a damaged file, or one whose record count, record numbers or
+  // sampled keys do not match this table, code 13.
+  void set_index(const std::vector<std::string>& base_paths);
+  void close_indexes();
+  size_t index_count() const;
+  // Controlling index: 1-based position among the attached ones, 0 for
+  // natural order.  Keeps the current record.
+  void set_order(int n);
+  int order() const;
+  std::string index_key(int n) const;  // key text of attached index n
+  // Rebuild every attached index from the table.
+  void reindex();
+  // SEEK on the controlling index: the first record whose key begins with
+  // `prefix` becomes current and true is returned; otherwise end of file
+  // and false.
+  bool seek(std::string_view prefix);
+  bool found() const;
+
+  // --- whole-table operations ---------------------------------------------
+  // Remove the records marked deleted; memo texts of the survivors kept and
+  // the memo file compacted; attached indexes rebuilt.  Crash-safe.
+  void pack();
+  // Copy the records not marked deleted, in controlling-index order, into a
+  // new table with the same fields (and memo file).  The new files appear
+  // whole or not at all.  A bare name is taken in the table's directory;
+  // ".dbf" is added when the name has no extension.
+  void copy_to(const std::string& dbf_path);
+
+  // Evaluate an expression against the current record (fields bare).
+  // Used for index keys and record filters.
+  Value eval(std::string_view expr_text);
+  // Fields of the current record for an expression context: bare names or
+  // names qualified by alias(); nothing when there is no such field.
+  std::optional<Value> lookup(std::string_view alias, std::string_view name) const;
+
+  struct Impl;
+
+ private:
+  explicit Table(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Replace dbf_path (and its .dbt) with new_dbf_path (and its .dbt) as one
+// step: after a death at any moment, the next recover_replace() on the same
+// table leaves either the old pair or the new pair, whole.
+void replace_table_files(const std::string& new_dbf_path, const std::string& dbf_path);
+// Finish or roll back an interrupted replace_table_files of this table.
+// Table::open calls it first.
+void recover_replace(const std::string& dbf_path);
+// The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
+// "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
+std::string memo_path_for(const std::string& dbf_path);
+
+// Numbered work areas (1..250) with aliases.
+class WorkAreas {
+ public:
+  explicit WorkAreas(std::string dir = ".");
+  ~WorkAreas();
+  const std::string& dir() const { return dir_; }
+
+  void select(int area);
+  void select(std::string_view alias);  // unknown alias: FileError
+  int selected() const { return selected_; }
+  int area_of(std::string_view alias) const;  // 0 when no such alias is open
+
+  // USE file ALIAS alias EXCLUSIVE in the selected area; whatever was open
+  // there is closed first.  `file` is a bare name resolved in dir().
+  void use(const std::string& file, const std::string& alias, bool exclusive = true);
+  void close();       // the selected area
+  void close_all();
+
+  Table* table(int area) const;   // nullptr when nothing is open there
+  Table& current() const;         // selected area; FileError when none open
+  Table& by_alias(std::string_view alias) const;
+  std::string alias(int area) const;
+
+  // A field by name, bare ("G_LNAME", selected area) or qualified
+  // ("GUESTS->G_LNAME").
+  Value field(std::string_view name) const;
+  void replace(std::string_view name, const Value& v);
+  // For expression contexts: a field of the table with this alias (empty:
+  // the selected area); nothing when no such table or field is open.
+  std::optional<Value> lookup(std::string_view alias, std::string_view name) const;
+
+  void set_hide_deleted(bool on);
+  // Flush every open table.
+  void flush_all();
+
+ private:
+  struct Area;
+  std::string dir_;
+  int selected_ = 1;
+  std::vector<std::unique_ptr<Area>> areas_;
+  bool hide_deleted_ = false;
+};
+
+}  // namespace wp::db

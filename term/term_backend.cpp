@@ -1,0 +1,484 @@
+#include "term/term_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace wp {
+namespace {
+
+// What terminfo says about the terminal (queried at the end of this file,
+// where the curses headers are included).
+struct TermInfo {
+  int colors = 8;
+  std::string smcup = "\x1b[?1049h";  // enter the alternate screen
+  std::string rmcup = "\x1b[?1049l";
+  bool has_alt_screen = true;
+};
+TermInfo query_terminfo(int fd);
+
+constexpr const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";   // button-event tracking, SGR reports
+constexpr const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
+
+// --- state shared with signal handlers and atexit ---------------------------
+// Everything term_restore() touches is prepared beforehand so that it only
+// needs write() and tcsetattr(), both safe in a signal handler.
+struct RestoreState {
+  volatile sig_atomic_t active = 0;
+  int in_fd = 0;
+  int out_fd = 1;
+  bool have_mode = false;
+  termios mode{};
+  char leave[160] = {};
+  size_t leave_len = 0;
+};
+RestoreState g_restore;
+
+int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_quit_signal = 0;
+volatile sig_atomic_t g_winch = 0;
+volatile sig_atomic_t g_cont = 0;
+TermBackend* g_instance = nullptr;
+
+void wake() {
+  if (g_pipe[1] >= 0) {
+    int saved = errno;
+    [[maybe_unused]] ssize_t n = ::write(g_pipe[1], "x", 1);
+    errno = saved;
+  }
+}
+
+extern "C" void on_quit_signal(int sig) {
+  g_quit_signal = sig;
+  wake();
+}
+
+extern "C" void on_winch(int) {
+  g_winch = 1;
+  wake();
+}
+
+extern "C" void on_cont(int) {
+  g_cont = 1;
+  wake();
+}
+
+// Stopped from outside (kill -TSTP; the keyboard cannot send it in raw
+// mode): give the terminal back, stop, and on SIGCONT take it again.
+extern "C" void on_tstp(int) {
+  int saved = errno;
+  term_restore();
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  struct sigaction ours{};
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT (not at all in an orphaned process group)
+  sigaction(SIGTSTP, &ours, nullptr);
+  g_cont = 1;  // take the terminal again either way
+  wake();
+  errno = saved;
+}
+
+extern "C" void on_fatal(int) {
+  // Installed with SA_RESETHAND: returning re-runs the fault (or abort()
+  // re-raises) with the default action, after the terminal is restored.
+  term_restore();
+}
+
+extern "C" void restore_at_exit() { term_restore(); }
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+struct SavedHandlers {
+  struct Entry {
+    int sig;
+    struct sigaction old;
+  };
+  std::vector<Entry> entries;
+  void install(int sig, void (*fn)(int), int flags) {
+    struct sigaction sa{};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    Entry e{sig, {}};
+    sigaction(sig, &sa, &e.old);
+    entries.push_back(e);
+  }
+  void restore_all() {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) sigaction(it->sig, &it->old, nullptr);
+    entries.clear();
+  }
+};
+SavedHandlers g_handlers;
+
+void set_disposition(int sig, void (*fn)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+double now_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+void term_restore() {
+  if (!g_restore.active) return;
+  g_restore.active = 0;
+  size_t off = 0;
+  while (off < g_restore.leave_len) {
+    ssize_t n = ::write(g_restore.out_fd, g_restore.leave + off, g_restore.leave_len - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    off += static_cast<size_t>(n);
+  }
+  if (g_restore.have_mode) tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.mode);
+}
+
+TermBackend::TermBackend(TermOptions options) : opt_(options) {
+  if (g_instance) throw std::logic_error("only one terminal backend at a time");
+  tty_ = ::isatty(opt_.in_fd) == 1;
+  const char* term = std::getenv("TERM");
+  mouse_ = tty_ && term && *term && std::strcmp(term, "dumb") != 0;
+
+  TermInfo ti = query_terminfo(opt_.out_fd);
+  encoder_ = term::OutputEncoder(term::OutputCaps{ti.colors >= 16});
+
+  std::string enter_seq = ti.smcup;
+  std::string leave_seq;
+  if (mouse_) leave_seq += kMouseOff;
+  leave_seq += "\x1b[0m\x1b[?25h";
+  if (ti.has_alt_screen) leave_seq += ti.rmcup;
+  else leave_seq += "\x1b[2J\x1b[H";
+  if (leave_seq.size() > sizeof g_restore.leave) leave_seq = "\x1b[0m\x1b[?25h\x1b[?1049l";
+  g_restore.in_fd = opt_.in_fd;
+  g_restore.out_fd = opt_.out_fd;
+  std::memcpy(g_restore.leave, leave_seq.data(), leave_seq.size());
+  g_restore.leave_len = leave_seq.size();
+  g_restore.have_mode = tty_ && tcgetattr(opt_.in_fd, &g_restore.mode) == 0;
+  enter_seq_ = enter_seq + (mouse_ ? kMouseOn : "") + "\x1b[?25l";
+
+  if (::pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_pipe[0] = g_pipe[1] = -1;
+  g_quit_signal = 0;
+  g_winch = 0;
+  g_cont = 0;
+  for (int s : kQuitSignals) g_handlers.install(s, on_quit_signal, SA_RESTART);
+  g_handlers.install(SIGWINCH, on_winch, SA_RESTART);
+  g_handlers.install(SIGCONT, on_cont, SA_RESTART);
+  g_handlers.install(SIGTSTP, on_tstp, SA_RESTART);
+  for (int s : kFatalSignals) g_handlers.install(s, on_fatal, SA_RESETHAND);
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(restore_at_exit);
+    registered = true;
+  }
+  g_instance = this;
+  enter();
+  query_size();
+}
+
+TermBackend::~TermBackend() {
+  if (!suspended_) term_restore();
+  g_handlers.restore_all();
+  for (int& fd : g_pipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  g_instance = nullptr;
+}
+
+void TermBackend::enter() {
+  if (g_restore.have_mode) {
+    termios raw = g_restore.mode;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(opt_.in_fd, TCSAFLUSH, &raw);
+  }
+  g_restore.active = 1;
+  write_all(enter_seq_);
+  encoder_.invalidate();
+  small_shown_ = false;
+}
+
+void TermBackend::query_size() {
+  winsize ws{};
+  if (::ioctl(opt_.out_fd, TIOCGWINSZ, &ws) == 0 || ::ioctl(opt_.in_fd, TIOCGWINSZ, &ws) == 0) {
+    if (ws.ws_row > 0 && ws.ws_col > 0) {
+      rows_ = ws.ws_row;
+      cols_ = ws.ws_col;
+      return;
+    }
+  }
+  rows_ = kRows;
+  cols_ = kCols;
+}
+
+void TermBackend::write_all(const std::string& bytes) {
+  if (bytes.empty()) return;
+  ++writes_;
+  size_t off = 0;
+  while (off < bytes.size()) {
+    ssize_t n = ::write(opt_.out_fd, bytes.data() + off, bytes.size() - off);
+    if (n > 0) {
+      off += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p{opt_.out_fd, POLLOUT, 0};
+      ::poll(&p, 1, 1000);
+      continue;
+    }
+    break;  // the terminal is gone; the next read ends the program
+  }
+  bytes_written_ += off;
+}
+
+void TermBackend::show_too_small() {
+  std::string out = "\x1b[0m\x1b[2J\x1b[?25l";
+  std::vector<std::string> lines;
+  std::string msg = "Please enlarge the terminal to at least 80x25";
+  if (static_cast<int>(msg.size()) <= cols_) {
+    lines.push_back(msg);
+  } else {
+    lines.push_back("Please enlarge the terminal");
+    lines.push_back("to at least 80x25");
+  }
+  lines.push_back("(now " + std::to_string(cols_) + "x" + std::to_string(rows_) + ")");
+  int top = std::max(0, (rows_ - static_cast<int>(lines.size())) / 2);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string& l = lines[i];
+    if (static_cast<int>(l.size()) > cols_) l.resize(static_cast<size_t>(cols_));
+    int col = std::max(0, (cols_ - static_cast<int>(l.size())) / 2);
+    out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(col + 1) + "H" + l;
+  }
+  write_all(out);
+  encoder_.invalidate();
+  small_shown_ = true;
+}
+
+void TermBackend::redraw() {
+  encoder_.invalidate();
+  small_shown_ = false;
+  if (have_last_) write_all(encoder_.encode(last_));
+}
+
+void TermBackend::present(Screen& screen) {
+  last_ = screen;
+  have_last_ = true;
+  screen.clear_dirty();
+  if (suspended_) return;
+  if (too_small()) {
+    if (!small_shown_) show_too_small();
+    return;
+  }
+  write_all(encoder_.encode(screen));
+}
+
+void TermBackend::bell() {
+  if (!suspended_) write_all("\a");
+}
+
+std::optional<InputEvent> TermBackend::handle_signals() {
+  if (g_quit_signal) throw QuitProgram{128 + g_quit_signal};
+  if (suspended_) return std::nullopt;
+  if (g_cont) {
+    g_cont = 0;
+    g_winch = 1;  // the size may have changed while stopped
+    enter();
+  }
+  if (g_winch) {
+    g_winch = 0;
+    query_size();
+    if (too_small()) {
+      show_too_small();
+      return std::nullopt;
+    }
+    redraw();
+    InputEvent e;
+    e.kind = InputEvent::Kind::Resize;
+    return e;
+  }
+  return std::nullopt;
+}
+
+std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
+  const double start = now_s();
+  const double deadline = start + timeout_ms / 1000.0;
+  bool polled = false;
+  for (;;) {
+    if (auto e = handle_signals()) return e;
+    if (!held_.empty()) {
+      InputEvent e = held_.front();
+      held_.pop_front();
+      return e;
+    }
+
+    bool pending = false;
+    int idle_ms = 0;
+    while (!in_.empty()) {
+      idle_ms = static_cast<int>((now_s() - last_byte_) * 1000);
+      auto d = term::decode(in_, decoder_, idle_ms, opt_.esc_timeout_ms);
+      if (d.status == term::Decoded::Status::NeedMore) {
+        pending = true;
+        break;
+      }
+      if (too_small()) continue;  // input waits for a usable screen
+      if (d.status == term::Decoded::Status::Accepted) return d.event;
+      if (d.status == term::Decoded::Status::Rejected) bell();
+    }
+
+    // Even without time to wait, look once at what the terminal has sent.
+    double now = now_s();
+    int wait_ms = -1;
+    if (timeout_ms >= 0) {
+      if (now >= deadline && polled) return std::nullopt;
+      wait_ms = std::max(0, static_cast<int>(std::ceil((deadline - now) * 1000)));
+    }
+    if (pending) {
+      int esc_left = std::max(1, opt_.esc_timeout_ms - idle_ms);
+      wait_ms = wait_ms < 0 ? esc_left : std::min(wait_ms, esc_left);
+    }
+
+    pollfd fds[2] = {{opt_.in_fd, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
+    int r = ::poll(fds, g_pipe[0] >= 0 ? 2 : 1, wait_ms);
+    polled = true;
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw QuitProgram{128 + SIGHUP};
+    }
+    if (r > 0 && g_pipe[0] >= 0 && (fds[1].revents & POLLIN)) {
+      char buf[64];
+      while (::read(g_pipe[0], buf, sizeof buf) > 0) {
+      }
+    }
+    if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buf[4096];
+      ssize_t n = ::read(opt_.in_fd, buf, sizeof buf);
+      if (n > 0) {
+        in_.feed(std::string_view(buf, static_cast<size_t>(n)));
+        last_byte_ = now_s();
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal went away: end as on a hang-up.
+        throw QuitProgram{128 + SIGHUP};
+      }
+    }
+  }
+}
+
+// Keys that have reached the terminal but not been read are dropped; mouse
+// reports among them are kept, so the driver never misses a release.
+void TermBackend::discard_input() {
+  for (;;) {
+    pollfd fd{opt_.in_fd, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) break;
+    char buf[4096];
+    ssize_t n = ::read(opt_.in_fd, buf, sizeof buf);
+    if (n <= 0) break;
+    in_.feed(std::string_view(buf, static_cast<size_t>(n)));
+    last_byte_ = now_s();
+  }
+  while (!in_.empty()) {
+    auto d = term::decode(in_, decoder_, 0, opt_.esc_timeout_ms);
+    if (d.status == term::Decoded::Status::NeedMore) break;
+    if (d.status == term::Decoded::Status::Accepted && d.event.kind != InputEvent::Kind::Key)
+      held_.push_back(d.event);
+  }
+}
+
+void TermBackend::suspend() {
+  if (suspended_) return;
+  term_restore();
+  suspended_ = true;
+  // The child shares the terminal's process group: keys that raise signals
+  // there (Ctrl+C, Ctrl+\) are for the child, not for this program.
+  set_disposition(SIGINT, SIG_IGN);
+  set_disposition(SIGQUIT, SIG_IGN);
+}
+
+void TermBackend::resume(Screen& screen) {
+  if (!suspended_) {
+    screen.mark_all_dirty();
+    return;
+  }
+  set_disposition(SIGINT, on_quit_signal);
+  set_disposition(SIGQUIT, on_quit_signal);
+  suspended_ = false;
+  g_cont = 0;
+  g_winch = 0;
+  in_.clear();
+  decoder_ = term::DecoderState{};
+  enter();
+  query_size();
+  screen.mark_all_dirty();
+  present(screen);
+}
+
+}  // namespace wp
+
+// ---------------------------------------------------------------------------
+// terminfo.  Kept at the end: <term.h> defines macros with everyday names
+// (bell, lines, columns ...) that must not reach the code above.
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <term.h>
+
+namespace wp {
+namespace {
+
+TermInfo query_terminfo(int fd) {
+  TermInfo ti;
+  int err = 0;
+  if (setupterm(nullptr, fd, &err) != OK) return ti;
+  int colors = tigetnum(const_cast<char*>("colors"));
+  if (colors > 0) ti.colors = colors;
+  auto str = [](const char* cap) -> const char* {
+    char* s = tigetstr(const_cast<char*>(cap));
+    return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
+  };
+  const char* sm = str("smcup");
+  const char* rm = str("rmcup");
+  if (sm && rm) {
+    ti.smcup = sm;
+    ti.rmcup = rm;
+  } else {
+    ti.smcup.clear();
+    ti.rmcup.clear();
+    ti.has_alt_screen = false;
+  }
+  del_curterm(cur_term);
+  return ti;
+}
+
+}  // namespace
+}  // namespace wp

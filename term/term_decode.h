@@ -1,0 +1,86 @@
+// Decoding of terminal input bytes into the program's keys and mouse
+// reports.  Pure code: no terminal, no curses, no clock of its own.
+//
+// The decoder takes one event at a time from a ByteSource.  It reads what it
+// needs and, when a sequence is not complete yet, pushes the bytes back and
+// says NeedMore; the caller waits for more bytes and tries again.  Whether a
+// lone Esc is the Esc key or the start of a sequence depends on time, so the
+// time since the last byte arrived is an argument: an ESC with nothing after
+// it is the Esc key once that time reaches the Esc timeout.
+//
+// Wire formats understood:
+//   ESC [ params final      CSI keys of xterm, vt220, rxvt and the Linux
+//                           console, with xterm modifiers (ESC [ 1 ; 5 D)
+//   ESC [ [ A..E            Linux console F1..F5
+//   ESC O final             SS3 keys (F1..F4, application cursor keys, rxvt
+//                           Ctrl+arrows, keypad)
+//   ESC [ < b ; x ; y M/m   SGR mouse report (press/motion M, release m)
+//   ESC [ M b x y           legacy X10 mouse report (bytes offset by 32)
+//   UTF-8 text              converted to code page 437; a character that has
+//                           no code page 437 form is refused
+// ESC followed by anything other than '[' or 'O' is the Esc key on its own;
+// Alt+key therefore arrives as Esc and then the key.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "term/backend.h"
+
+namespace wp::term {
+
+// Milliseconds after which a lone ESC counts as the Esc key.
+constexpr int kEscTimeoutMs = 50;
+
+// Bytes received from the terminal and not decoded yet.
+class ByteSource {
+ public:
+  void feed(std::string_view bytes) {
+    for (unsigned char c : bytes) buf_.push_back(c);
+  }
+  std::optional<uint8_t> get() {
+    if (buf_.empty()) return std::nullopt;
+    uint8_t c = buf_.front();
+    buf_.pop_front();
+    return c;
+  }
+  // Put a byte back in front of the others (the next get() returns it).
+  void unget(uint8_t c) { buf_.push_front(c); }
+  bool empty() const { return buf_.empty(); }
+  size_t size() const { return buf_.size(); }
+  void clear() { buf_.clear(); }
+
+ private:
+  std::deque<uint8_t> buf_;
+};
+
+// What the decoder remembers between events: the mouse buttons held, since
+// SGR and X10 reports describe one button change, not the whole state.
+struct DecoderState {
+  int buttons = 0;  // 1 left, 2 right, 4 middle
+};
+
+struct Decoded {
+  enum class Status {
+    Accepted,  // bytes consumed, `event` holds the key or mouse report
+    Ignored,   // bytes consumed, nothing for the program (wheel, Alt keys,
+               // unknown or broken escape sequences)
+    Rejected,  // bytes consumed and refused: malformed UTF-8 or a character
+               // without a code page 437 form (the backend rings the bell)
+    NeedMore,  // an incomplete sequence; nothing consumed
+  };
+  Status status = Status::NeedMore;
+  InputEvent event;
+};
+
+// Decode one event from the front of `in`.  `idle_ms` is the time since the
+// last byte arrived; once it reaches `esc_timeout_ms`, an incomplete
+// sequence is settled instead of waiting: a lone ESC (or ESC [ / ESC O with
+// nothing after) gives the Esc key and leaves the rest, a longer broken
+// sequence or truncated UTF-8 is dropped.  Returns NeedMore on empty input.
+Decoded decode(ByteSource& in, DecoderState& state, int idle_ms,
+               int esc_timeout_ms = kEscTimeoutMs);
+
+}  // namespace wp::term

@@ -1,0 +1,75 @@
+// Turning the 80x25 screen into terminal output.  Pure code: it produces
+// the bytes, the terminal backend writes them.
+//
+// The encoder keeps a copy of what the terminal shows.  encode() compares
+// the screen with it and emits only the cells that differ, in runs along a
+// row, remembering the attribute and cursor position it left the terminal
+// in, so that a small change of the screen costs a few bytes.  After a
+// full redraw is requested (start, resize, return from a child process)
+// the next encode() clears the terminal and sends every cell.
+//
+// Escape subset emitted (ECMA-48 / xterm):
+//   ESC [ r ; c H    cursor position (1-based); ESC [ H for the home cell
+//   ESC [ n C        cursor forward within a row
+//   ESC [ ... m      SGR: 0 reset, 1 bold, 22 normal intensity,
+//                    30-37 / 90-97 foreground, 40-47 / 100-107 background
+//   ESC [ 2 J        erase the whole terminal (full redraw)
+//   ESC [ ? 25 h/l   cursor shown / hidden
+// Text is UTF-8: each code page 437 byte as its Unicode glyph.
+//
+// Colours: DOS colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,
+// 5 magenta, 6 brown, 7 light grey, 8..15 their bright forms) are mapped to
+// the ANSI order.  A terminal with 16 or more colours gets the bright
+// foregrounds as 90-97 and the bright backgrounds as 100-107; with fewer,
+// a bright foreground is bold plus 30-37 and a bright background is shown
+// as its dark form.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "term/screen.h"
+
+namespace wp::term {
+
+struct OutputCaps {
+  bool sixteen_colors = true;  // terminfo "colors" >= 16
+};
+
+// ANSI colour index (0..7) of a DOS colour number's low three bits.
+constexpr std::array<int, 8> kDosToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class OutputEncoder {
+ public:
+  explicit OutputEncoder(OutputCaps caps = {});
+
+  // Bytes that bring the terminal from what it shows to `screen`, cursor
+  // position and visibility included.  Empty when nothing changed.  The
+  // terminal is assumed to show exactly what earlier calls produced.
+  std::string encode(const Screen& screen);
+  // Forget what the terminal shows; the next encode() redraws everything.
+  void invalidate();
+  bool needs_full_redraw() const { return full_; }
+
+  const OutputCaps& caps() const { return caps_; }
+  // SGR sequence that switches the terminal from attribute `from` to `to`;
+  // from < 0 means unknown (everything is set from a reset).
+  std::string sgr(int from, uint8_t to) const;
+
+ private:
+  void move_to(std::string& out, int row, int col);
+  void put_cell(std::string& out, int row, int col, const Cell& c);
+
+  OutputCaps caps_;
+  std::array<Cell, kRows * kCols> shown_{};
+  bool full_ = true;
+  int attr_ = -1;      // attribute the terminal is set to, -1 unknown
+  int row_ = -1;       // cursor position of the terminal, -1 unknown
+  int col_ = -1;
+  int cursor_on_ = -1; // cursor visibility last sent, -1 unknown
+};
+
+// UTF-8 form of a code page 437 byte as the screen shows it.
+const std::string& glyph_utf8(uint8_t c);
+
+}  // namespace wp::term
