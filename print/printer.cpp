@@ -33,4 +33,9 @@ std::string port_device(int port) {
 
 void set_printer(App& app, const std::string& device) { app.sys.set().printer_device = device; }
 
+bool print_job(App&, const std::string&, const std::string&, std::string& error) {
+  error = "no printer is connected";
+  return false;
+}
+
 }  // namespace app

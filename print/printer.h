@@ -23,4 +23,10 @@ std::string port_device(int port);
 // previous destination.
 void set_printer(App& app, const std::string& device);
 
+// The printer channel: hand one finished piece of output (a report, a
+// calendar, a sheet of labels) to the destination of the selected port as
+// one job.  False, with a one-line reason in `error`, when the destination
+// did not take it.
+bool print_job(App& app, const std::string& title, const std::string& text, std::string& error);
+
 }  // namespace app
