@@ -39,3 +39,11 @@ bool print_job(App&, const std::string&, const std::string&, std::string& error)
 }
 
 }  // namespace app
+
+namespace app {
+
+void PRN_PORT(App&) {}
+void SET_PRINT(App&) {}
+bool CHECK_PRN(App&) { return false; }
+
+}  // namespace app

@@ -23,6 +23,14 @@ std::string port_device(int port);
 // previous destination.
 void set_printer(App& app, const std::string& device);
 
+// The port selection screen (PRINTER SETUP / "1.PRINTER PORT").
+void PRN_PORT(App& app);
+// The print options screen of the report destination menu.
+void SET_PRINT(App& app);
+// Is the printer on the selected port ready?  If not, says so, waits for a
+// key and answers false.
+bool CHECK_PRN(App& app);
+
 // The printer channel: hand one finished piece of output (a report, a
 // calendar, a sheet of labels) to the destination of the selected port as
 // one job.  False, with a one-line reason in `error`, when the destination
