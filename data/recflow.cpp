@@ -7,6 +7,7 @@
 #include "data/del_record.h"
 #include "data/openers.h"
 #include "input/form.h"
+#include "input/memo_editor.h"
 #include "input/picklist.h"
 #include "term/keys.h"
 
@@ -113,6 +114,17 @@ void define_form(App& app, const RecordFlow& flow, const FormDesc& form) {
     if (!f.after.empty()) scr.say(f.after_row, f.after_col, f.after);
   }
   draw(app, form.after);
+}
+
+bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo) {
+  draw(app, memo.frame);
+  app.color(app.g.COLOR_COMP);
+  auto& t = table_of(app, flow.table);
+  std::string text = wi::MEMOEDIT(app.ui, t.get(memo.field).str, memo.top, memo.left, memo.bottom, memo.right);
+  if (app.con().last_key() == wp::key::Esc) return false;
+  t.put(memo.field, wp::Value::C(wi::memo_one_line(text)));
+  t.flush();
+  return true;
 }
 
 long live_count(App& app, TableId id) {

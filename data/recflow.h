@@ -79,6 +79,14 @@ struct ListingDesc {
   int lines_per_page = 18;
 };
 
+// A memo step: what is drawn around the memo editor, the memo field and
+// the window the text is edited in.
+struct MemoDesc {
+  Frame frame;
+  std::string field;
+  int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct RecordFlow {
   TableId table;
   FormDesc add_form;
@@ -116,6 +124,12 @@ void draw_list_boxes(App& app, const ListGeometry& geo, const std::vector<std::s
                      const std::string& count_text);
 // Draw a form and define its fields on the current record of the table.
 void define_form(App& app, const RecordFlow& flow, const FormDesc& form);
+
+// Draw the memo step's frame and edit the memo of the current record in its
+// window; the text comes back as one line (every hard and soft line break
+// turned into one blank) and is stored.  False when the editor was left
+// with Esc: the memo then stays as it was.
+bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo);
 
 // The five shared loops.
 void add_flow(App& app, const RecordFlow& flow);
