@@ -235,6 +235,14 @@ void FieldEditor::store() {
 
 bool FieldEditor::bad_date() const { return type_ == 'D' && !wp::date::valid_text(buf_); }
 
+bool FieldEditor::refused() const {
+  if (bad_date()) return true;
+  if (!f_.required) return false;
+  for (int i = 0; i < static_cast<int>(buf_.size()); ++i)
+    if (editable(i) && buf_[static_cast<size_t>(i)] != ' ') return false;
+  return true;
+}
+
 // --- cursor ----------------------------------------------------------------
 
 void FieldEditor::focus() {

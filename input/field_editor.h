@@ -31,6 +31,9 @@ struct Field {                      // one entry field (a GET)
   std::function<wp::Value()> get;   // read the bound variable / table field
   std::function<void(const wp::Value&)> set;  // store into it
   std::string name;                 // upper-case variable name shown to hot-key handlers ("G_LNAME")
+  // An empty value is refused when the field is left (except with Esc),
+  // as an invalid date is: the cursor stays in the field.
+  bool required = false;
 };
 
 class FieldEditor {
@@ -63,6 +66,9 @@ class FieldEditor {
   int length() const { return static_cast<int>(buf_.size()); }
   // A date field whose buffer is neither a valid date nor the empty date.
   bool bad_date() const;
+  // The buffer cannot be stored: a bad date, or an empty value in a
+  // required field.
+  bool refused() const;
   // Nothing can be typed into the field.
   bool takes_no_input() const { return first_pos() < 0; }
   bool is_number() const { return type_ == 'N'; }

@@ -162,9 +162,9 @@ ExitState FieldRead::run() {
     }
     // Post-check.
     if (exit_ == ExitState::Escape) break;
-    if (ed_.bad_date()) {
+    if (ed_.refused()) {
       ed_.home();
-      if (ui_.sys.set().scoreboard) {
+      if (ui_.sys.set().scoreboard && ed_.is_date()) {
         scr.write(kNoteRow, kNoteCol, "Invalid Date", scr.colors().standard());
         invalid_note_ = true;
       }
@@ -245,15 +245,19 @@ void FieldRead::apply_key(int k) {
 
 // A hot key inside the read: the handler sees the variable with what was
 // typed so far, and the field shows whatever the handler left in it.
+// A buffer that could not be stored (a date that does not exist, or an
+// empty required field) is neither stored nor reloaded: the handler sees
+// the variable as it was, and the field goes on with what was typed.
 void FieldRead::hot_key(const wp::HotKeyHandler& h) {
-  if (ed_.changed()) {
+  const bool keep_buffer = ed_.refused();
+  if (ed_.changed() && !keep_buffer) {
     ed_.store();
     st_.updated = true;
   }
   bool updated = st_.updated;
   h(wp::HotKeyCall{st_.proc, st_.line, st_.var});
   scoreboard();
-  ed_.reset();
+  if (!keep_buffer) ed_.reset();
   st_.updated = updated;
   if (st_.kill) {
     exit_ = ExitState::Escape;
