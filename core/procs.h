@@ -19,4 +19,11 @@ bool ABRTMON(App& app);
 void save_vars(App& app, const std::string& file, const std::string& pattern);
 bool restore_vars(App& app, const std::string& file);
 
+// The count-down line of the main screen (row 14), when a wedding date has
+// been saved; the date screens draw it above their forms too.
+void CHECK_WDAT(App& app);
+// The count-down line for a wedding date seen from `today` (empty date: the
+// line that says so).
+std::string countdown_line(int wedding_date, int today);
+
 }  // namespace app

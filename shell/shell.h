@@ -46,11 +46,8 @@ void draw_main_screen(App& app);
 void CHECK_PSEL(App& app);
 void FILL_SCREE(App& app);
 void CHECK_DATE(App& app);
-void CHECK_WDAT(App& app);
 void ENTER_WDAT(App& app);
-// The count-down line for a wedding date seen from `today` (empty date: the
-// line that says so).
-std::string countdown_line(int wedding_date, int today);
+// CHECK_WDAT and countdown_line are in core/procs.h.
 
 // --- shutdown (shutdown.cpp) ---------------------------------------------------
 void shutdown(App& app);

@@ -14,13 +14,6 @@
 #include "term/keys.h"
 
 namespace app {
-namespace {
-
-const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                               "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-
-}  // namespace
-
 void CHECK_PSEL(App& app) {
   auto& scr = app.scr();
   app.color(app.g.STAND_OUT);
@@ -61,29 +54,6 @@ void CHECK_DATE(App& app) {
     app.con().bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); });
     app.color(app.g.COLOR_COMP);
   }
-}
-
-std::string countdown_line(int wedding, int today) {
-  if (wedding == 0) {
-    // A blanked wedding date has no weekday, month or day count.
-    return "YOUR WEDDING DATE HAS NOT BEEN SET. USE ADD DATA, 5.WEDDING DAY";
-  }
-  std::string weekday = wp::cp437::upper(wp::date::day_name(wp::date::dow(wedding)));
-  int month = wp::date::month(wedding);
-  return "YOUR WEDDING DATE IS " + weekday + " " + kMonths[month - 1] + " " +
-         std::to_string(wp::date::day(wedding)) + ", " + std::to_string(wp::date::year(wedding)) +
-         ". YOU HAVE " + std::to_string(wedding - today) + " DAYS TO GO.";
-}
-
-void CHECK_WDAT(App& app) {
-  if (!wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) return;
-  if (!restore_vars(app, "WEDDATE.MEM")) return;
-  std::string line = countdown_line(app.g.WEDDING_DA, app.today());
-  int col = (79 - static_cast<int>(line.size())) / 2;
-  if (col < 0) col = 0;
-  app.color(app.g.STAND_OUT);
-  app.scr().say(14, col, line);
-  app.color(app.g.COLOR_COMP);
 }
 
 void ENTER_WDAT(App& app) {
