@@ -59,11 +59,27 @@ void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::sha
   auto& con = app.con();
   App* a = &app;
   const RecordFlow* fl = &flow;
-  con.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) { deletion_list(*a, *fl, mode, *lists); });
+  con.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) {
+    if (fl->pass.delete_popup) fl->pass.delete_popup(*a, mode, *lists);
+    else deletion_list(*a, *fl, mode, *lists);
+  });
   con.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
   if (mode == 'E')
     con.bind(flow.key_select,
              [a, fl, lists](const wp::HotKeyCall&) { selection_list(*a, *fl, true, 'E', *lists); });
+}
+
+// The keys a flow keeps for its whole loop (PassHooks::loop_keys).
+void enter_loop_keys(App& app, const RecordFlow& flow) {
+  App* a = &app;
+  for (const auto& [k, action] : flow.pass.loop_keys) {
+    auto act = action;
+    app.con().bind(k, [a, act](const wp::HotKeyCall&) { act(*a); });
+  }
+}
+
+void leave_loop_keys(App& app, const RecordFlow& flow) {
+  for (const auto& lk : flow.pass.loop_keys) app.con().unbind(lk.first);
 }
 
 void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
@@ -74,6 +90,14 @@ void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
 }
 
 }  // namespace
+
+KeysAside::KeysAside(App& app, std::vector<int> keys) : app_(app) {
+  for (int k : keys) saved_.emplace_back(k, app.con().unbind(k));
+}
+
+KeysAside::~KeysAside() {
+  for (auto& [k, h] : saved_) app_.con().bind(k, std::move(h));
+}
 
 void draw(App& app, const Frame& frame) {
   auto& scr = app.scr();
@@ -110,7 +134,10 @@ void define_form(App& app, const RecordFlow& flow, const FormDesc& form) {
   app.color(app.g.COLOR_COMP);
   for (const FormField& f : form.fields) {
     if (!f.label.empty()) scr.say(f.label_row, f.label_col, f.label);
-    wi::GET(app.ui, bind_field(app, flow.table, f));
+    wi::Field bound = bind_field(app, flow.table, f);
+    for (const auto& name : flow.pass.required)
+      if (name == f.field) bound.required = true;
+    wi::GET(app.ui, std::move(bound));
     if (!f.after.empty()) scr.say(f.after_row, f.after_col, f.after);
   }
   draw(app, form.after);
@@ -141,18 +168,28 @@ void add_flow(App& app, const RecordFlow& flow) {
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
   release_menu_keys(app);
+  enter_loop_keys(app, flow);
   enter_flow_keys(app, flow, 'A', lists);
   app.cls();
   auto& t = table_of(app, flow.table);
   while (!done) {
     app.g.INT_KEY = false;
     app.cls();
+    if (flow.pass.before_form) flow.pass.before_form(app);
     t.append_blank();
     for (const auto& [field, value] : flow.new_values) t.put(field, value);
+    if (flow.pass.on_append) flow.pass.on_append(app);
     t.flush();
+    const uint32_t added = t.recno();
     define_form(app, flow, flow.add_form);
     wi::FORM_READ(app.ui);
     wi::CLEAR_GETS(app.ui);
+    if (flow.pass.add_pass_end) {
+      t.go_to(added);
+      if (flow.pass.add_pass_end(app)) done = true;
+      app.cls();
+      continue;
+    }
     app.cls();
     if (flow.complete(app)) continue;
     if (con.last_key() == wp::key::Esc) {
@@ -164,6 +201,7 @@ void add_flow(App& app, const RecordFlow& flow) {
     t.mark_deleted();
   }
   leave_flow_keys(app, flow, false);
+  leave_loop_keys(app, flow);
   t.pack();
 }
 
@@ -180,16 +218,21 @@ void edit_flow(App& app, const RecordFlow& flow) {
     leave_flow_keys(app, flow, true);
     return;
   }
+  enter_loop_keys(app, flow);
   while (!done) {
+    if (flow.pass.before_form) flow.pass.before_form(app);
     app.g.INT_KEY = false;
     define_form(app, flow, flow.edit_form);
+    if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
     wi::FORM_READ(app.ui);
     wi::CLEAR_GETS(app.ui);
     if (app.g.INT_KEY) {
       if (live_count(app, flow.table) == 0) done = true;
       continue;
     }
-    switch (con.last_key()) {
+    int k = con.last_key();
+    if (flow.pass.edit_key) k = flow.pass.edit_key(app, k);
+    switch (k) {
       case wp::key::PgUp:
         t.skip(-1);
         if (t.bof()) t.go_top();
@@ -207,6 +250,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
   }
   app.cls();
   leave_flow_keys(app, flow, true);
+  leave_loop_keys(app, flow);
   t.pack();
 }
 
@@ -288,11 +332,13 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
       return;
     }
     app.color(g.HELP_TEXT);
-    scr.say(5, 1, flow.selection.chosen_for_deletion + t.get(flow.selection.chosen_field).str);
+    scr.say(5, 1, flow.selection.chosen_for_deletion +
+                      (flow.pass.chosen_text ? flow.pass.chosen_text(app) : t.get(flow.selection.chosen_field).str));
     g.PERMISSION = " ";
     DEL_RECORD(app);
     if (confirmed(g.PERMISSION)) {
       t.mark_deleted();
+      if (flow.pass.after_delete) flow.pass.after_delete(app);
       const size_t d = static_cast<size_t>(g.DECISION);
       const size_t n = lists.recnos.size();
       if (d >= 1 && d <= n) {
@@ -324,7 +370,7 @@ void paged_listing(App& app, const RecordFlow& flow) {
     app.color(app.g.COLOR_COMP);
     int written = 0;
     while (!t.eof() && written < flow.listing.lines_per_page) {
-      if (flow.complete(app) && !t.deleted()) {
+      if ((flow.pass.listing_all || flow.complete(app)) && !t.deleted()) {
         scr.say(flow.listing.first_row + written, 0, flow.listing_line(app));
         ++written;
       }

@@ -11,6 +11,7 @@
 
 #include "data/tables.h"
 #include "db/value.h"
+#include "term/console.h"
 
 namespace app {
 class App;
@@ -87,6 +88,62 @@ struct MemoDesc {
   int top = 0, left = 0, bottom = 0, right = 0;
 };
 
+// The lists a flow owns and hands to its selection and deletion lists:
+// display lines and, at the same positions, record numbers.
+struct FlowLists {
+  std::vector<std::string> lines;
+  std::vector<uint32_t> recnos;
+};
+
+// Hooks of the important-date screens: a calendar key in every form and
+// memo, the count-down above the forms, a new record dated today, the memo
+// step that decides an add pass, the editor's own keys, the memo shown in
+// the edit form.  Left empty, a flow behaves as the guest screens do.
+struct PassHooks {
+  // Keys bound for the whole add or edit loop, memo steps included, after
+  // the menu's keys are taken away; released when the loop ends.
+  std::vector<std::pair<int, std::function<void(App&)>>> loop_keys;
+  // Drawn before every form of the add and edit loops.
+  std::function<void(App&)> before_form;
+  // Run on a freshly appended record, after new_values, before the flush.
+  std::function<void(App&)> on_append;
+  // Drawn after the edit form is defined, before it is read.
+  std::function<void(App&)> after_edit_form;
+  // When set, ends an add pass in place of the completeness check, with
+  // the record being added current again (whatever a pop-up left current);
+  // true ends the loop.
+  std::function<bool(App&)> add_pass_end;
+  // When set, gets the key that ended an edit read (not one ended by a
+  // pop-up) and returns the key the edit loop acts on.
+  std::function<int(App&, int key)> edit_key;
+  // When set, the delete key runs this pop-up in place of the shared
+  // deletion list (which it may call itself).
+  std::function<void(App&, char mode, FlowLists&)> delete_popup;
+  // Fields of the forms that refuse an empty value.
+  std::vector<std::string> required;
+  // What the deletion list shows after chosen_for_deletion, in place of
+  // chosen_field.
+  std::function<std::string(App&)> chosen_text;
+  // Run after every record the deletion list marks deleted.
+  std::function<void(App&)> after_delete;
+  // The paged listing shows the records that are not complete too.
+  bool listing_all = false;
+};
+
+// Unbinds some hot keys for a while (a memo step inside a form loop) and
+// gives them back their handlers when it goes.
+class KeysAside {
+ public:
+  KeysAside(App& app, std::vector<int> keys);
+  ~KeysAside();
+  KeysAside(const KeysAside&) = delete;
+  KeysAside& operator=(const KeysAside&) = delete;
+
+ private:
+  App& app_;
+  std::vector<std::pair<int, wp::HotKeyHandler>> saved_;
+};
+
 struct RecordFlow {
   TableId table;
   FormDesc add_form;
@@ -104,14 +161,9 @@ struct RecordFlow {
   ListingDesc listing;
   // Hot keys of the flows.
   int key_delete, key_list, key_select;
+  PassHooks pass;
 };
 
-// The lists a flow owns and hands to its selection and deletion lists:
-// display lines and, at the same positions, record numbers.
-struct FlowLists {
-  std::vector<std::string> lines;
-  std::vector<uint32_t> recnos;
-};
 
 // Draw a frame (the colours of the program's colour sets).
 void draw(App& app, const Frame& frame);
