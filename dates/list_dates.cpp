@@ -1,15 +1,73 @@
+// The near-dates list: the dates due within the next 7 days, each opened
+// in the view screen when chosen.  Reached with F9 from the main screen.
 #include "core/app.h"
+#include "data/dbfstack.h"
 #include "data/openers.h"
 #include "dates/dates.h"
+#include "input/form.h"
+#include "input/picklist.h"
+#include "platform/date.h"
 
 namespace app {
 
-// The date flows are reached through the opener once they exist; until
-// then it only opens.
-void DATES_CHEC(App& app, const std::string&) { open_table(app, DATES); }
+bool near_date(int32_t date, int32_t today) {
+  if (date == 0) return false;
+  const int32_t days = date - today;
+  return days >= 0 && days <= 7;
+}
 
-// The near-dates list arrives with the important-dates screens; until then
-// F9 on the main screen leaves it as it is.
-void LIST_DATES(App&) {}
+void LIST_DATES(App& app) {
+  auto& scr = app.scr();
+  auto& g = app.g;
+  const wp::Region saved = scr.save_all();
+  PUSHDBF(app);
+  app.cls();
+  wi::FORM_KILL(app.ui);
+  open_table(app, DATES);
+
+  // Every near date is listed (CHOICES and TARGET), however many there are.
+  FlowLists near;
+  g.PENDING_DA = 0;
+  const int32_t today = app.today();
+  {
+    auto& t = table_of(app, DATES);
+    for (t.go_top(); !t.eof(); t.skip(1)) {
+      if (!near_date(t.get("D_DATE").date, today)) continue;
+      near.lines.push_back(date_flow().selection_line(app));
+      near.recnos.push_back(t.recno());
+      ++g.PENDING_DA;
+    }
+  }
+  const int n = static_cast<int>(near.lines.size());
+  if (n >= 2) {
+    // The same frame as the date selection list: fitted to the entries up
+    // to 13, the fixed frame with a scroll bar from 14.
+    const RecordFlow& flow = date_flow();
+    const ListGeometry geo = flow.selection.geometry(n, 'E');
+    for (;;) {
+      app.color(g.COLOR_COMP);
+      draw_list_boxes(app, geo, flow.selection.headings,
+                      flow.selection.count_before + std::to_string(n) + flow.selection.count_after);
+      scr.double_box(0, 0, 24, 79);
+      app.color(g.HELP_TEXT);
+      scr.single_box(21, 1, 23, 78);
+      scr.say(22, 2, "USE THE    KEYS THEN PRESS ENTER TO SELECT A DATE FOR VIEWING, OR PRESS Esc");
+      scr.say(22, 10, "\x18");
+      scr.say(22, 11, "\x19");
+      app.color(g.COLOR_COMP);
+      int chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, near.lines, 1,
+                                 geo.scrollbar);
+      if (chosen == 0) break;
+      // A nested list (F9 in this chooser) reopens the table: look it up anew.
+      table_of(app, DATES).go_to(near.recnos[static_cast<size_t>(chosen - 1)]);
+      EDIT_TARGE(app);
+    }
+  } else if (n == 1) {
+    table_of(app, DATES).go_to(near.recnos[0]);
+    EDIT_TARGE(app);
+  }
+  scr.restore(saved);
+  POPDBF(app);
+}
 
 }  // namespace app

@@ -1,0 +1,430 @@
+// The important dates as data for the shared record flows: the add form
+// and the edit form with the memo window under the date, the memo steps,
+// the selection list, the listing; and the deletion pop-up with its month
+// deletion.
+#include <string>
+
+#include "core/app.h"
+#include "core/procs.h"
+#include "data/openers.h"
+#include "dates/dates.h"
+#include "input/form.h"
+#include "input/memo_editor.h"
+#include "input/menu.h"
+#include "platform/date.h"
+#include "term/keys.h"
+
+namespace app {
+
+void DATES_CHEC(App& app, const std::string& mode) {
+  open_table(app, DATES);
+  if (mode == "A") ADD_DATE(app);
+  else if (mode == "E") ED_DATE(app);
+  app.scr().show_cursor(true);
+}
+
+std::string memo_first_line(const std::string& memo, size_t width) {
+  if (memo.size() <= width) return memo;
+  // A blank just after the width ends a whole word; otherwise break after
+  // the last blank inside it, or cut a word longer than the line.
+  if (memo[width] == ' ') return memo.substr(0, width);
+  size_t blank = memo.rfind(' ', width - 1);
+  if (blank == std::string::npos || blank == 0) return memo.substr(0, width);
+  return memo.substr(0, blank);
+}
+
+namespace {
+
+wp::db::Table& dates_table(App& app) { return table_of(app, DATES); }
+std::string memo_of(App& app) { return dates_table(app).get("D_MEMO").str; }
+std::string date_text(App& app) { return wp::date::dtoc(dates_table(app).get("D_DATE").date); }
+
+// Memo window of the forms, and where its text is edited.
+constexpr int kMemoTop = 9, kMemoLeft = 7, kMemoBottom = 12, kMemoRight = 74;
+
+const std::string kCursorLine = std::string("CURSOR MOVEMENT--- ") + "\x12" + ", " + "\x1d" + ", " +
+                                "Home, End" + "     INSERT MODE ON/OFF---------------Ins";
+
+// Draws shared by both forms: the memo window with its caption.
+void memo_window(Frame& f) {
+  f.push_back(Draw::single_box(8, 6, 13, 75));
+  f.push_back(Draw::text_at(8, 7, "MEMO EDITING WINDOW", Draw::Help));
+}
+
+std::vector<FormField> date_field() { return {{"CALENDAR DATE", 6, 28, "D_DATE", 6, 42, "", "", 0, 0}}; }
+
+FormDesc add_form(bool legend) {
+  FormDesc f;
+  f.before.push_back(Draw::single_box(19, 2, 24, 78));
+  f.before.push_back(Draw::single_box(2, 29, 4, 50, Draw::Help));
+  f.before.push_back(Draw::text_at(3, 30, " ADD CALENDAR DATES", Draw::Help));
+  f.before.push_back(Draw::text_at(19, 3, "EDITING KEYS", Draw::Help));
+  memo_window(f.before);
+  f.before.push_back(Draw::text_at(20, 3, kCursorLine, Draw::Comp));
+  f.before.push_back(
+      Draw::text_at(21, 3, "MOVE CURSOR TO MEMO FIELD----ENTER     DELETE FIELD------------------Ctrl Y", Draw::Comp));
+  f.before.push_back(
+      Draw::text_at(22, 3, "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del", Draw::Comp));
+  f.before.push_back(Draw::text_at(23, 23, "VIEW POP UP CALENDAR------------F9", Draw::Comp));
+  f.fields = date_field();
+  f.after.push_back(Draw::double_box(5, 5, 13, 76, Draw::Comp));
+  if (legend) {
+    f.after.push_back(Draw::text_at(3, 8, "= DELETE DATES", Draw::Comp));
+    f.after.push_back(Draw::text_at(4, 8, "= LIST DATES", Draw::Comp));
+    f.after.push_back(Draw::text_at(3, 5, "F2", Draw::Stand));
+    f.after.push_back(Draw::text_at(4, 5, "F3", Draw::Stand));
+  }
+  return f;
+}
+
+// mode 'E' the editor, 'V' the view screen; the editor's legend with it.
+FormDesc edit_form(char mode, bool legend) {
+  FormDesc f;
+  f.before.push_back(Draw::single_box(18, 2, 24, 78));
+  if (mode == 'V') {
+    f.before.push_back(Draw::single_box(2, 27, 4, 51, Draw::Help));
+    f.before.push_back(Draw::text_at(3, 28, "VIEW/EDIT CALENDAR DATE", Draw::Help));
+  } else {
+    f.before.push_back(Draw::single_box(2, 29, 4, 51, Draw::Help));
+    f.before.push_back(Draw::text_at(3, 30, " EDIT CALENDAR DATES", Draw::Help));
+  }
+  f.before.push_back(Draw::text_at(18, 3, "EDITING KEYS", Draw::Help));
+  memo_window(f.before);
+  if (mode != 'V')
+    f.before.push_back(Draw::text_at(
+        19, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp", Draw::Comp));
+  f.before.push_back(Draw::text_at(20, 3, kCursorLine, Draw::Comp));
+  f.before.push_back(
+      Draw::text_at(21, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y", Draw::Comp));
+  f.before.push_back(
+      Draw::text_at(22, 3, "ABORT THE EDIT OPERATION-------Esc     DELETE CHARACTER-----------------Del", Draw::Comp));
+  f.before.push_back(
+      Draw::text_at(23, 3, "VIEW POP UP CALENDAR------------F9     EDIT THE MEMO FIELD--------------F10", Draw::Comp));
+  f.fields = date_field();
+  f.after.push_back(Draw::double_box(5, 5, 13, 76, Draw::Comp));
+  if (legend) {
+    f.after.push_back(Draw::text_at(2, 8, "= DELETE DATES", Draw::Comp));
+    f.after.push_back(Draw::text_at(3, 8, "= LIST DATES", Draw::Comp));
+    f.after.push_back(Draw::text_at(4, 8, "= SELECT DATES", Draw::Comp));
+    f.after.push_back(Draw::text_at(2, 5, "F2", Draw::Stand));
+    f.after.push_back(Draw::text_at(3, 5, "F3", Draw::Stand));
+    f.after.push_back(Draw::text_at(4, 5, "F4", Draw::Stand));
+  }
+  return f;
+}
+
+Frame blank_rows(int top, int bottom, int col, int width) {
+  Frame f;
+  for (int r = top; r <= bottom; ++r) f.push_back(Draw::text_at(r, col, std::string(static_cast<size_t>(width), ' ')));
+  return f;
+}
+
+// The memo key help that replaces the bottom help while a memo is edited.
+Frame memo_help(bool adding) {
+  const std::string cursor = std::string(adding ? "CURSOR MOVEMENT--> " : "CURSOR MOVEMENT----- ") + "\x12" + ", " +
+                             "\x1d" + ", " + "Home, End, PgUp, PgDn";
+  return {
+      Draw::single_box(15, 15, 24, 64, Draw::Comp),
+      Draw::text_at(15, 16, "EDITING KEYS", Draw::Help),
+      Draw::text_at(16, 16, cursor, Draw::Comp),
+      Draw::text_at(17, 16, "SAVE THE RECORD---------------------------Ctrl W", Draw::Comp),
+      Draw::text_at(18, 16,
+                    adding ? "ABORT THE ADD OPERATION----------------------Esc"
+                           : "ABORT THE EDIT OPERATION---------------------Esc",
+                    Draw::Comp),
+      Draw::text_at(19, 16, "INSERT MODE ON/OFF---------------------------Ins", Draw::Comp),
+      Draw::text_at(20, 16, "DELETE CURRENT LINE-----------------------Ctrl Y", Draw::Comp),
+      Draw::text_at(21, 16, "DELETE WORD RIGHT-------------------------Ctrl T", Draw::Comp),
+      Draw::text_at(22, 16, "DELETE CHARACTER-----------------------------Del", Draw::Comp),
+      Draw::text_at(23, 16, "VIEW POP UP CALENDAR--------------------------F9", Draw::Comp),
+  };
+}
+
+// The three memo steps: after a new date, F10 in the editor, the view
+// screen.  What they blank before the help differs.
+MemoDesc memo_desc(char which) {
+  MemoDesc m;
+  m.field = "D_MEMO";
+  m.top = kMemoTop;
+  m.left = kMemoLeft;
+  m.bottom = kMemoBottom;
+  m.right = kMemoRight;
+  Frame blanks;
+  if (which == 'A') {
+    blanks = blank_rows(19, 24, 2, 77);
+    Frame legend = blank_rows(2, 4, 5, 18);
+    blanks.insert(blanks.end(), legend.begin(), legend.end());
+  } else if (which == 'E') {
+    blanks = blank_rows(2, 4, 5, 18);
+    Frame bottom = blank_rows(18, 24, 2, 77);
+    blanks.insert(blanks.end(), bottom.begin(), bottom.end());
+  } else {
+    blanks = blank_rows(18, 24, 2, 77);
+  }
+  m.frame = blanks;
+  Frame help = memo_help(which == 'A');
+  m.frame.insert(m.frame.end(), help.begin(), help.end());
+  return m;
+}
+
+const MemoDesc& add_memo() {
+  static const MemoDesc m = memo_desc('A');
+  return m;
+}
+const MemoDesc& edit_memo() {
+  static const MemoDesc m = memo_desc('E');
+  return m;
+}
+const MemoDesc& view_memo() {
+  static const MemoDesc m = memo_desc('V');
+  return m;
+}
+
+const FormDesc& view_form() {
+  static const FormDesc f = edit_form('V', false);
+  return f;
+}
+
+// The record's memo in the form's window, display only.
+void show_memo(App& app) {
+  app.color(app.g.COLOR_COMP);
+  wi::MEMOEDIT(app.ui, memo_of(app), kMemoTop, kMemoLeft, kMemoBottom, kMemoRight, false);
+}
+
+ListGeometry date_geometry(int n, char) {
+  ListGeometry g;
+  g.box_left = 14;
+  g.box_right = 67;
+  if (n >= 14) {
+    g.heading_top = 1;
+    g.heading_bottom = 3;
+    g.outer_top = 1;
+    g.outer_bottom = 19;
+    g.heading_at = {{2, 17}, {2, 26}};
+    g.count_row = 19;
+    g.count_col = 22;
+    g.list_top = 4;
+    g.list_left = 15;
+    g.list_bottom = 18;
+    g.list_right = 66;
+    g.scrollbar = true;
+  } else {
+    int t = (20 - n) / 2;
+    int b = t + n + 3;
+    g.heading_top = t;
+    g.heading_bottom = t + 2;
+    g.outer_top = t;
+    g.outer_bottom = b;
+    g.heading_at = {{t + 1, 17}, {t + 1, 26}};
+    g.count_row = b;
+    g.count_col = 22;
+    g.list_top = t + 3;
+    g.list_left = 15;
+    g.list_bottom = b - 1;
+    g.list_right = 66;
+    g.scrollbar = false;
+  }
+  return g;
+}
+
+// An add pass ends: Esc abandons the new date (and ends the loop unless a
+// pop-up closed with it); a date deleted from a pop-up is gone; otherwise
+// the memo follows, and Esc there abandons the date with its memo.
+bool end_add_pass(App& app) {
+  auto& t = dates_table(app);
+  if (app.con().last_key() == wp::key::Esc) {
+    t.mark_deleted();
+    return !app.g.INT_KEY;
+  }
+  if (t.deleted()) return false;
+  KeysAside aside(app, {wp::key::F2, wp::key::F3});
+  if (!memo_step(app, date_flow(), add_memo())) t.mark_deleted();
+  return false;
+}
+
+// The editor's keys: Ctrl-W moves on as PgDn does; F10 edits the memo and
+// then moves on, unless the memo was left with Esc.
+int edit_key(App& app, int k) {
+  if (k == wp::key::CtrlW) return wp::key::PgDn;
+  if (k != wp::key::F10) return k;
+  bool kept;
+  {
+    KeysAside aside(app, {wp::key::F2, wp::key::F3, wp::key::F4});
+    kept = memo_step(app, date_flow(), edit_memo());
+  }
+  app.cls();
+  return kept ? wp::key::PgDn : 0;
+}
+
+RecordFlow make_date_flow() {
+  RecordFlow f;
+  f.table = DATES;
+  f.add_form = add_form(true);
+  f.edit_form = edit_form('E', true);
+  f.complete = [](App& app) { return dates_table(app).get("D_DATE").date != 0; };
+  f.selection_line = [](App& app) { return date_text(app) + " " + memo_of(app).substr(0, 40); };
+  f.listing_line = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 50); };
+  f.selection.prompt = {
+      Draw::single_box(21, 1, 23, 78),
+      Draw::text_at(22, 3, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A DATE, OR PRESS Esc"),
+      Draw::text_at(22, 11, "\x18"),
+      Draw::text_at(22, 12, "\x19"),
+  };
+  f.selection.headings = {"DATE", "FIRST 40 CHARACTERS OF THE MEMO FIELD"};
+  f.selection.count_before = "THERE ARE ";
+  f.selection.count_after = " IMPORTANT DATE RECORDS";
+  f.selection.geometry = date_geometry;
+  f.selection.chosen_for_deletion = "DATE CHOSEN FOR DELETION-> ";
+  f.selection.chosen_field = "D_DATE";
+  f.listing.headings = {Draw::text_at(2, 3, "DATE        FIRST 40 CHARACTERS OF THE MEMO FIELD", Draw::Help)};
+  f.listing.first_row = 4;
+  f.listing.lines_per_page = 18;
+  f.key_delete = wp::key::F2;
+  f.key_list = wp::key::F3;
+  f.key_select = wp::key::F4;
+
+  f.pass.loop_keys = {{wp::key::F9, [](App& app) { POPCALEND(app); }}};
+  f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
+  f.pass.on_append = [](App& app) { dates_table(app).put("D_DATE", wp::Value::D(app.today())); };
+  f.pass.after_edit_form = show_memo;
+  f.pass.add_pass_end = end_add_pass;
+  f.pass.edit_key = edit_key;
+  // A blanked date would make the record look empty to the lists, which
+  // drop such records; the forms refuse it instead.
+  f.pass.required = {"D_DATE"};
+  f.pass.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 35); };
+  f.pass.after_delete = [](App& app) { app.g.DELETE_DAT = 1; };
+  f.pass.delete_popup = DEL_DATE;
+  f.pass.listing_all = true;
+  return f;
+}
+
+// The month deletion: a month, a year, a confirmation; then every date of
+// that month of that year is marked deleted.
+void delete_month(App& app) {
+  auto& scr = app.scr();
+  auto& g = app.g;
+  app.cls();
+  MonthPick pick;
+  pick.month = MONTHES_ME(app);  // MENU_SELEC
+  if (pick.month == 0) return;
+  int y, m, d;
+  wp::date::to_ymd(app.today(), y, m, d);
+  pick.year = std::to_string(y);  // DESIRED_YE, offered as this year
+  const std::string month_name = month_caps(pick.month);  // MONTH
+
+  wi::CLEAR_GETS(app.ui);
+  app.color(g.COLOR_COMP);
+  scr.say(16, 15, "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
+  wi::GET(app.ui, wi::text_var(16, 61, pick.year, 4, "9999", "DESIRED_YE"));
+  wi::FORM_READ(app.ui);
+  wi::CLEAR_GETS(app.ui);
+  app.cls();
+  // A year left blank or partly blank names no month: nothing is asked
+  // and nothing is deleted, as after Esc in the month menu.
+  if (!pick.usable()) return;
+
+  scr.say(5, 1, "MONTH CHOSEN FOR DELETION-> " + month_name + " " + pick.year);
+  scr.double_box(11, 6, 13, 74);
+  scr.say(12, 8, "ARE YOU SURE YOU WANT TO DELETE THIS ENTIRE MONTH?(ENTER Y, OR N)");
+  g.PERMISSION = std::string(1, static_cast<char>(app.con().wait_key()));
+  app.cls();
+  if (!(g.PERMISSION == "Y" || g.PERMISSION == "y")) return;
+
+  auto& t = dates_table(app);
+  bool form_record_gone = false;
+  bool any = false;
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    if (!pick.contains(t.get("D_DATE").date)) continue;
+    if (t.recno() == g.SAVED_REC) form_record_gone = true;
+    t.mark_deleted();
+    any = true;
+  }
+  if (any) g.DELETE_DAT = 1;
+  if (form_record_gone) t.go_top();
+  else t.go_to(g.SAVED_REC);
+}
+
+}  // namespace
+
+const RecordFlow& date_flow() {
+  static const RecordFlow flow = make_date_flow();
+  return flow;
+}
+
+void ADD_DATE(App& app) { add_flow(app, date_flow()); }
+void ED_DATE(App& app) { edit_flow(app, date_flow()); }
+void ADD_DATES_(App& app) {
+  static const FormDesc form = add_form(false);
+  define_form(app, date_flow(), form);
+}
+void EDIT_DATES(App& app, char mode) {
+  if (mode == 'V') {
+    define_form(app, date_flow(), view_form());
+  } else {
+    static const FormDesc form = edit_form('E', false);
+    define_form(app, date_flow(), form);
+  }
+}
+bool DATE_LIST(App& app, bool popup, char mode, FlowLists& lists) {
+  return selection_list(app, date_flow(), popup, mode, lists);
+}
+void LIST_DATE(App& app) { paged_listing(app, date_flow()); }
+
+void EDIT_TARGE(App& app) {
+  auto& con = app.con();
+  auto& scr = app.scr();
+  con.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); });
+  app.cls();
+  scr.show_cursor(true);
+  define_form(app, date_flow(), view_form());
+  show_memo(app);
+  wi::FORM_READ(app.ui);
+  wi::CLEAR_GETS(app.ui);
+  if (con.last_key() != wp::key::Esc) memo_step(app, date_flow(), view_memo());
+  scr.show_cursor(false);
+  app.cls();
+  con.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); });
+}
+
+void DEL_DATE(App& app, char mode, FlowLists& lists) {
+  auto& g = app.g;
+  auto& scr = app.scr();
+  g.INT_KEY = true;
+  g.SAVED_REC = dates_table(app).recno();
+  const wp::Region saved = scr.save_all();
+  app.cls();
+  app.color(g.COLOR_COMP);
+  scr.double_box(0, 0, 22, 79);
+  scr.single_box(19, 1, 21, 78);
+  app.color(g.HELP_TEXT);
+  scr.double_box(3, 30, 5, 48);
+  scr.say(4, 33, "DELETE A DATE");
+  app.color(g.COLOR_COMP);
+  scr.say(20, 5, "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
+  scr.say(20, 13, "\x18");
+  scr.say(20, 14, "\x19");
+  scr.say(22, 24, std::string(30, ' '));
+  wi::MENU_PROMPT(app.ui, 9, 27, "1.- DELETE ONLY ONE DATE   ", "DELETE A SPECIFIC DATE FROM THE CALENDAR");
+  wi::MENU_PROMPT(app.ui, 10, 27, "2.- DELETE A COMPLETE MONTH", "DELETE AN ENTIRE MONTH FROM THE CALENDAR");
+  wi::MENU_PROMPT(app.ui, 11, 27, "3.- ABORT THE DELETE       ", " ABORT THE DELETE OPERATION COMPLETELY  ");
+  int choice = 1;
+  switch (wi::MENU_CHOOSE(app.ui, choice, "CHOICE", "DEL_DATE")) {
+    case 1:
+      // The single-date loop of the shared deletion list; it ends the form
+      // read itself (not when the table holds no record at all).
+      deletion_list(app, date_flow(), mode, lists);
+      break;
+    case 2:
+      delete_month(app);
+      wi::FORM_KILL(app.ui);
+      break;
+    default:
+      // The abort choice or Esc: the form read goes on.
+      break;
+  }
+  scr.restore(saved);
+  app.color(g.COLOR_COMP);
+}
+
+}  // namespace app
