@@ -4,7 +4,6 @@
 #include "core/app.h"
 #include "dates/dates.h"
 #include "input/menu.h"
-#include "platform/cp437.h"
 #include "platform/date.h"
 #include "term/keys.h"
 
@@ -17,15 +16,7 @@ constexpr char kCalendarFrame[] = "\xD6\xC4\xB7\xBA\xBD\xC4\xD3\xBA";
 constexpr int kCalTop = 12, kCalLeft = 24, kCalBottom = 22, kCalRight = 54;
 constexpr int kGridCol = 25, kGridWidth = 28;
 
-// The month menu's twelve prompts, in month order (left column first).
-const char* const kMonthPrompts[] = {"A.- JANUARY   ", "B.- FEBRUARY  ", "C.- MARCH     ", "D.- APRIL     ",
-                                     "E.- MAY       ", "F.- JUNE      ", "G.- JULY      ", "H.- AUGUST    ",
-                                     "I.- SEPTEMBER ", "J.- OCTOBER   ", "K.- NOVEMBER  ", "L.- DECEMBER  "};
-constexpr char kMonthMessage[] = "CHOOSE A MONTH, OR PRESS THE ESCAPE KEY TO ABORT";
-
 }  // namespace
-
-std::string month_caps(int month) { return wp::cp437::upper(wp::date::month_name(month)); }
 
 void DRAW_CAL(App& app, int month) {
   auto& scr = app.scr();
@@ -102,33 +93,10 @@ int MONTHES_ME(App& app) {
   scr.say(20, 10, "\x18");
   scr.say(20, 11, "\x19");
   scr.say(22, 24, std::string(33, ' '));
-  for (int m = 0; m < 12; ++m)
-    wi::MENU_PROMPT(app.ui, 9 + m % 6, m < 6 ? 28 : 43, kMonthPrompts[m], kMonthMessage);
+  month_prompts(app);
   int choice = 1;
   app.g.LEVEL1 = wi::MENU_CHOOSE(app.ui, choice, "LEVEL1", "MONTHES_ME");
   return app.g.LEVEL1;
-}
-
-bool MonthPick::usable() const {
-  if (year.size() != 4) return false;
-  for (char c : year)
-    if (c < '0' || c > '9') return false;
-  return month >= 1 && month <= 12;
-}
-
-std::string MonthPick::first_text() const {
-  std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
-  return mm + "/01/" + year;
-}
-
-std::string MonthPick::last_text() const {
-  std::string t = first_text();
-  return t.replace(3, 2, "31");
-}
-
-bool MonthPick::contains(int32_t date) const {
-  if (!usable() || date == 0) return false;
-  return wp::date::year(date) == std::stoi(year) && wp::date::month(date) == month;
 }
 
 }  // namespace app

@@ -308,17 +308,9 @@ void delete_month(App& app) {
   MonthPick pick;
   pick.month = MONTHES_ME(app);  // MENU_SELEC
   if (pick.month == 0) return;
-  int y, m, d;
-  wp::date::to_ymd(app.today(), y, m, d);
-  pick.year = std::to_string(y);  // DESIRED_YE, offered as this year
   const std::string month_name = month_caps(pick.month);  // MONTH
-
-  wi::CLEAR_GETS(app.ui);
   app.color(g.COLOR_COMP);
-  scr.say(16, 15, "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
-  wi::GET(app.ui, wi::text_var(16, 61, pick.year, 4, "9999", "DESIRED_YE"));
-  wi::FORM_READ(app.ui);
-  wi::CLEAR_GETS(app.ui);
+  ask_year(app, pick);
   app.cls();
   // A year left blank or partly blank names no month: nothing is asked
   // and nothing is deleted, as after Esc in the month menu.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/months.h"
 #include "data/recflow.h"
 
 namespace app {
@@ -42,24 +43,5 @@ int MONTHES_ME(App& app);
 // The first line of a memo wrapped at word boundaries into lines of
 // `width` characters (no padding).
 std::string memo_first_line(const std::string& memo, size_t width);
-
-// A month of a year as the month deletion asks for it.  The year is the
-// four-digit text typed in the year field; the texts are those the month
-// menus show, the dates it takes are compared as dates.
-struct MonthPick {
-  int month = 0;         // 1 to 12
-  std::string year;      // DESIRED_YE
-  // A year of four digits: anything else takes no date.
-  bool usable() const;
-  // "mm/01/yyyy" (DESIRED_DA and START_DATE) and the same with day 31
-  // (END_DATE): texts only, never used to compare.
-  std::string first_text() const;
-  std::string last_text() const;
-  // A date in this month of this year.
-  bool contains(int32_t date) const;
-};
-
-// Capital month name, "JANUARY" .. "DECEMBER".
-std::string month_caps(int month);
 
 }  // namespace app

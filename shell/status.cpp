@@ -41,10 +41,7 @@ void CHECK_DATE(App& app) {
   t.go_top();
   while (!t.eof()) {
     wp::Value d = t.get("D_DATE");
-    if (d.is_date() && d.date != 0) {
-      int days = d.date - today;
-      if (days >= 0 && days <= 7) ++app.g.PENDING_DA;
-    }
+    if (d.is_date() && near_date(d.date, today)) ++app.g.PENDING_DA;
     t.skip(1);
   }
   if (app.g.PENDING_DA != 0) {

@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "dates/dates.h"
+#include "db/memfile.h"
 #include "platform/date.h"
 
 namespace {
@@ -176,6 +177,22 @@ TEST(AddDate, TheAddFormAsDrawn) {
   f.be.key(key::Esc);
   app::DATES_CHEC(f.app(), "A");
   EXPECT_TRUE(dates_on_disk(f).empty());
+}
+
+TEST(AddDate, TheCountDownIsAboveTheFormsOfBothLoops) {
+  for (const char* mode : {"A", "E"}) {
+    AddFixture f;
+    add_date(f, ymd(2024, 6, 1), "ONE");
+    f.app().db().close_all();
+    wp::mem::write(f.dir.file("WEDDATE.MEM"), {{"WEDDING_DA", wp::Value::D(ymd(2024, 6, 15))}});
+    f.be.then([&] {
+      EXPECT_NE(f.row(14).find("YOUR WEDDING DATE IS SATURDAY JUNE 15, 2024. YOU HAVE 5 DAYS TO GO."),
+                std::string::npos)
+          << mode << f.be.dump();
+    });
+    f.be.key(key::Esc);
+    app::DATES_CHEC(f.app(), mode);
+  }
 }
 
 TEST(AddDate, DatesWithMemosAreKeptEscInTheMemoAbandonsTheDate) {
