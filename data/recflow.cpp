@@ -357,6 +357,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
           bool saved = memo_step(app, flow, *flow.edit_memo);
           app.cls();
           if (saved) save_and_move_on(app, flow, as_drawn);
+          if (!flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
         }
         break;
       default:

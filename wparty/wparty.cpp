@@ -152,12 +152,6 @@ void ADDWPARTY(App& app) { add_flow(app, wparty_flow()); }
 void ADD_WPARTY(App& app) { define_form(app, wparty_flow(), wparty_flow().add_form); }
 void EDIT_WPART(App& app) { define_form(app, wparty_flow(), wparty_flow().edit_form); }
 void ED_WPARTY(App& app) { edit_flow(app, wparty_flow()); }
-bool WPARTY_MEMO(App& app, bool edit) {
-  const RecordFlow& flow = wparty_flow();
-  bool saved = memo_step(app, flow, edit ? *flow.edit_memo : *flow.add_memo);
-  app.cls();
-  return saved;
-}
 bool WPARTY_LIS(App& app, bool popup, char mode, FlowLists& lists) {
   return selection_list(app, wparty_flow(), popup, mode, lists);
 }

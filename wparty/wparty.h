@@ -20,9 +20,6 @@ void ADDWPARTY(App& app);   // the add flow (WPARTY open and selected, index wpa
 void ADD_WPARTY(App& app);  // add frame and the 10 fields on the current member
 void EDIT_WPART(App& app);  // edit frame and the same fields
 void ED_WPARTY(App& app);   // the edit flow
-// The memo window on the current member (add or edit variant); false when
-// it was left with Esc.
-bool WPARTY_MEMO(App& app, bool edit);
 bool WPARTY_LIS(App& app, bool popup, char mode, FlowLists& lists);
 void DEL_WPARTY(App& app, char mode, FlowLists& lists);
 void LIST_WPART(App& app);
