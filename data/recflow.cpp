@@ -89,6 +89,46 @@ void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
   app.con().unbind(wp::key::F9);
 }
 
+// The add loop keeps a record: its memo step and the after-add work, with
+// the deletion and listing keys released meanwhile.
+void keep_added(App& app, const RecordFlow& flow, const std::shared_ptr<FlowLists>& lists) {
+  if (!flow.add_memo && !flow.after_add) return;
+  app.con().unbind(flow.key_delete);
+  app.con().unbind(flow.key_list);
+  if (flow.add_memo) {
+    if (!memo_step(app, flow, *flow.add_memo) && !flow.add_memo_on_esc.empty()) {
+      auto& t = table_of(app, flow.table);
+      t.put(flow.add_memo->field, wp::Value::C(flow.add_memo_on_esc));
+      t.flush();
+    }
+    app.cls();
+  }
+  if (flow.after_add) flow.after_add(app);
+  enter_flow_keys(app, flow, 'A', lists);
+}
+
+std::vector<wp::Value> values_of(App& app, TableId id, const std::vector<std::string>& fields) {
+  std::vector<wp::Value> out;
+  for (const auto& f : fields) out.push_back(table_of(app, id).get(f));
+  return out;
+}
+
+// Save the form's record (on_save) and move on to the next record, staying
+// on the last.
+void save_and_move_on(App& app, const RecordFlow& flow, const std::vector<wp::Value>& as_drawn) {
+  const uint32_t position = table_of(app, flow.table).recno();
+  if (flow.on_save) flow.on_save(app, as_drawn);
+  auto& t = table_of(app, flow.table);
+  t.go_to(position);
+  t.skip(1);
+  if (t.eof()) t.go_bottom();
+}
+
+// "CURSOR MOVEMENT" with the up-down (18) and left-right (29) glyphs.
+std::string cursor_keys(const std::string& lead, const std::string& keys) {
+  return lead + "\x12" + ", " + "\x1d" + ", " + keys;
+}
+
 }  // namespace
 
 KeysAside::KeysAside(App& app, std::vector<int> keys) : app_(app) {
@@ -143,6 +183,97 @@ void define_form(App& app, const RecordFlow& flow, const FormDesc& form) {
   draw(app, form.after);
 }
 
+Frame form_head(const FormHead& h) {
+  Frame f;
+  f.push_back(Draw::single_box(h.help_top, 2, h.help_bottom, 78));
+  f.push_back(Draw::single_box(h.title_top, h.title_left, h.title_top + 2, h.title_right, Draw::Help));
+  f.push_back(Draw::text_at(h.title_top + 1, h.title_left + 1, h.title, Draw::Help));
+  f.push_back(Draw::text_at(h.help_top, 3, "EDITING KEYS", Draw::Help));
+  int row = h.first_line;
+  if (h.edit)
+    f.push_back(Draw::text_at(row++, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp",
+                              Draw::Comp));
+  f.push_back(Draw::text_at(row++, 3,
+                            cursor_keys("CURSOR MOVEMENT--- ", "Home, End") + "     INSERT MODE ON/OFF---------------Ins",
+                            Draw::Comp));
+  f.push_back(Draw::text_at(row++, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
+  f.push_back(Draw::text_at(
+      row++, 3,
+      std::string(h.edit ? "ABORT THE EDIT OPERATION-------Esc" : "ABORT THE ADD OPERATION--------Esc") +
+          "     DELETE CHARACTER-----------------Del"));
+  if (h.memo_key) f.push_back(Draw::text_at(row, 24, "EDIT THE MEMO FIELD--------F10"));
+  return f;
+}
+
+Frame key_legend(int first_row, int key_col, const std::vector<std::string>& texts) {
+  Frame f;
+  for (size_t i = 0; i < texts.size(); ++i)
+    f.push_back(Draw::text_at(first_row + static_cast<int>(i), key_col + 3, texts[i]));
+  for (size_t i = 0; i < texts.size(); ++i)
+    f.push_back(Draw::text_at(first_row + static_cast<int>(i), key_col, "F" + std::to_string(2 + i), Draw::Stand));
+  return f;
+}
+
+Frame list_prompt(int col, const std::string& what) {
+  return {
+      Draw::single_box(21, 1, 23, 78),
+      Draw::text_at(22, col, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A " + what + ", OR PRESS Esc"),
+      Draw::text_at(22, col + 8, "\x18"),
+      Draw::text_at(22, col + 9, "\x19"),
+  };
+}
+
+MemoDesc memo_window(const std::string& field, bool edit) {
+  MemoDesc m;
+  m.field = field;
+  m.top = 2;
+  m.left = 2;
+  m.bottom = 7;
+  m.right = 76;
+  m.frame = {
+      Draw::single_box(1, 1, 8, 78),
+      Draw::text_at(1, 2, "MEMO EDITING WINDOW", Draw::Help),
+      Draw::single_box(10, 15, 19, 64, Draw::Comp),
+      Draw::text_at(10, 16, "EDITING KEYS", Draw::Help),
+      Draw::text_at(12, 16,
+                    cursor_keys(edit ? "CURSOR MOVEMENT----- " : "CURSOR MOVEMENT--> ", "Home, End, PgUp, PgDn"),
+                    Draw::Comp),
+      Draw::text_at(13, 16, edit ? "FINISH EDITING----------------------------Ctrl W"
+                                 : "FINISH ADDING A MEMO TO THIS RECORD-------Ctrl W"),
+      Draw::text_at(14, 16, edit ? "ABORT THE EDIT OPERATION---------------------Esc"
+                                 : "ABORT ADDING A MEMO TO THIS RECORD-----------Esc"),
+      Draw::text_at(15, 16, "INSERT MODE ON/OFF---------------------------Ins"),
+      Draw::text_at(16, 16, "DELETE CURRENT LINE-----------------------Ctrl Y"),
+      Draw::text_at(17, 16, "DELETE WORD RIGHT-------------------------Ctrl T"),
+      Draw::text_at(18, 16, "DELETE CHARACTER-----------------------------Del"),
+  };
+  return m;
+}
+
+ListGeometry one_heading_geometry(int n, int box_left, int box_right, int list_left, int list_right,
+                                  int heading_col, int count_col) {
+  ListGeometry g;
+  g.box_left = box_left;
+  g.box_right = box_right;
+  g.list_left = list_left;
+  g.list_right = list_right;
+  int top = 1, bottom = 19;
+  g.scrollbar = n >= 14;
+  if (!g.scrollbar) {
+    top = (20 - n) / 2;
+    bottom = top + n + 3;
+  }
+  g.heading_top = g.outer_top = top;
+  g.heading_bottom = top + 2;
+  g.outer_bottom = bottom;
+  g.heading_at = {{top + 1, heading_col}};
+  g.count_row = bottom;
+  g.count_col = count_col;
+  g.list_top = top + 3;
+  g.list_bottom = bottom - 1;
+  return g;
+}
+
 bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo) {
   draw(app, memo.frame);
   app.color(app.g.COLOR_COMP);
@@ -171,27 +302,38 @@ void add_flow(App& app, const RecordFlow& flow) {
   enter_loop_keys(app, flow);
   enter_flow_keys(app, flow, 'A', lists);
   app.cls();
-  auto& t = table_of(app, flow.table);
   while (!done) {
     app.g.INT_KEY = false;
     app.cls();
     if (flow.pass.before_form) flow.pass.before_form(app);
-    t.append_blank();
-    for (const auto& [field, value] : flow.new_values) t.put(field, value);
-    if (flow.pass.on_append) flow.pass.on_append(app);
-    t.flush();
-    const uint32_t added = t.recno();
+    uint32_t added = 0;
+    {
+      auto& t = table_of(app, flow.table);
+      t.append_blank();
+      added = t.recno();
+      for (const auto& [field, value] : flow.new_values) t.put(field, value);
+      if (flow.pass.on_append) flow.pass.on_append(app);
+      t.flush();
+    }
     define_form(app, flow, flow.add_form);
     wi::FORM_READ(app.ui);
     wi::CLEAR_GETS(app.ui);
     if (flow.pass.add_pass_end) {
-      t.go_to(added);
+      table_of(app, flow.table).go_to(added);
       if (flow.pass.add_pass_end(app)) done = true;
       app.cls();
       continue;
     }
     app.cls();
-    if (flow.complete(app)) continue;
+    // The rest of the pass is about the record being added, whatever record
+    // a hot key left current (or whether it closed and reopened the table).
+    auto& t = table_of(app, flow.table);
+    t.go_to(added);
+    if (t.deleted()) continue;  // deleted through the deletion list
+    if (flow.complete(app)) {
+      keep_added(app, flow, lists);
+      continue;
+    }
     if (con.last_key() == wp::key::Esc) {
       if (!app.g.INT_KEY) done = true;
     } else {
@@ -202,7 +344,7 @@ void add_flow(App& app, const RecordFlow& flow) {
   }
   leave_flow_keys(app, flow, false);
   leave_loop_keys(app, flow);
-  t.pack();
+  table_of(app, flow.table).pack();
 }
 
 void edit_flow(App& app, const RecordFlow& flow) {
@@ -210,10 +352,9 @@ void edit_flow(App& app, const RecordFlow& flow) {
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
   release_menu_keys(app);
-  auto& t = table_of(app, flow.table);
-  if (t.reccount() == 0) return;
-  enter_flow_keys(app, flow, 'E', lists);
-  app.g.SAVED_REC = t.recno();
+  if (table_of(app, flow.table).reccount() == 0) return;
+  if (!flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
+  app.g.SAVED_REC = table_of(app, flow.table).recno();
   if (!selection_list(app, flow, false, 'E', *lists)) {
     leave_flow_keys(app, flow, true);
     return;
@@ -221,7 +362,9 @@ void edit_flow(App& app, const RecordFlow& flow) {
   enter_loop_keys(app, flow);
   while (!done) {
     if (flow.pass.before_form) flow.pass.before_form(app);
+    if (flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
     app.g.INT_KEY = false;
+    const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
     define_form(app, flow, flow.edit_form);
     if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
     wi::FORM_READ(app.ui);
@@ -230,6 +373,8 @@ void edit_flow(App& app, const RecordFlow& flow) {
       if (live_count(app, flow.table) == 0) done = true;
       continue;
     }
+    // Taken after the read: a hot key may have closed and reopened the table.
+    auto& t = table_of(app, flow.table);
     int k = con.last_key();
     if (flow.pass.edit_key) k = flow.pass.edit_key(app, k);
     switch (k) {
@@ -244,6 +389,19 @@ void edit_flow(App& app, const RecordFlow& flow) {
       case wp::key::Esc:
         done = true;
         break;
+      case wp::key::CtrlW:
+        if (flow.save_moves_on) save_and_move_on(app, flow, as_drawn);
+        break;
+      case wp::key::F10:
+        if (flow.edit_memo) {
+          app.cls();
+          leave_flow_keys(app, flow, true);
+          bool saved = memo_step(app, flow, *flow.edit_memo);
+          app.cls();
+          if (saved) save_and_move_on(app, flow, as_drawn);
+          if (!flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
+        }
+        break;
       default:
         break;
     }
@@ -251,7 +409,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
   app.cls();
   leave_flow_keys(app, flow, true);
   leave_loop_keys(app, flow);
-  t.pack();
+  table_of(app, flow.table).pack();
 }
 
 bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {
@@ -288,7 +446,7 @@ bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flo
   int chosen = 0;
   if (n >= 2) {
     ListGeometry geo = flow.selection.geometry(n, mode);
-    draw_list_boxes(app, geo, flow.selection.headings,
+    draw_list_boxes(app, geo, geo.headings.empty() ? flow.selection.headings : geo.headings,
                     flow.selection.count_before + std::to_string(n) + flow.selection.count_after);
     int initial = mode == 'E' && open_on > 0 ? open_on : 1;
     chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
@@ -333,11 +491,17 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
     }
     app.color(g.HELP_TEXT);
     scr.say(5, 1, flow.selection.chosen_for_deletion +
-                      (flow.pass.chosen_text ? flow.pass.chosen_text(app) : t.get(flow.selection.chosen_field).str));
+                      (flow.selection.chosen_text ? flow.selection.chosen_text(app)
+                                                  : t.get(flow.selection.chosen_field).str));
     g.PERMISSION = " ";
     DEL_RECORD(app);
     if (confirmed(g.PERMISSION)) {
-      t.mark_deleted();
+      if (flow.on_delete) {
+        const uint32_t chosen = t.recno();
+        flow.on_delete(app);
+        table_of(app, flow.table).go_to(chosen);
+      }
+      table_of(app, flow.table).mark_deleted();
       if (flow.pass.after_delete) flow.pass.after_delete(app);
       const size_t d = static_cast<size_t>(g.DECISION);
       const size_t n = lists.recnos.size();
@@ -350,7 +514,7 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
         lists.recnos.erase(lists.recnos.begin() + static_cast<long>(d - 1));
       }
     }
-    t.go_to(g.SAVED_REC);
+    table_of(app, flow.table).go_to(g.SAVED_REC);
     app.color(g.COLOR_COMP);
   }
   scr.restore(saved);

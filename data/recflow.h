@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct ListGeometry {
   int count_row = 0, count_col = 0;
   int list_top = 0, list_left = 0, list_bottom = 0, list_right = 0;
   bool scrollbar = false;
+  // Heading lines of this layout, when they differ from the description's.
+  std::vector<std::string> headings;
 };
 
 struct SelectionDesc {
@@ -72,6 +75,8 @@ struct SelectionDesc {
   std::function<ListGeometry(int n, char mode)> geometry;
   std::string chosen_for_deletion;     // "GUEST CHOSEN FOR DELETION-> "
   std::string chosen_field;            // field shown after it
+  // What follows the "chosen" words, when it is more than chosen_field.
+  std::function<std::string(App&)> chosen_text;
 };
 
 struct ListingDesc {
@@ -121,9 +126,6 @@ struct PassHooks {
   std::function<void(App&, char mode, FlowLists&)> delete_popup;
   // Fields of the forms that refuse an empty value.
   std::vector<std::string> required;
-  // What the deletion list shows after chosen_for_deletion, in place of
-  // chosen_field.
-  std::function<std::string(App&)> chosen_text;
   // Run after every record the deletion list marks deleted.
   std::function<void(App&)> after_delete;
   // The paged listing shows the records that are not complete too.
@@ -161,9 +163,67 @@ struct RecordFlow {
   ListingDesc listing;
   // Hot keys of the flows.
   int key_delete, key_list, key_select;
+  // --- Memo steps and hooks of the wedding party and the costs.  Each is
+  // optional; left empty, a flow runs as the guest list does.
+  // The add loop's memo step on a record it keeps; the deletion and
+  // listing keys are released meanwhile and bound again for the next form.
+  std::optional<MemoDesc> add_memo;
+  // Stored as the memo when the add loop's memo step is left with Esc
+  // (empty: the memo stays as it was).
+  std::string add_memo_on_esc;
+  // Runs on a kept record after the add loop's memo step; may close and
+  // reopen the flow's table.
+  std::function<void(App&)> after_add;
+  // F10 in the edit form: the memo step on the form's record.
+  std::optional<MemoDesc> edit_memo;
+  // Ctrl-W in the edit form, and a memo saved there, save the record and
+  // move on to the next one (staying on the last).
+  bool save_moves_on = false;
+  // Runs on the record being saved so, with the values the fields
+  // save_keys held when its form was drawn; may close and reopen the table.
+  std::vector<std::string> save_keys;
+  std::function<void(App&, const std::vector<wp::Value>& as_drawn)> on_save;
+  // Runs on a record the deletion list is about to mark deleted; may close
+  // and reopen the flow's table.
+  std::function<void(App&)> on_delete;
+  // The edit flow binds its hot keys anew before every form (none during
+  // its first list), since its memo step releases them.
+  bool keys_per_form = false;
+  // Hooks of the important-date screens.
   PassHooks pass;
 };
 
+// The head of an entry form, drawn before its field block: the key help
+// box (single line, columns 2 to 78), the title in a single-line box in
+// HELP_TEXT, "EDITING KEYS" on the help box's top edge, and the key lines
+// from row first_line: the record-movement line (edit variant), cursor
+// movement, exit/save and abort, and with memo_key "EDIT THE MEMO FIELD"
+// (F10) under them at column 24.
+struct FormHead {
+  int help_top = 0, help_bottom = 0;
+  int title_top = 0, title_left = 0, title_right = 0;
+  std::string title;
+  int first_line = 0;
+  bool edit = false;
+  bool memo_key = false;
+};
+Frame form_head(const FormHead& head);
+// The hot-key legend: each text at column key_col + 3 from row first_row
+// down, then the keys F2, F3, F4 ... in STAND_OUT at key_col.
+Frame key_legend(int first_row, int key_col, const std::vector<std::string>& texts);
+// The prompt under a selection list: its single-line box over rows 21 to
+// 23 and "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A <what>, OR
+// PRESS Esc" at row 22 from column col, the up and down arrows in its gap.
+Frame list_prompt(int col, const std::string& what);
+// The memo editing window of the wedding party and the costs (add or edit
+// variant of its key help), editing `field` in rows 2 to 7, columns 2 to 76.
+MemoDesc memo_window(const std::string& field, bool edit);
+// The list layout with one heading line: 14 or more entries in the fixed
+// frame of rows 1 to 19 with a scroll bar (list rows 4 to 18); fewer
+// centred, T = (20 - n) / 2 and B = T + n + 3, the list in rows T + 3 to
+// B - 1.  The heading sits on the heading box's middle row.
+ListGeometry one_heading_geometry(int n, int box_left, int box_right, int list_left, int list_right,
+                                  int heading_col, int count_col);
 
 // Draw a frame (the colours of the program's colour sets).
 void draw(App& app, const Frame& frame);

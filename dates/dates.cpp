@@ -292,7 +292,7 @@ RecordFlow make_date_flow() {
   // A blanked date would make the record look empty to the lists, which
   // drop such records; the forms refuse it instead.
   f.pass.required = {"D_DATE"};
-  f.pass.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 35); };
+  f.selection.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 35); };
   f.pass.after_delete = [](App& app) { app.g.DELETE_DAT = 1; };
   f.pass.delete_popup = DEL_DATE;
   f.pass.listing_all = true;

@@ -363,7 +363,10 @@ std::string memo_one_line(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     bool pair = i + 1 < text.size() && text[i + 1] == '\n';
     if (pair && (text[i] == '\r' || text[i] == '\x8D')) {
-      out += ' ';
+      // A wrapped line ends with the blank it was wrapped at, which then
+      // stands for the soft break; only a word cut at the edge gets one.
+      bool wrapped_at_blank = text[i] == '\x8D' && !out.empty() && out.back() == ' ';
+      if (!wrapped_at_blank) out += ' ';
       ++i;
     } else {
       out += text[i];

@@ -5,9 +5,9 @@
 //   "\r\n"      hard break (Enter)
 //   "\x8D\n"    soft break, where the editor wrapped a line (code 141 and
 //               line feed, the xBase convention)
-// A soft break is inserted after the blank that ends the wrapped line, so a
-// caller that wants one line of text replaces both marks with one blank (or
-// drops the soft ones).  Soft breaks in the text given are dropped and the
+// A soft break is inserted after the blank that ends the wrapped line (a
+// word longer than the line is cut without one); memo_one_line turns the
+// text into one line with exactly one blank at every break.  Soft breaks in the text given are dropped and the
 // text is wrapped anew; a lone "\n" or "\r" counts as a hard break and a tab
 // as one blank.
 //
@@ -37,7 +37,8 @@ inline constexpr std::size_t kMemoCapacity = 64 * 1024;
 std::string MEMOEDIT(Ui& ui, const std::string& text, int top, int left, int bottom, int right,
                      bool editable = true);
 
-// Both kinds of line break replaced by one blank.
+// The text as one line: every hard break becomes one blank, and so does
+// every soft break, the blank a line was wrapped at counting as that one.
 std::string memo_one_line(const std::string& text);
 
 }  // namespace wi

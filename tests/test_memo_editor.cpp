@@ -133,7 +133,9 @@ TEST_F(MemoTest, TypingBeyondTheCapacityIsRefusedWithTheBell) {
 
 TEST(MemoOneLine, BothBreaksBecomeOneBlank) {
   EXPECT_EQ(wi::memo_one_line("a\r\nb"), "a b");
-  EXPECT_EQ(wi::memo_one_line("the quick \x8D\nbrown"), "the quick  brown");
+  EXPECT_EQ(wi::memo_one_line("the quick \x8D\nbrown"), "the quick brown") << "one blank at a wrap point";
+  EXPECT_EQ(wi::memo_one_line("abcdefgh\x8D\nijk"), "abcdefgh ijk") << "a cut word";
+  EXPECT_EQ(wi::memo_one_line("one \r\ntwo"), "one  two") << "a typed blank before Enter stays";
   EXPECT_EQ(wi::memo_one_line("\x8D" "a"), "\x8D" "a") << "code 141 alone is a character";
 }
 
