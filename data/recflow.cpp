@@ -64,12 +64,17 @@ void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::sha
   if (mode == 'E')
     con.bind(flow.key_select,
              [a, fl, lists](const wp::HotKeyCall&) { selection_list(*a, *fl, true, 'E', *lists); });
+  for (const auto& k : flow.extra_keys) {
+    auto run = k.run;
+    con.bind(k.key, [a, run](const wp::HotKeyCall& call) { run(*a, call); });
+  }
 }
 
 void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
   app.con().unbind(flow.key_delete);
   app.con().unbind(flow.key_list);
   if (with_select) app.con().unbind(flow.key_select);
+  for (const auto& k : flow.extra_keys) app.con().unbind(k.key);
   app.con().unbind(wp::key::F9);
 }
 
@@ -293,6 +298,7 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
     DEL_RECORD(app);
     if (confirmed(g.PERMISSION)) {
       t.mark_deleted();
+      if (flow.deleted) flow.deleted(app);
       const size_t d = static_cast<size_t>(g.DECISION);
       const size_t n = lists.recnos.size();
       if (d >= 1 && d <= n) {

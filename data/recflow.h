@@ -11,6 +11,7 @@
 
 #include "data/tables.h"
 #include "db/value.h"
+#include "term/console.h"
 
 namespace app {
 class App;
@@ -104,6 +105,16 @@ struct RecordFlow {
   ListingDesc listing;
   // Hot keys of the flows.
   int key_delete, key_list, key_select;
+  // Further hot keys of both flows, bound and released with the others
+  // (none: only the three above).
+  struct FlowKey {
+    int key;
+    std::function<void(App&, const wp::HotKeyCall&)> run;
+  };
+  std::vector<FlowKey> extra_keys;
+  // Run after the deletion list has marked a record deleted, on that record
+  // (none: nothing more happens).
+  std::function<void(App&)> deleted;
 };
 
 // The lists a flow owns and hands to its selection and deletion lists:
