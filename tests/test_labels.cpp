@@ -160,3 +160,137 @@ TEST(CustomList, CompactedAndBackedUpAtShutdown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program whose data directory also holds the shipped label sheets.
+struct LabelFixture : AppFixture {
+  LabelFixture() {
+    for (const auto& sheet : app::label_sheets()) fs::copy_file(kShipped + sheet.file, dir.file(sheet.file));
+  }
+  void guest(const std::string& last, const std::string& formal, bool accept, const std::string& street = "",
+             const std::string& city = "", const std::string& state = "", const std::string& zip = "",
+             const std::string& informal = "") {
+    add_guest(last, formal);
+    auto& t = *program->db().table(1);
+    t.put("G_ACCEPT", wp::Value::L(accept));
+    t.put("G_STREET", wp::Value::C(street));
+    t.put("G_CITY", wp::Value::C(city));
+    t.put("G_STATE", wp::Value::C(state));
+    t.put("G_ZIP", wp::Value::C(zip));
+    t.put("G_INAME", wp::Value::C(informal));
+    t.flush();
+  }
+  std::vector<std::string> file_lines(const std::string& name) {
+    std::string text = wp::fs::read_all(dir.file(name));
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      out.push_back(text.substr(start, nl - start));
+    EXPECT_EQ(start, text.size()) << "last line without its end";
+    return out;
+  }
+};
+
+void three_guests(LabelFixture& f) {
+  f.guest("Young", "Mr and Mrs Young", true, "1 Elm St", "Salem", "OR", "97301");
+  f.guest("Baker", "Mrs Baker", false, "9 Oak Ave", "Dover", "DE", "19901");
+  f.guest("Adams", "Dr Adams", true);  // no address at all: a label with the name
+  f.guest("Nobody", "", true, "5 Main St", "Reno", "NV", "89501");  // no formal name: left out
+  f.app().db().close_all();
+}
+
+TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
+  LabelFixture f;
+  three_guests(f);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS");
+    EXPECT_EQ(f.row(9, 28, 23), "1.- ONE LABEL ACROSS   ");
+    EXPECT_EQ(f.row(20, 12, 54), "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ");
+  });
+  f.be.keys("1");
+  f.be.then([&] { EXPECT_EQ(f.row(4, 31, 18), "REPORT DESTINATION"); });
+  f.be.keys("3");
+  app::LABELS(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
+                                                                 "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301",
+                                                                 "", "", ""}));
+  EXPECT_EQ(f.app().sys.set().message_row, 22);
+}
+
+TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
+  LabelFixture f;
+  three_guests(f);
+  // The pause lets the run's abort monitor find no key waiting.
+  f.be.keys("2").keys("2").pause(0.1);
+  f.be.then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(0)), "Dr Adams                   Mrs Baker                  Mr and Mrs Young");
+    EXPECT_EQ(wp::trim_right(f.row(1)), "                           9 Oak Ave                  1 Elm St");
+    EXPECT_EQ(wp::trim_right(f.row(2)), "                           Dover, DE 19901            Salem, OR 97301");
+    EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...") << f.be.dump();
+  });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
+TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
+  LabelFixture f;
+  f.app().db().select(2);
+  f.app().db().use("wparty.dbf", "WPARTY", true);
+  auto& w = f.app().db().current();
+  w.append_blank();
+  w.put("G_LNAME", wp::Value::C("Hill"));
+  w.put("G_FNAME", wp::Value::C("Ms Hill"));
+  w.put("G_STREET", wp::Value::C("2 Bay Rd"));
+  f.app().db().close_all();
+  f.be.keys("1").keys("3");
+  app::LABELS(f.app(), 3);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
+
+  // The custom list: add one name, then print its labels, then leave.
+  f.be.keys("1");
+  f.be.keys("Ward\rMr Ward\r\r3 Pine Ct\rAustin\rTX\r73301\r").key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 31, 19), "CUSTOM MAILING LIST"); });
+  f.be.keys("3").keys("1").keys("3").pause(0.1);  // no key for the abort monitor
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 4);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.file_lines("LABELS.TXT"),
+            (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
+}
+
+TEST(LabelsMenu, NothingToPrintAndEscapesLeaveNoFile) {
+  LabelFixture f;
+  f.be.keys("1");
+  f.be.then([&] { EXPECT_EQ(f.row(11, 20, 39), "THERE ARE NO NAMES TO PRINT LABELS FOR.") << f.be.dump(); });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), 1);
+  three_guests(f);
+  f.be.key(key::Esc);  // sheet menu
+  app::LABELS(f.app(), 1);
+  f.be.keys("1").key(key::Esc);  // destination menu
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+}
+
+TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
+  LabelFixture f;
+  three_guests(f);
+  wp::fs::write_atomic(f.dir.file("labels1.lbl"), "not a label file");
+  f.be.keys("1");
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("labels1.lbl"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("DOS error 13"), std::string::npos) << screen;
+  });
+  f.be.keys("D");
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+}
+
+}  // namespace
