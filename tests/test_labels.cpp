@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "db/memfile.h"
 #include "labels/custom.h"
+#include "labels/envelopes.h"
 #include "labels/labels.h"
 #include "platform/files.h"
 #include "print/label_form.h"
@@ -291,6 +293,139 @@ TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
   app::LABELS(f.app(), 1);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+}
+
+}  // namespace
+
+namespace {
+
+wp::mem::Var find_var(const std::vector<wp::mem::Var>& vars, const std::string& name) {
+  for (const auto& v : vars)
+    if (v.name == name) return v;
+  ADD_FAILURE() << name << " not saved";
+  return {};
+}
+
+TEST(EnvelopeSize, AValueOverTheLimitIsRefusedAndKeptThenAGoodSizeIsSaved) {
+  LabelFixture f;
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 28, 23), "ENVELOPE SIZE SELECTION");
+    EXPECT_EQ(f.shown().at(4, 28).attr, 0x1B);
+    EXPECT_EQ(f.row(8, 17, 25), "ENVELOPE LENGTH IN INCHES");
+    EXPECT_EQ(f.row(8, 46, 5), " 6.50");
+    EXPECT_EQ(f.row(8, 53, 10), "(4.5 TO 9)");
+    EXPECT_EQ(f.row(10, 46, 5), " 5.00");
+    EXPECT_EQ(f.row(10, 53, 10), "(3.5 TO 7)");
+  });
+  f.be.keys("9.5\r5\r");
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE LENGTH MUST BE FROM 4.5 TO 9 INCHES."), std::string::npos) << f.be.dump();
+    EXPECT_EQ(f.shown().at(11, 14).attr, 0x1E);
+  });
+  f.be.key(key::Enter);
+  // The refused length is on the form again, to be corrected.
+  f.be.then([&] {
+    EXPECT_EQ(f.row(8, 46, 5), " 9.50") << f.be.dump();
+    EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5);
+  });
+  f.be.keys("6.5\r\r");
+  app::INVITES(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5);
+  EXPECT_EQ(f.app().g.ENVELOPE_W, 5.0);
+  auto vars = wp::mem::read(f.dir.file("ESIZE.MEM"));
+  EXPECT_EQ(vars.size(), 2u);
+  EXPECT_EQ(find_var(vars, "ENVELOPE_L").value, wp::Value::N(6.5));
+  EXPECT_EQ(find_var(vars, "ENVELOPE_W").value, wp::Value::N(5.0));
+}
+
+TEST(EnvelopeSize, AWidthOutOfItsLimitsIsAskedAgainAloneAndEscKeepsTheOldSize) {
+  LabelFixture f;
+  const std::string before = wp::fs::read_all(f.dir.file("ESIZE.MEM"));
+  f.be.keys("7.25\r7.5\r");
+  f.be.then([&] { EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos); });
+  f.be.key(key::Enter);
+  f.be.then([&] { EXPECT_EQ(f.row(8, 46, 5), " 7.25"); });
+  f.be.keys("3\r");  // only the width is read: Enter on it ends the form
+  f.be.then([&] { EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos); });
+  f.be.key(key::Enter).keys("4.5\r");
+  app::INVITES(f.app(), 1);
+  EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
+  EXPECT_EQ(f.app().g.ENVELOPE_W, 4.5);
+  // Esc leaves size and file as they were.
+  const std::string saved = wp::fs::read_all(f.dir.file("ESIZE.MEM"));
+  EXPECT_NE(saved, before);
+  f.be.keys("5").key(key::Esc);
+  app::INVITES(f.app(), 1);
+  EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("ESIZE.MEM")), saved);
+}
+
+// Two guests with envelopes, one with a formal name but no address, one
+// left out for want of a formal name.
+void envelope_guests(LabelFixture& f) {
+  f.guest("Young", "Mr and Mrs Robert Young", true, "1 Elm St", "Salem", "OR", "97301", "Bob and Ann");
+  f.guest("Adams", "Dr Adams", true, "", "", "", "", "");
+  f.guest("Nobody", "", true, "5 Main St", "Reno", "NV", "89501", "Nobody");
+  f.app().db().close_all();
+}
+
+std::string fixture_file(const std::string& name) {
+  return wp::fs::read_all(std::string(WEDDING_SOURCE_DIR) + "/tests/fixtures/" + name);
+}
+
+TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
+  struct Case { int type; const char* fixture; };
+  for (const Case c : {Case{app::Globals::STANDARD, "envelopes_standard.txt"},
+                       Case{app::Globals::HPLASER, "envelopes_laser.pcl"}}) {
+    LabelFixture f;
+    envelope_guests(f);
+    f.app().g.PRINTER_TY = c.type;
+    f.be.keys("3");
+    app::INVITES(f.app(), 2);
+    EXPECT_TRUE(f.be.script_empty());
+    std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
+    EXPECT_EQ(made, fixture_file(c.fixture)) << c.fixture;
+  }
+}
+
+TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) {
+  LabelFixture f;
+  envelope_guests(f);
+  f.be.keys("3");
+  app::INVITES(f.app(), 3);
+  // Only the Youngs have an informal name: 6.5 by 5 inches is 65 columns
+  // by 30 lines; the name sits on line 15, centred.
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")), std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
+  f.be.keys("2").pause(0.1);
+  f.be.then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(0)), "Dr Adams");
+    EXPECT_EQ(wp::trim_right(f.row(1)), "");
+    EXPECT_EQ(wp::trim_right(f.row(2)), "Mr and Mrs Robert Young");
+    EXPECT_EQ(wp::trim_right(f.row(4)), "Salem, OR 97301");
+    EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...");
+  });
+  f.be.key(key::Enter);
+  app::INVITES(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
+TEST(Envelopes, ASavedSizeOutsideTheLimitsIsNotPrinted) {
+  LabelFixture f;
+  envelope_guests(f);
+  f.app().g.ENVELOPE_L = 12;  // from a hand-edited ESIZE.MEM
+  f.be.then([&] { EXPECT_NE(f.be.dump().find("THE SAVED ENVELOPE SIZE (12 BY 5) IS OUTSIDE THE LIMITS."), std::string::npos); });
+  f.be.key(key::Enter);
+  app::INVITES(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
+}
+
+TEST(Envelopes, MediaSizeAndInches) {
+  EXPECT_EQ(app::envelope_media({6.5, 5.0}), "Custom.5x6.5in");
+  EXPECT_EQ(app::envelope_media({9, 3.875}), "Custom.3.88x9in");
+  EXPECT_EQ(app::inches_text(4.5), "4.5");
+  EXPECT_EQ(app::inches_text(7), "7");
 }
 
 }  // namespace
