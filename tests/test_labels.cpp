@@ -279,6 +279,21 @@ TEST(LabelsMenu, NothingToPrintAndEscapesLeaveNoFile) {
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
 }
 
+TEST(LabelsMenu, EscAndYDuringTheRunStopItAndNothingIsWritten) {
+  LabelFixture f;
+  three_guests(f);
+  f.be.keys("1").keys("3").key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(2, 13, 53), "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY"); });
+  f.be.keys("Y\r");
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+  // Any other answer goes on.
+  f.be.keys("1").keys("3").key(key::Esc).keys("N\r");
+  app::LABELS(f.app(), 1);
+  EXPECT_EQ(f.file_lines("LABELS.TXT").size(), 18u);
+}
+
 TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
   LabelFixture f;
   three_guests(f);
