@@ -11,7 +11,9 @@
 #include "input/form.h"
 #include "labels/output.h"
 #include "labels/screens.h"
+#include "db/expr.h"
 #include "print/label_runner.h"
+#include "sys/alert.h"
 #include "term/keys.h"
 
 namespace app {
@@ -216,7 +218,15 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
   job.media = envelope_media(size);
   job.build = [&](LabelDestination dest) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
-    LabelResult r = run_labels(t, form, run);
+    LabelResult r;
+    try {
+      r = run_labels(t, form, run);
+    } catch (const wp::expr::ExprError& e) {
+      // A guest table without the name and address fields.
+      wp::error_alert(app.sys, wp::FileError(e.what(),
+                                             t.path(), wp::dos::InvalidData, false, true));
+      return std::nullopt;
+    }
     if (r.stopped) return std::nullopt;
     std::vector<EnvelopeBlock> blocks;
     for (size_t i = 0; i + static_cast<size_t>(form.height) <= r.lines.size(); i += static_cast<size_t>(form.height)) {

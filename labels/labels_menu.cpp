@@ -62,7 +62,7 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   // A definition naming what the table lacks is the file's fault: the
   // alert names the file.
   auto bad_sheet = [&](const wp::expr::ExprError& e) {
-    wp::error_alert(app.sys, wp::FileError(std::string("label file does not fit the table: ") + e.what(),
+    wp::error_alert(app.sys, wp::FileError(e.what(),
                                            app.path(sheet->file), wp::dos::InvalidData, false, true));
   };
   try {
@@ -82,9 +82,14 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   job.file = "LABELS.TXT";
   job.build = [&](LabelDestination) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
-    LabelResult r = run_labels(t, *form, run);
-    if (r.stopped) return std::nullopt;
-    return join_lines(r.lines);
+    try {
+      LabelResult r = run_labels(t, *form, run);
+      if (r.stopped) return std::nullopt;
+      return join_lines(r.lines);
+    } catch (const wp::expr::ExprError& e) {
+      bad_sheet(e);
+      return std::nullopt;
+    }
   };
   send_labels(app, job);
 }

@@ -64,6 +64,8 @@ bool send_labels(App& app, const LabelJob& job) {
   if (!text) return false;
   switch (dest) {
     case kToPrinter: {
+      // job.media is for a spooler destination; the channel here takes
+      // the text alone.
       std::string error;
       if (print_job(app, job.title, *text, error)) return true;
       message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", wp::upper_ascii(error),

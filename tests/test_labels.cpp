@@ -308,6 +308,26 @@ TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
   app::LABELS(f.app(), 1);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+  // A sheet naming a field the table does not have.
+  app::LabelForm odd = app::label_sheets()[0].form;
+  odd.lines[1] = "G_PHONE";
+  app::write_label_form(f.dir.file("labels1.lbl"), odd);
+  app::CUSTOM_CHE(f.app(), "O");
+  auto& c = f.app().db().current();
+  c.append_blank();
+  c.put("G_LNAME", wp::Value::C("Ward"));
+  c.put("G_FNAME", wp::Value::C("Mr Ward"));
+  f.app().db().close_all();
+  f.be.keys("3").keys("1");
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("labels1.lbl"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("G_PHONE"), std::string::npos) << screen;
+  });
+  f.be.keys("D").key(key::Esc);
+  app::LABELS(f.app(), 4);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
 }
 
 }  // namespace
