@@ -9,8 +9,10 @@ namespace app {
 
 void CUSTOM_CHE(App& app, const std::string& mode) {
   open_table(app, CUSTOM);
-  if (mode == "A") ADDCUSTOM(app);
-  else if (mode == "E") ED_CUSTOM(app);
+  if (mode == "A")
+    ADDCUSTOM(app);
+  else if (mode == "E")
+    ED_CUSTOM(app);
   app.scr().show_cursor(true);
 }
 
@@ -46,7 +48,8 @@ FormDesc custom_form(bool edit) {
     f.before.push_back(Draw::text_at(
         20, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp", Draw::Comp));
   f.before.push_back(Draw::text_at(21, 3, kCursorLine, Draw::Comp));
-  f.before.push_back(Draw::text_at(22, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
+  f.before.push_back(
+      Draw::text_at(22, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
   f.before.push_back(Draw::text_at(
       23, 3,
       std::string(edit ? "ABORT THE EDIT OPERATION-------Esc" : "ABORT THE ADD OPERATION--------Esc") +
@@ -90,7 +93,9 @@ RecordFlow make_custom_flow() {
   f.complete = [](App& app) {
     return !wp::text_empty(field_text(app, "G_LNAME")) && !wp::text_empty(field_text(app, "G_FNAME"));
   };
-  f.selection_line = [](App& app) { return field_text(app, "G_FNAME") + std::string(5, ' ') + field_text(app, "G_CITY"); };
+  f.selection_line = [](App& app) {
+    return field_text(app, "G_FNAME") + std::string(5, ' ') + field_text(app, "G_CITY");
+  };
   f.listing_line = [](App& app) { return field_text(app, "G_FNAME") + " " + field_text(app, "G_STREET"); };
   f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
                           Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
@@ -101,8 +106,7 @@ RecordFlow make_custom_flow() {
       Draw::text_at(22, 11, "\x18"),
       Draw::text_at(22, 12, "\x19"),
   };
-  f.selection.headings = {"  THE CUSTOM MAILING LIST",
-                          "  FORMAL NAME(S)                             CITY"};
+  f.selection.headings = {"  THE CUSTOM MAILING LIST", "  FORMAL NAME(S)                             CITY"};
   f.selection.count_before = "THERE ARE ";
   f.selection.count_after = " NAMES ON THE LIST";
   f.selection.geometry = guest_list_geometry;

@@ -7,11 +7,11 @@
 #include "core/app.h"
 #include "core/procs.h"
 #include "data/openers.h"
+#include "db/expr.h"
 #include "guests/guests.h"
 #include "input/form.h"
 #include "labels/output.h"
 #include "labels/screens.h"
-#include "db/expr.h"
 #include "print/label_runner.h"
 #include "sys/alert.h"
 #include "term/keys.h"
@@ -45,7 +45,8 @@ Placement place(const EnvelopeBlock& block, EnvelopeSize size, EnvelopeKind kind
 }
 
 std::string cut(const std::string& line, int room) {
-  return line.size() > static_cast<size_t>(room) ? wp::trim_right(line.substr(0, static_cast<size_t>(room))) : line;
+  return line.size() > static_cast<size_t>(room) ? wp::trim_right(line.substr(0, static_cast<size_t>(room)))
+                                                 : line;
 }
 
 // Every envelope's text is one label of the guest: the address block, or
@@ -82,12 +83,14 @@ std::string envelope_media(EnvelopeSize size) {
   return "Custom." + inches_text(shorter) + "x" + inches_text(longer) + "in";
 }
 
-std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind) {
+std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
+                               EnvelopeKind kind) {
   std::string out;
   for (const auto& block : blocks) {
     Placement p = place(block, size, kind);
     out.append(static_cast<size_t>(p.top), '\n');
-    for (const auto& line : block) out += std::string(static_cast<size_t>(p.left), ' ') + cut(line, p.room) + "\n";
+    for (const auto& line : block)
+      out += std::string(static_cast<size_t>(p.left), ' ') + cut(line, p.room) + "\n";
     out += '\f';
   }
   return out;
@@ -102,8 +105,8 @@ std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSi
     // set before the orientation), landscape, no top or left margin; the
     // PC-8 symbol set (code page 437), Courier 10 to the inch, 12 point; a
     // line feed also returns the carriage.
-    out += kEsc + "&l6D" + kEsc + "&l" + std::to_string(page_lines) + "P" + kEsc + "&l1O" + kEsc + "&l6D" + kEsc +
-           "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc + "(s0p10h12v0s0b3T" + kEsc + "&k2G";
+    out += kEsc + "&l6D" + kEsc + "&l" + std::to_string(page_lines) + "P" + kEsc + "&l1O" + kEsc + "&l6D" +
+           kEsc + "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc + "(s0p10h12v0s0b3T" + kEsc + "&k2G";
     for (size_t i = 0; i < block.size(); ++i) {
       const int x = p.left * kDots / kCpi;
       const int y = (p.top + static_cast<int>(i) + 1) * kDots / kLpi;  // the line's base
@@ -170,15 +173,15 @@ void ENV_SIZE(App& app) {
     wi::CLEAR_GETS(app.ui);
     if (app.con().last_key() == wp::key::Esc) break;
     if (!in_limits(length, g.MIN_LEN, g.MAX_LEN)) {
-      message_box(app, {"THE ENVELOPE LENGTH MUST BE FROM " + inches_text(g.MIN_LEN) + " TO " + inches_text(g.MAX_LEN) +
-                            " INCHES.",
+      message_box(app, {"THE ENVELOPE LENGTH MUST BE FROM " + inches_text(g.MIN_LEN) + " TO " +
+                            inches_text(g.MAX_LEN) + " INCHES.",
                         "PRESS ANY KEY TO CONTINUE."});
       from_length = true;
       continue;
     }
     if (!in_limits(width, g.MIN_WID, g.MAX_WID)) {
-      message_box(app, {"THE ENVELOPE WIDTH MUST BE FROM " + inches_text(g.MIN_WID) + " TO " + inches_text(g.MAX_WID) +
-                            " INCHES.",
+      message_box(app, {"THE ENVELOPE WIDTH MUST BE FROM " + inches_text(g.MIN_WID) + " TO " +
+                            inches_text(g.MAX_WID) + " INCHES.",
                         "PRESS ANY KEY TO CONTINUE."});
       from_length = false;
       continue;
@@ -195,8 +198,8 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
   auto& g = app.g;
   EnvelopeSize size{g.ENVELOPE_L, g.ENVELOPE_W};
   if (!in_limits(size.length, g.MIN_LEN, g.MAX_LEN) || !in_limits(size.width, g.MIN_WID, g.MAX_WID)) {
-    message_box(app, {"THE SAVED ENVELOPE SIZE (" + inches_text(size.length) + " BY " + inches_text(size.width) +
-                          ") IS OUTSIDE THE LIMITS.",
+    message_box(app, {"THE SAVED ENVELOPE SIZE (" + inches_text(size.length) + " BY " +
+                          inches_text(size.width) + ") IS OUTSIDE THE LIMITS.",
                       "PLEASE SELECT AN ENVELOPE SIZE FIRST. PRESS ANY KEY TO CONTINUE."});
     return;
   }
@@ -223,13 +226,13 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
       r = run_labels(t, form, run);
     } catch (const wp::expr::ExprError& e) {
       // A guest table without the name and address fields.
-      wp::error_alert(app.sys, wp::FileError(e.what(),
-                                             t.path(), wp::dos::InvalidData, false, true));
+      wp::error_alert(app.sys, wp::FileError(e.what(), t.path(), wp::dos::InvalidData, false, true));
       return std::nullopt;
     }
     if (r.stopped) return std::nullopt;
     std::vector<EnvelopeBlock> blocks;
-    for (size_t i = 0; i + static_cast<size_t>(form.height) <= r.lines.size(); i += static_cast<size_t>(form.height)) {
+    for (size_t i = 0; i + static_cast<size_t>(form.height) <= r.lines.size();
+         i += static_cast<size_t>(form.height)) {
       EnvelopeBlock b(r.lines.begin() + static_cast<long>(i),
                       r.lines.begin() + static_cast<long>(i) + form.height);
       while (!b.empty() && b.back().empty()) b.pop_back();

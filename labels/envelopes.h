@@ -26,7 +26,8 @@ struct EnvelopeSize {
 using EnvelopeBlock = std::vector<std::string>;
 
 // The bytes for the printer, standard type and laser type.
-std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind);
+std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
+                               EnvelopeKind kind);
 std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind);
 // What the screen shows: each block, a blank line after it.
 std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks);

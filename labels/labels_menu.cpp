@@ -62,8 +62,8 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   // A definition naming what the table lacks is the file's fault: the
   // alert names the file.
   auto bad_sheet = [&](const wp::expr::ExprError& e) {
-    wp::error_alert(app.sys, wp::FileError(e.what(),
-                                           app.path(sheet->file), wp::dos::InvalidData, false, true));
+    wp::error_alert(app.sys,
+                    wp::FileError(e.what(), app.path(sheet->file), wp::dos::InvalidData, false, true));
   };
   try {
     if (count_labels(t, run) == 0) {
@@ -95,27 +95,33 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
 }
 
 void custom_list(App& app) {
-  const MenuScreen m{"CUSTOM MAILING LIST",
-                     29,
-                     50,
-                     31,
-                     {{9, 27, "1.- ADD NAMES TO THE LIST    ", "ADD NAMES AND ADDRESSES TO THE CUSTOM MAILING LIST"},
-                      {10, 27, "2.- EDIT THE LIST            ", "  EDIT OR DELETE NAMES ON THE CUSTOM MAILING LIST  "},
-                      {11, 27, "3.- PRINT LABELS FOR THE LIST", " PRINT MAILING LABELS FOR THE CUSTOM MAILING LIST "}},
-                     "",
-                     0,
-                     0};
+  const MenuScreen m{
+      "CUSTOM MAILING LIST",
+      29,
+      50,
+      31,
+      {{9, 27, "1.- ADD NAMES TO THE LIST    ", "ADD NAMES AND ADDRESSES TO THE CUSTOM MAILING LIST"},
+       {10, 27, "2.- EDIT THE LIST            ", "  EDIT OR DELETE NAMES ON THE CUSTOM MAILING LIST  "},
+       {11, 27, "3.- PRINT LABELS FOR THE LIST", " PRINT MAILING LABELS FOR THE CUSTOM MAILING LIST "}},
+      "",
+      0,
+      0};
   for (;;) {
     int choice = menu_screen(app, m);
     app.cls();
     switch (choice) {
-      case 1: CUSTOM_CHE(app, "A"); break;
-      case 2: CUSTOM_CHE(app, "E"); break;
+      case 1:
+        CUSTOM_CHE(app, "A");
+        break;
+      case 2:
+        CUSTOM_CHE(app, "E");
+        break;
       case 3:
         CUSTOM_CHE(app, "O");
         print_labels(app, CUSTOM, "", "CUSTOM LIST LABELS");
         break;
-      default: return;
+      default:
+        return;
     }
     app.cls();
   }
@@ -138,18 +144,28 @@ void LABELS(App& app, int n) {
       WPARTY_CHE(app, "O");
       print_labels(app, WPARTY, "", "WEDDING PARTY LABELS");
       break;
-    case 4: custom_list(app); break;
-    default: break;
+    case 4:
+      custom_list(app);
+      break;
+    default:
+      break;
   }
 }
 
 void INVITES(App& app, int n) {
   LabelScreens frame(app);
   switch (n) {
-    case 1: ENV_SIZE(app); break;
-    case 2: ENVELOPES(app, EnvelopeKind::Outside); break;
-    case 3: ENVELOPES(app, EnvelopeKind::Inside); break;
-    default: break;
+    case 1:
+      ENV_SIZE(app);
+      break;
+    case 2:
+      ENVELOPES(app, EnvelopeKind::Outside);
+      break;
+    case 3:
+      ENVELOPES(app, EnvelopeKind::Inside);
+      break;
+    default:
+      break;
   }
 }
 

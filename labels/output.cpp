@@ -92,7 +92,8 @@ bool send_labels(App& app, const LabelJob& job) {
         return false;
       }
     }
-    case kToNothing: break;
+    case kToNothing:
+      break;
   }
   return false;
 }

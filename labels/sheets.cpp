@@ -32,8 +32,10 @@ std::vector<LabelSheet> make_sheets() {
   three.across = 3;
   three.lines = kAddressLines;
   return {
-      {"labels1.lbl", "1.- ONE LABEL ACROSS   ", "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ", one},
-      {"labels3.lbl", "2.- THREE LABELS ACROSS", "   LABELS 2 5/8 BY 1 INCH, THREE ACROSS THE SHEET    ", three},
+      {"labels1.lbl", "1.- ONE LABEL ACROSS   ", "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ",
+       one},
+      {"labels3.lbl", "2.- THREE LABELS ACROSS", "   LABELS 2 5/8 BY 1 INCH, THREE ACROSS THE SHEET    ",
+       three},
   };
 }
 

@@ -11,8 +11,8 @@ namespace app {
 namespace {
 
 constexpr uint8_t kSignature = 2;
-constexpr size_t kRemarks = 1, kHeight = 61, kWidth = 63, kMargin = 65, kLinesBetween = 67, kSpacesBetween = 69,
-                 kAcross = 71, kLines = 73, kLastSignature = 1033;
+constexpr size_t kRemarks = 1, kHeight = 61, kWidth = 63, kMargin = 65, kLinesBetween = 67,
+                 kSpacesBetween = 69, kAcross = 71, kLines = 73, kLastSignature = 1033;
 constexpr size_t kRemarksRoom = 60;
 
 int word_at(std::string_view b, size_t off) {
@@ -45,8 +45,8 @@ std::string range_problem(const LabelForm& f) {
   for (const Range& r : kRanges) {
     int v = f.*(r.member);
     if (v < r.low || v > r.high)
-      return std::string(r.what) + " " + std::to_string(v) + " is not from " + std::to_string(r.low) + " to " +
-             std::to_string(r.high);
+      return std::string(r.what) + " " + std::to_string(v) + " is not from " + std::to_string(r.low) +
+             " to " + std::to_string(r.high);
   }
   return "";
 }
@@ -85,7 +85,8 @@ std::vector<std::string> label_line_parts(std::string_view line) {
 
 LabelForm decode_label_form(std::string_view b, const std::string& name) {
   if (b.size() < kLabelFileSize)
-    throw damaged(name, std::to_string(b.size()) + " bytes, a label file has " + std::to_string(kLabelFileSize));
+    throw damaged(name,
+                  std::to_string(b.size()) + " bytes, a label file has " + std::to_string(kLabelFileSize));
   if (static_cast<uint8_t>(b[0]) != kSignature || static_cast<uint8_t>(b[kLastSignature]) != kSignature)
     throw damaged(name, "not a dBASE label form (signature)");
   LabelForm f;
@@ -98,7 +99,8 @@ LabelForm decode_label_form(std::string_view b, const std::string& name) {
   f.across = word_at(b, kAcross);
   if (std::string problem = range_problem(f); !problem.empty()) throw damaged(name, problem);
   for (int i = 0; i < f.height; ++i) {
-    std::string text = wp::trim_right(b.substr(kLines + static_cast<size_t>(i) * kLabelLineRoom, kLabelLineRoom));
+    std::string text =
+        wp::trim_right(b.substr(kLines + static_cast<size_t>(i) * kLabelLineRoom, kLabelLineRoom));
     for (unsigned char c : text)
       if (c < 32) throw damaged(name, "control character in label line " + std::to_string(i + 1));
     for (const std::string& part : label_line_parts(text)) {
@@ -121,7 +123,8 @@ LabelForm read_label_form(const std::string& path) {
 
 std::string encode_label_form(const LabelForm& f) {
   if (std::string problem = range_problem(f); !problem.empty()) throw std::invalid_argument(problem);
-  if (static_cast<int>(f.lines.size()) > f.height) throw std::invalid_argument("more label lines than the height");
+  if (static_cast<int>(f.lines.size()) > f.height)
+    throw std::invalid_argument("more label lines than the height");
   if (f.remarks.size() > kRemarksRoom) throw std::invalid_argument("remarks longer than 60 characters");
   std::string b(kLabelFileSize, ' ');
   b[0] = static_cast<char>(kSignature);

@@ -33,14 +33,18 @@ class RecordContext : public wp::expr::Context {
 // A value as it shows on a label.
 std::string as_text(const wp::Value& v) {
   switch (v.type) {
-    case wp::Value::Type::Char: return v.str;
+    case wp::Value::Type::Char:
+      return v.str;
     case wp::Value::Type::Num: {
       bool whole = std::floor(v.num) == v.num;
       return wp::trim_left(wp::str_num(v.num, 20, whole ? 0 : 2));
     }
-    case wp::Value::Type::Date: return wp::date::dtoc(v.date);
-    case wp::Value::Type::Logical: return v.log ? "T" : "F";
-    case wp::Value::Type::Nil: break;
+    case wp::Value::Type::Date:
+      return wp::date::dtoc(v.date);
+    case wp::Value::Type::Logical:
+      return v.log ? "T" : "F";
+    case wp::Value::Type::Nil:
+      break;
   }
   return "";
 }
@@ -107,7 +111,8 @@ std::vector<std::string> LabelMaker::label(const wp::db::Table& t) const {
   return out;
 }
 
-std::vector<std::string> arrange_labels(const LabelForm& form, const std::vector<std::vector<std::string>>& labels) {
+std::vector<std::string> arrange_labels(const LabelForm& form,
+                                        const std::vector<std::vector<std::string>>& labels) {
   std::vector<std::string> sheet;
   const size_t across = static_cast<size_t>(form.across);
   const size_t width = static_cast<size_t>(form.width);

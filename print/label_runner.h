@@ -44,13 +44,14 @@ class LabelMaker {
 };
 
 // Labels laid out in rows of form.across: the text lines of the sheet.
-std::vector<std::string> arrange_labels(const LabelForm& form, const std::vector<std::vector<std::string>>& labels);
+std::vector<std::string> arrange_labels(const LabelForm& form,
+                                        const std::vector<std::vector<std::string>>& labels);
 
 // Which records a run prints.
 struct LabelRun {
-  std::string filter;                             // FOR condition ("": every record)
+  std::string filter;                              // FOR condition ("": every record)
   std::function<bool(const wp::db::Table&)> want;  // a further test (none: every record)
-  std::function<bool()> proceed;                  // asked before each record; false stops (none: go on)
+  std::function<bool()> proceed;                   // asked before each record; false stops (none: go on)
   VariableLookup variables;
 };
 

@@ -111,13 +111,16 @@ TEST(CustomList, AddEditDeleteRoundTrip) {
   f.be.keys("\r\rDover\r").key(key::CtrlW);
   f.be.key(key::Esc);
   app::CUSTOM_CHE(f.app(), "A");
-  EXPECT_EQ(custom_on_disk(f), (std::vector<Named>{{"Young", "Mr Young", "Salem", ""},
-                                                  {"Baker", "Mrs Baker", "Dover", "Sends a card every year"}}));
+  EXPECT_EQ(custom_on_disk(f),
+            (std::vector<Named>{{"Young", "Mr Young", "Salem", ""},
+                                {"Baker", "Mrs Baker", "Dover", "Sends a card every year"}}));
   EXPECT_EQ(f.app().g.DELETE_CUS, 0);
 
   // Edit: choose Baker from the list, change the city, PgDn to Young,
   // delete Young with F2 and Y; the form comes back on Baker.
-  f.be.then([&] { EXPECT_NE(f.be.dump().find("THERE ARE 2 NAMES ON THE LIST"), std::string::npos) << f.be.dump(); });
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THERE ARE 2 NAMES ON THE LIST"), std::string::npos) << f.be.dump();
+  });
   f.be.key(key::Enter);
   f.be.then([&] { EXPECT_EQ(f.row(1, 31, 17), " EDIT CUSTOM LIST"); });
   f.be.key(key::Down).key(key::Down).key(key::Down).key(key::Down);
@@ -133,7 +136,8 @@ TEST(CustomList, AddEditDeleteRoundTrip) {
   f.be.key(key::Esc);
   app::CUSTOM_CHE(f.app(), "E");
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(custom_on_disk(f), (std::vector<Named>{{"Baker", "Mrs Baker", "Newark", "Sends a card every year"}}));
+  EXPECT_EQ(custom_on_disk(f),
+            (std::vector<Named>{{"Baker", "Mrs Baker", "Newark", "Sends a card every year"}}));
   EXPECT_EQ(f.app().g.DELETE_CUS, 1);
 }
 
@@ -215,9 +219,9 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
   f.be.keys("3");
   app::LABELS(f.app(), 2);
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
-                                                                 "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301",
-                                                                 "", "", ""}));
+  EXPECT_EQ(f.file_lines("LABELS.TXT"),
+            (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
+                                      "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", ""}));
   EXPECT_EQ(f.app().sys.set().message_row, 22);
 }
 
@@ -227,9 +231,11 @@ TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
   // The pause lets the run's abort monitor find no key waiting.
   f.be.keys("2").keys("2").pause(0.1);
   f.be.then([&] {
-    EXPECT_EQ(wp::trim_right(f.row(0)), "Dr Adams                   Mrs Baker                  Mr and Mrs Young");
+    EXPECT_EQ(wp::trim_right(f.row(0)),
+              "Dr Adams                   Mrs Baker                  Mr and Mrs Young");
     EXPECT_EQ(wp::trim_right(f.row(1)), "                           9 Oak Ave                  1 Elm St");
-    EXPECT_EQ(wp::trim_right(f.row(2)), "                           Dover, DE 19901            Salem, OR 97301");
+    EXPECT_EQ(wp::trim_right(f.row(2)),
+              "                           Dover, DE 19901            Salem, OR 97301");
     EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...") << f.be.dump();
   });
   f.be.key(key::Enter);
@@ -354,7 +360,8 @@ TEST(EnvelopeSize, AValueOverTheLimitIsRefusedAndKeptThenAGoodSizeIsSaved) {
   });
   f.be.keys("9.5\r5\r");
   f.be.then([&] {
-    EXPECT_NE(f.be.dump().find("THE ENVELOPE LENGTH MUST BE FROM 4.5 TO 9 INCHES."), std::string::npos) << f.be.dump();
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE LENGTH MUST BE FROM 4.5 TO 9 INCHES."), std::string::npos)
+        << f.be.dump();
     EXPECT_EQ(f.shown().at(11, 14).attr, 0x1E);
   });
   f.be.key(key::Enter);
@@ -378,11 +385,15 @@ TEST(EnvelopeSize, AWidthOutOfItsLimitsIsAskedAgainAloneAndEscKeepsTheOldSize) {
   LabelFixture f;
   const std::string before = wp::fs::read_all(f.dir.file("ESIZE.MEM"));
   f.be.keys("7.25\r7.5\r");
-  f.be.then([&] { EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos); });
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos);
+  });
   f.be.key(key::Enter);
   f.be.then([&] { EXPECT_EQ(f.row(8, 46, 5), " 7.25"); });
   f.be.keys("3\r");  // only the width is read: Enter on it ends the form
-  f.be.then([&] { EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos); });
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos);
+  });
   f.be.key(key::Enter).keys("4.5\r");
   app::INVITES(f.app(), 1);
   EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
@@ -410,7 +421,10 @@ std::string fixture_file(const std::string& name) {
 }
 
 TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
-  struct Case { int type; const char* fixture; };
+  struct Case {
+    int type;
+    const char* fixture;
+  };
   for (const Case c : {Case{app::Globals::STANDARD, "envelopes_standard.txt"},
                        Case{app::Globals::HPLASER, "envelopes_laser.pcl"}}) {
     LabelFixture f;
@@ -431,7 +445,8 @@ TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) 
   app::INVITES(f.app(), 3);
   // Only the Youngs have an informal name: 6.5 by 5 inches is 65 columns
   // by 30 lines; the name sits on line 15, centred.
-  EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")), std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")),
+            std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
   f.be.keys("2").pause(0.1);
   f.be.then([&] {
     EXPECT_EQ(wp::trim_right(f.row(0)), "Dr Adams");
@@ -449,7 +464,10 @@ TEST(Envelopes, ASavedSizeOutsideTheLimitsIsNotPrinted) {
   LabelFixture f;
   envelope_guests(f);
   f.app().g.ENVELOPE_L = 12;  // from a hand-edited ESIZE.MEM
-  f.be.then([&] { EXPECT_NE(f.be.dump().find("THE SAVED ENVELOPE SIZE (12 BY 5) IS OUTSIDE THE LIMITS."), std::string::npos); });
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE SAVED ENVELOPE SIZE (12 BY 5) IS OUTSIDE THE LIMITS."),
+              std::string::npos);
+  });
   f.be.key(key::Enter);
   app::INVITES(f.app(), 2);
   EXPECT_TRUE(f.be.script_empty());
