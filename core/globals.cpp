@@ -24,6 +24,8 @@ std::vector<wp::mem::Var> Globals::named_vars() const {
       {"INDEX_WPAR", Value::N(INDEX_WPAR)},
       {"INDEX_COST", Value::N(INDEX_COST)},
       {"INDEX_DATE", Value::N(INDEX_DATE)},
+      {"INDEX_CUST", Value::N(INDEX_CUST)},
+      {"DELETE_CUS", Value::N(DELETE_CUS)},
       {"PENDING_DA", Value::N(PENDING_DA)},
       {"WEDDING_DA", Value::D(WEDDING_DA)},
       {"PRINTER_TY", Value::N(PRINTER_TY)},

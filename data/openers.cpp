@@ -12,6 +12,7 @@ int& first_open_counter(App& app, TableId id) {
     case GUESTS: return app.g.INDEX_GUES;
     case WPARTY: return app.g.INDEX_WPAR;
     case COSTS: return app.g.INDEX_COST;
+    case CUSTOM: return app.g.INDEX_CUST;
     case DATES: break;
   }
   return app.g.INDEX_DATE;

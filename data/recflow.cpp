@@ -74,7 +74,7 @@ void enter_loop_keys(App& app, const RecordFlow& flow) {
   App* a = &app;
   for (const auto& [k, action] : flow.pass.loop_keys) {
     auto act = action;
-    app.con().bind(k, [a, act](const wp::HotKeyCall&) { act(*a); });
+    app.con().bind(k, [a, act](const wp::HotKeyCall& call) { act(*a, call); });
   }
 }
 

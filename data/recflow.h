@@ -106,8 +106,9 @@ struct FlowLists {
 // the edit form.  Left empty, a flow behaves as the guest screens do.
 struct PassHooks {
   // Keys bound for the whole add or edit loop, memo steps included, after
-  // the menu's keys are taken away; released when the loop ends.
-  std::vector<std::pair<int, std::function<void(App&)>>> loop_keys;
+  // the menu's keys are taken away; released when the loop ends.  The
+  // handler gets the call (which field, if any, is being read).
+  std::vector<std::pair<int, std::function<void(App&, const wp::HotKeyCall&)>>> loop_keys;
   // Drawn before every form of the add and edit loops.
   std::function<void(App&)> before_form;
   // Run on a freshly appended record, after new_values, before the flush.

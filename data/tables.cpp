@@ -98,6 +98,13 @@ std::vector<TableDef> make_tables() {
       },
       {{"dates", "d_date"}},
       1});
+  // The custom mailing list: the names and address of a guest record, and
+  // notes.
+  std::vector<FieldDef> custom;
+  for (const FieldDef& f : person_fields())
+    if (f.name != "G_PHONE" && f.name != "GA_PHONE") custom.push_back(f);
+  custom.push_back(FieldDef{"G_MEMO", 'M', 10, 0});
+  t.push_back(TableDef{5, "CUSTOM", "custom.dbf", "custom.dbt", custom, {{"custom", "UPPER(g_lname + g_fname)"}}, 1});
   return t;
 }
 

@@ -1,4 +1,4 @@
-// The four tables of the program: their files, work areas, aliases, fields
+// The tables of the program: their files, work areas, aliases, fields
 // (with the widths chosen for this program, written here and nowhere else)
 // and index keys.  The shipped empty tables are generated from these
 // definitions (tools/mkdata.cpp, `make data`).
@@ -17,7 +17,7 @@ struct IndexDef {
 
 struct TableDef {
   int area;                    // fixed work area
-  std::string alias;           // GUESTS, WPARTY, COSTS, DATES
+  std::string alias;           // GUESTS, WPARTY, COSTS, DATES, CUSTOM
   std::string file;            // guests.dbf ...
   std::string memo;            // wparty.dbt ... ("" when no memo)
   std::vector<wp::db::FieldDef> fields;
@@ -25,7 +25,7 @@ struct TableDef {
   size_t attached;                // how many of them stay attached after opening
 };
 
-enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3 };
+enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4 };
 
 const TableDef& table_def(TableId id);
 const std::vector<TableDef>& all_tables();

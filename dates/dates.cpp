@@ -283,7 +283,7 @@ RecordFlow make_date_flow() {
   f.key_list = wp::key::F3;
   f.key_select = wp::key::F4;
 
-  f.pass.loop_keys = {{wp::key::F9, [](App& app) { POPCALEND(app); }}};
+  f.pass.loop_keys = {{wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }}};
   f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
   f.pass.on_append = [](App& app) { dates_table(app).put("D_DATE", wp::Value::D(app.today())); };
   f.pass.after_edit_form = show_memo;

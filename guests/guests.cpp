@@ -181,6 +181,8 @@ std::string affiliation_word(const std::string& affil) {
   return "NONE";
 }
 
+ListGeometry guest_list_geometry(int n, char mode) { return guest_geometry(n, mode); }
+
 const RecordFlow& guest_flow() {
   static const RecordFlow flow = make_guest_flow();
   return flow;

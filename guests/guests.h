@@ -25,4 +25,8 @@ void LIST_GUEST(App& app);
 // Affiliation word of a G_AFFIL value: BRIDE, GROOM or NONE.
 std::string affiliation_word(const std::string& affil);
 
+// Where the guest selection list puts its boxes for n entries (centred up
+// to 13, full with a scroll bar from 14); other name lists use it too.
+ListGeometry guest_list_geometry(int n, char mode);
+
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "dates/dates.h"
 #include "guests/guests.h"
 #include "input/menu.h"
+#include "labels/labels.h"
 #include "seating/seating.h"
 #include "shell/shell.h"
 #include "sys/alert.h"
@@ -55,10 +56,10 @@ Menu menu_tree(App& app) {
        nullptr},
       {"LABELS",
        "PRINT MAILING LABELS",
-       {{"1.WEDDING GUESTS(ALL)", "PRINT MAILING LABELS FOR ALL THE INVITED GUESTS", later},
-        {"2.WEDDING GUESTS(RSVP", "PRINT MAILING LABELS FOR GUESTS WHO HAVE SENT BACK AN RSVP", later},
-        {"3.WEDDING PARTY      ", "PRINT MAILING LABELS FOR THE WEDDING PARTY ", later},
-        {"4.CUSTOM LIST        ", "CREATE, EDIT OR PRINT A CUSTOM MAILING LIST", later},
+       {{"1.WEDDING GUESTS(ALL)", "PRINT MAILING LABELS FOR ALL THE INVITED GUESTS", [a] { LABELS(*a, 1); }},
+        {"2.WEDDING GUESTS(RSVP", "PRINT MAILING LABELS FOR GUESTS WHO HAVE SENT BACK AN RSVP", [a] { LABELS(*a, 2); }},
+        {"3.WEDDING PARTY      ", "PRINT MAILING LABELS FOR THE WEDDING PARTY ", [a] { LABELS(*a, 3); }},
+        {"4.CUSTOM LIST        ", "CREATE, EDIT OR PRINT A CUSTOM MAILING LIST", [a] { LABELS(*a, 4); }},
         {"5.EXIT", "RETURN TO MAIN MENU", nullptr}},
        nullptr},
       {"SEATING",
@@ -69,9 +70,9 @@ Menu menu_tree(App& app) {
        nullptr},
       {"INVITATIONS",
        "PRINT INVITATION ENVELOPES",
-       {{"1.ENVELOPE SIZE", "ALLOWS YOU TO SELECT AN ENVELOPE SIZE", later},
-        {"2.FORMAL NAME  ", "PRINTS FORMAL NAMES FROM THE GUEST LIST(OUTSIDE ENVELOPES)", later},
-        {"3.INFORMAL NAME", "PRINTS INFORMAL NAMES FROM THE GUEST LIST(INSIDE ENVELOPES)", later},
+       {{"1.ENVELOPE SIZE", "ALLOWS YOU TO SELECT AN ENVELOPE SIZE", [a] { INVITES(*a, 1); }},
+        {"2.FORMAL NAME  ", "PRINTS FORMAL NAMES FROM THE GUEST LIST(OUTSIDE ENVELOPES)", [a] { INVITES(*a, 2); }},
+        {"3.INFORMAL NAME", "PRINTS INFORMAL NAMES FROM THE GUEST LIST(INSIDE ENVELOPES)", [a] { INVITES(*a, 3); }},
         {"4.EXIT", "RETURN TO MAIN MENU", nullptr}},
        nullptr},
       {"PRINTER SETUP",

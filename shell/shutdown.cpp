@@ -38,6 +38,7 @@ void shutdown(App& app) {
   if (g.DELETE_WPA != 0) compact_table(app, table_def(WPARTY).area);
   if (g.DELETE_COS != 0) compact_table(app, table_def(COSTS).area);
   if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);
+  if (g.DELETE_CUS != 0) compact_table(app, table_def(CUSTOM).area);
   scr.show_cursor(true);
   app.db().close_all();
   app.db().select(1);

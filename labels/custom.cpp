@@ -1,0 +1,153 @@
+#include "labels/custom.h"
+
+#include "core/app.h"
+#include "data/openers.h"
+#include "guests/guests.h"
+#include "term/keys.h"
+
+namespace app {
+
+void CUSTOM_CHE(App& app, const std::string& mode) {
+  open_table(app, CUSTOM);
+  if (mode == "A")
+    ADDCUSTOM(app);
+  else if (mode == "E")
+    ED_CUSTOM(app);
+  app.scr().show_cursor(true);
+}
+
+namespace {
+
+std::string field_text(App& app, const char* name) { return table_of(app, CUSTOM).get(name).str; }
+
+// The field block of both frames, at the rows and columns of the guest
+// form so that the two lists look alike.
+std::vector<FormField> custom_fields() {
+  return {
+      {"LAST NAME", 5, 18, "G_LNAME", 5, 28, "", "", 0, 0},
+      {"FORMAL NAME(S)", 7, 13, "G_FNAME", 7, 28, "", "", 0, 0},
+      {"INFORMAL NAME(S)", 9, 11, "G_INAME", 9, 28, "", "", 0, 0},
+      {"STREET", 12, 7, "G_STREET", 12, 14, "", "", 0, 0},
+      {"CITY", 12, 50, "G_CITY", 12, 55, "", "", 0, 0},
+      {"STATE", 14, 7, "G_STATE", 14, 14, "", "", 0, 0},
+      {"ZIP CODE", 14, 23, "G_ZIP", 14, 32, "", "", 0, 0},
+  };
+}
+
+// "CURSOR MOVEMENT--- " with the up-down (18) and left-right (29) glyphs.
+const std::string kCursorLine = std::string("CURSOR MOVEMENT--- ") + "\x12" + ", " + "\x1d" + ", " +
+                                "Home, End" + "     INSERT MODE ON/OFF---------------Ins";
+
+FormDesc custom_form(bool edit) {
+  FormDesc f;
+  f.before.push_back(Draw::single_box(19, 2, 24, 78));
+  f.before.push_back(Draw::single_box(0, 30, 2, edit ? 49 : 48, Draw::Help));
+  f.before.push_back(Draw::text_at(1, 31, edit ? " EDIT CUSTOM LIST" : " ADD CUSTOM LIST", Draw::Help));
+  f.before.push_back(Draw::text_at(19, 3, "EDITING KEYS", Draw::Help));
+  if (edit)
+    f.before.push_back(Draw::text_at(
+        20, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp", Draw::Comp));
+  f.before.push_back(Draw::text_at(21, 3, kCursorLine, Draw::Comp));
+  f.before.push_back(
+      Draw::text_at(22, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
+  f.before.push_back(Draw::text_at(
+      23, 3,
+      std::string(edit ? "ABORT THE EDIT OPERATION-------Esc" : "ABORT THE ADD OPERATION--------Esc") +
+          "     DELETE CHARACTER-----------------Del"));
+  f.fields = custom_fields();
+  int row = edit ? 0 : 1;
+  f.after.push_back(Draw::text_at(row, 5, "= DELETE NAMES"));
+  f.after.push_back(Draw::text_at(row + 1, 5, "= LIST NAMES"));
+  if (edit) f.after.push_back(Draw::text_at(row + 2, 5, "= SELECT NAMES"));
+  f.after.push_back(Draw::text_at(row, 2, "F2", Draw::Stand));
+  f.after.push_back(Draw::text_at(row + 1, 2, "F3", Draw::Stand));
+  if (edit) f.after.push_back(Draw::text_at(row + 2, 2, "F4", Draw::Stand));
+  f.after.push_back(Draw::text_at(1, 61, "= EDIT THE NOTES"));
+  f.after.push_back(Draw::text_at(1, 58, "F5", Draw::Stand));
+  f.after.push_back(Draw::double_box(3, 2, 18, 78, Draw::Comp));
+  return f;
+}
+
+MemoDesc notes_window() {
+  MemoDesc m;
+  m.frame = {
+      Draw::double_box(1, 1, 8, 77),
+      Draw::text_at(1, 2, "NOTES EDITING WINDOW", Draw::Help),
+      Draw::single_box(12, 14, 15, 65),
+      Draw::text_at(13, 16, "FINISH EDITING THE NOTES-------------------Ctrl W"),
+      Draw::text_at(14, 16, "LEAVE THE NOTES AS THEY WERE------------------Esc"),
+  };
+  m.field = "G_MEMO";
+  m.top = 2;
+  m.left = 2;
+  m.bottom = 7;
+  m.right = 76;
+  return m;
+}
+
+RecordFlow make_custom_flow() {
+  RecordFlow f;
+  f.table = CUSTOM;
+  f.add_form = custom_form(false);
+  f.edit_form = custom_form(true);
+  f.complete = [](App& app) {
+    return !wp::text_empty(field_text(app, "G_LNAME")) && !wp::text_empty(field_text(app, "G_FNAME"));
+  };
+  f.selection_line = [](App& app) {
+    return field_text(app, "G_FNAME") + std::string(5, ' ') + field_text(app, "G_CITY");
+  };
+  f.listing_line = [](App& app) { return field_text(app, "G_FNAME") + " " + field_text(app, "G_STREET"); };
+  f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
+                          Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
+                          Draw::text_at(13, 16, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE.")};
+  f.selection.prompt = {
+      Draw::single_box(21, 1, 23, 78),
+      Draw::text_at(22, 3, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A NAME, OR PRESS Esc"),
+      Draw::text_at(22, 11, "\x18"),
+      Draw::text_at(22, 12, "\x19"),
+  };
+  f.selection.headings = {"  THE CUSTOM MAILING LIST", "  FORMAL NAME(S)                             CITY"};
+  f.selection.count_before = "THERE ARE ";
+  f.selection.count_after = " NAMES ON THE LIST";
+  f.selection.geometry = guest_list_geometry;
+  f.selection.chosen_for_deletion = "NAME CHOSEN FOR DELETION-> ";
+  f.selection.chosen_field = "G_FNAME";
+  f.listing.headings = {
+      Draw::text_at(2, 1, "FORMAL NAME(S)                          STREET", Draw::Help),
+  };
+  f.listing.first_row = 5;
+  f.listing.lines_per_page = 18;
+  f.key_delete = wp::key::F2;
+  f.key_list = wp::key::F3;
+  f.key_select = wp::key::F4;
+  // F5 opens the notes of the record on the form; in the lists, where no
+  // field is being edited, it does nothing.
+  f.pass.loop_keys = {{wp::key::F5, [](App& app, const wp::HotKeyCall& call) {
+                     if (!call.var.empty()) CUSTOM_MEM(app);
+                   }}};
+  f.pass.after_delete = [](App& app) { app.g.DELETE_CUS = 1; };
+  return f;
+}
+
+}  // namespace
+
+const RecordFlow& custom_flow() {
+  static const RecordFlow flow = make_custom_flow();
+  return flow;
+}
+
+void ADDCUSTOM(App& app) { add_flow(app, custom_flow()); }
+void ED_CUSTOM(App& app) { edit_flow(app, custom_flow()); }
+
+void CUSTOM_MEM(App& app) {
+  static const MemoDesc window = notes_window();
+  auto& scr = app.scr();
+  wp::Region saved = scr.save_all();
+  bool cursor = scr.cursor_visible();
+  app.cls();
+  memo_step(app, custom_flow(), window);
+  scr.restore(saved);
+  scr.show_cursor(cursor);
+}
+
+}  // namespace app

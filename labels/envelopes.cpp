@@ -1,0 +1,248 @@
+#include "labels/envelopes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/app.h"
+#include "core/procs.h"
+#include "data/openers.h"
+#include "db/expr.h"
+#include "guests/guests.h"
+#include "input/form.h"
+#include "labels/output.h"
+#include "labels/screens.h"
+#include "print/label_runner.h"
+#include "sys/alert.h"
+#include "term/keys.h"
+
+namespace app {
+namespace {
+
+constexpr int kCpi = 10, kLpi = 6, kDots = 300;
+const std::string kEsc = "\x1b";
+
+// Where a block goes on the envelope's grid.
+struct Placement {
+  int top = 0, left = 0, room = 0;  // first line, first column, characters a line may take
+};
+
+Placement place(const EnvelopeBlock& block, EnvelopeSize size, EnvelopeKind kind) {
+  const int cols = static_cast<int>(std::lround(size.length * kCpi));
+  const int rows = static_cast<int>(std::lround(size.width * kLpi));
+  int longest = 0;
+  for (const auto& l : block) longest = std::max(longest, static_cast<int>(l.size()));
+  Placement p;
+  if (kind == EnvelopeKind::Inside) {
+    p.left = std::max(1, (cols - longest) / 2);
+    p.top = rows / 2;
+  } else {
+    p.left = std::max(3, std::min(cols * 2 / 5, cols - 3 - longest));
+    p.top = std::max(1, std::min(rows / 2 - 1, rows - 2 - static_cast<int>(block.size())));
+  }
+  p.room = std::max(1, cols - p.left - 1);
+  return p;
+}
+
+std::string cut(const std::string& line, int room) {
+  return line.size() > static_cast<size_t>(room) ? wp::trim_right(line.substr(0, static_cast<size_t>(room)))
+                                                 : line;
+}
+
+// Every envelope's text is one label of the guest: the address block, or
+// the informal name.
+LabelForm block_form(EnvelopeKind kind) {
+  LabelForm f;
+  f.width = 120;
+  f.lines_between = 0;
+  if (kind == EnvelopeKind::Inside) {
+    f.height = 1;
+    f.lines = {"G_INAME"};
+  } else {
+    f.height = 3;
+    f.lines = {"G_FNAME", "G_STREET", "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP"};
+  }
+  return f;
+}
+
+bool in_limits(double v, double low, double high) { return v >= low - 1e-9 && v <= high + 1e-9; }
+
+}  // namespace
+
+std::string inches_text(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string s = buf;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string envelope_media(EnvelopeSize size) {
+  double shorter = std::min(size.length, size.width), longer = std::max(size.length, size.width);
+  return "Custom." + inches_text(shorter) + "x" + inches_text(longer) + "in";
+}
+
+std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
+                               EnvelopeKind kind) {
+  std::string out;
+  for (const auto& block : blocks) {
+    Placement p = place(block, size, kind);
+    out.append(static_cast<size_t>(p.top), '\n');
+    for (const auto& line : block)
+      out += std::string(static_cast<size_t>(p.left), ' ') + cut(line, p.room) + "\n";
+    out += '\f';
+  }
+  return out;
+}
+
+std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind) {
+  const int page_lines = static_cast<int>(std::lround(size.length * kLpi));
+  std::string out = kEsc + "E";  // reset
+  for (const auto& block : blocks) {
+    Placement p = place(block, size, kind);
+    // 6 lines to the inch, the page as long as the envelope (its length
+    // set before the orientation), landscape, no top or left margin; the
+    // PC-8 symbol set (code page 437), Courier 10 to the inch, 12 point; a
+    // line feed also returns the carriage.
+    out += kEsc + "&l6D" + kEsc + "&l" + std::to_string(page_lines) + "P" + kEsc + "&l1O" + kEsc + "&l6D" +
+           kEsc + "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc + "(s0p10h12v0s0b3T" + kEsc + "&k2G";
+    for (size_t i = 0; i < block.size(); ++i) {
+      const int x = p.left * kDots / kCpi;
+      const int y = (p.top + static_cast<int>(i) + 1) * kDots / kLpi;  // the line's base
+      out += kEsc + "*p" + std::to_string(x) + "x" + std::to_string(y) + "Y" + cut(block[i], p.room);
+    }
+    out += '\f';
+  }
+  out += kEsc + "E";
+  return out;
+}
+
+std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks) {
+  std::string out;
+  for (const auto& block : blocks) {
+    for (const auto& line : block) out += line + "\n";
+    out += "\n";
+  }
+  return out;
+}
+
+void ENV_SIZE(App& app) {
+  auto& scr = app.scr();
+  auto& g = app.g;
+  double length = g.ENVELOPE_L, width = g.ENVELOPE_W;
+  const std::string len_limits = "(" + inches_text(g.MIN_LEN) + " TO " + inches_text(g.MAX_LEN) + ")";
+  const std::string wid_limits = "(" + inches_text(g.MIN_WID) + " TO " + inches_text(g.MAX_WID) + ")";
+  auto number_field = [&](int row, double& var, const char* name) {
+    wi::Field f;
+    f.row = row;
+    f.col = 46;
+    f.picture = "99.99";
+    f.type = 'N';
+    f.width = 5;
+    f.decimals = 2;
+    f.name = name;
+    f.get = [&var] { return wp::Value::N(var); };
+    f.set = [&var](const wp::Value& v) { var = v.num; };
+    return f;
+  };
+  bool from_length = true;
+  for (;;) {
+    app.cls();
+    app.color(g.COLOR_COMP);
+    scr.double_box(0, 0, 20, 79);
+    app.color(g.HELP_TEXT);
+    scr.double_box(3, 26, 5, 53);
+    scr.say(4, 28, "ENVELOPE SIZE SELECTION");
+    app.color(g.COLOR_COMP);
+    scr.say(8, 17, "ENVELOPE LENGTH IN INCHES");
+    scr.say(8, 53, len_limits);
+    scr.say(10, 17, "ENVELOPE WIDTH IN INCHES");
+    scr.say(10, 53, wid_limits);
+    scr.single_box(17, 1, 19, 78);
+    scr.say(18, 5, "TYPE THE LENGTH AND THE WIDTH, THEN PRESS ENTER. Esc KEEPS THE OLD SIZE");
+    if (from_length) {
+      wi::GET(app.ui, number_field(8, length, "ENVELOPE_L"));
+    } else {
+      app.color(g.COLOR_COMP);
+      scr.say(8, 46, wp::str_num(length, 5, 2));
+    }
+    wi::GET(app.ui, number_field(10, width, "ENVELOPE_W"));
+    scr.show_cursor(true);
+    wi::FORM_READ(app.ui);
+    wi::CLEAR_GETS(app.ui);
+    if (app.con().last_key() == wp::key::Esc) break;
+    if (!in_limits(length, g.MIN_LEN, g.MAX_LEN)) {
+      message_box(app, {"THE ENVELOPE LENGTH MUST BE FROM " + inches_text(g.MIN_LEN) + " TO " +
+                            inches_text(g.MAX_LEN) + " INCHES.",
+                        "PRESS ANY KEY TO CONTINUE."});
+      from_length = true;
+      continue;
+    }
+    if (!in_limits(width, g.MIN_WID, g.MAX_WID)) {
+      message_box(app, {"THE ENVELOPE WIDTH MUST BE FROM " + inches_text(g.MIN_WID) + " TO " +
+                            inches_text(g.MAX_WID) + " INCHES.",
+                        "PRESS ANY KEY TO CONTINUE."});
+      from_length = false;
+      continue;
+    }
+    g.ENVELOPE_L = length;
+    g.ENVELOPE_W = width;
+    save_vars(app, "ESIZE.MEM", "envelope_*");
+    break;
+  }
+  app.cls();
+}
+
+void ENVELOPES(App& app, EnvelopeKind kind) {
+  auto& g = app.g;
+  EnvelopeSize size{g.ENVELOPE_L, g.ENVELOPE_W};
+  if (!in_limits(size.length, g.MIN_LEN, g.MAX_LEN) || !in_limits(size.width, g.MIN_WID, g.MAX_WID)) {
+    message_box(app, {"THE SAVED ENVELOPE SIZE (" + inches_text(size.length) + " BY " +
+                          inches_text(size.width) + ") IS OUTSIDE THE LIMITS.",
+                      "PLEASE SELECT AN ENVELOPE SIZE FIRST. PRESS ANY KEY TO CONTINUE."});
+    return;
+  }
+  GUESTS_CHE(app, "O");
+  auto& t = table_of(app, GUESTS);
+  const LabelForm form = block_form(kind);
+  LabelRun run;
+  run.want = [kind](const wp::db::Table& r) {
+    if (wp::text_empty(r.get("G_FNAME").str)) return false;  // incomplete guest
+    return kind == EnvelopeKind::Outside || !wp::text_empty(wp::trim_left(r.get("G_INAME").str));
+  };
+  if (count_labels(t, run) == 0) {
+    message_box(app, {"THERE ARE NO GUESTS TO PRINT ENVELOPES FOR.", "PRESS ANY KEY TO CONTINUE."});
+    return;
+  }
+  LabelJob job;
+  job.title = kind == EnvelopeKind::Outside ? "FORMAL NAME ENVELOPES" : "INFORMAL NAME ENVELOPES";
+  job.file = "ENVELOPE.TXT";
+  job.media = envelope_media(size);
+  job.build = [&](LabelDestination dest) -> std::optional<std::string> {
+    run.proceed = [&app] { return ABRTMON(app); };
+    LabelResult r;
+    try {
+      r = run_labels(t, form, run);
+    } catch (const wp::expr::ExprError& e) {
+      // A guest table without the name and address fields.
+      wp::error_alert(app.sys, wp::FileError(e.what(), t.path(), wp::dos::InvalidData, false, true));
+      return std::nullopt;
+    }
+    if (r.stopped) return std::nullopt;
+    std::vector<EnvelopeBlock> blocks;
+    for (size_t i = 0; i + static_cast<size_t>(form.height) <= r.lines.size();
+         i += static_cast<size_t>(form.height)) {
+      EnvelopeBlock b(r.lines.begin() + static_cast<long>(i),
+                      r.lines.begin() + static_cast<long>(i) + form.height);
+      while (!b.empty() && b.back().empty()) b.pop_back();
+      blocks.push_back(std::move(b));
+    }
+    if (dest == kToScreen) return screen_envelopes(blocks);
+    if (static_cast<int>(g.PRINTER_TY) == Globals::HPLASER) return laser_envelopes(blocks, size, kind);
+    return standard_envelopes(blocks, size, kind);
+  };
+  send_labels(app, job);
+}
+
+}  // namespace app

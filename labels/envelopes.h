@@ -1,0 +1,50 @@
+// Invitation envelopes: the envelope size screen and the outside (formal
+// name and address) and inside (informal name) envelopes of the guests.
+//
+// An envelope is laid out on a grid of 10 characters and 6 lines to the
+// inch, its length across and its width down.  The outside address block
+// starts two fifths across (further left when a line would not fit) and
+// just above the middle; the inside name is centred on the middle line.
+// Standard printers get that grid as plain text, one form feed per
+// envelope.  Laser printers (PCL) get one page per envelope: the page
+// length of the envelope, landscape, and every line placed by a cursor
+// position in dots (300 to the inch).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+class App;
+
+enum class EnvelopeKind { Outside, Inside };
+
+struct EnvelopeSize {
+  double length = 6.5, width = 5.0;  // inches
+};
+
+// One envelope: the lines of its address block (blank lines squeezed).
+using EnvelopeBlock = std::vector<std::string>;
+
+// The bytes for the printer, standard type and laser type.
+std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
+                               EnvelopeKind kind);
+std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind);
+// What the screen shows: each block, a blank line after it.
+std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks);
+// The job's media size for the spooler: short side by long side, in inches
+// ("Custom.5x6.5in").
+std::string envelope_media(EnvelopeSize size);
+// A number as the screens and media names write it: no trailing zeros ("6.5", "5").
+std::string inches_text(double v);
+
+// INVITATIONS "1.ENVELOPE SIZE": the length and width within their limits
+// (MIN_LEN..MAX_LEN, MIN_WID..MAX_WID), saved in ESIZE.MEM; Esc keeps the
+// old size.
+void ENV_SIZE(App& app);
+// INVITATIONS "2.FORMAL NAME  " (outside) and "3.INFORMAL NAME" (inside):
+// one envelope per guest in name order; guests without a formal name are
+// left out, and inside envelopes also leave out guests without an informal
+// name.
+void ENVELOPES(App& app, EnvelopeKind kind);
+
+}  // namespace app

@@ -1,0 +1,32 @@
+// Where labels and envelopes go: the destination menu of the reports
+// (printer, screen, or a text file beside the data) and its output.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace app {
+class App;
+
+// Destinations as the destination menu answers them.
+enum LabelDestination { kToNothing = 0, kToPrinter = 1, kToScreen = 2, kToFile = 3 };
+
+struct LabelJob {
+  std::string title;  // the printer job's name
+  std::string file;   // output file of the file destination ("LABELS.TXT")
+  std::string media;  // the spooler's media size for the job ("Custom.5x6.5in"); "" the printer's own
+  // The output for a destination, lines ended by "\n", a page ended by
+  // "\f"; nothing when the user stopped the run (ABRTMON).  Called after
+  // the destination is chosen, so that the run can be stopped while it
+  // goes.
+  std::function<std::optional<std::string>(LabelDestination)> build;
+};
+
+// Ask the destination and send the job there.  Printer: the printer check
+// warns (its answer does not stop the job), then the job goes to the
+// printer channel; a job it refuses is reported with its reason.  Screen:
+// the text scrolls by and "Press any key to continue..." waits.  File: the
+// file is replaced whole.  False when nothing was delivered.
+bool send_labels(App& app, const LabelJob& job);
+
+}  // namespace app

@@ -1,0 +1,47 @@
+// The look the label and envelope screens share with the report screens:
+// the menu screen (double frame, a title box in HELP_TEXT, the hint box,
+// prompts with their message lines on row 20) and message boxes.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+class App;
+
+struct ScreenPrompt {
+  int row, col;
+  std::string text, message;
+};
+
+struct MenuScreen {
+  std::string title;
+  int title_left, title_right, title_col;  // title box columns (rows 3 to 5) and the title's column
+  std::vector<ScreenPrompt> prompts;
+  std::string note;  // a line in HELP_TEXT under the prompts ("": none)
+  int note_row = 0, note_col = 0;
+};
+
+// Clear the screen, draw the menu screen and run its menu from prompt 1;
+// the chosen prompt's number, 0 for Esc.
+int menu_screen(App& app, const MenuScreen& menu);
+
+// A message in STAND_OUT in a double box from row 10, as wide as its
+// longest line, centred; waits for a key.  The caller clears it.
+void message_box(App& app, const std::vector<std::string>& lines);
+
+// The frame of every LABELS and INVITATIONS entry: menu messages on row
+// 20, the menu's Left and Right jumps released, the screen cleared and the
+// tables flushed; afterwards messages back on row 22 and the screen
+// cleared.
+class LabelScreens {
+ public:
+  explicit LabelScreens(App& app);
+  ~LabelScreens();
+  LabelScreens(const LabelScreens&) = delete;
+  LabelScreens& operator=(const LabelScreens&) = delete;
+
+ private:
+  App& app_;
+};
+
+}  // namespace app

@@ -1,0 +1,49 @@
+#include "labels/labels.h"
+
+namespace app {
+namespace {
+
+// Formal name, street, and city, state and ZIP on one line ("Boston, MA
+// 02101"; without a city "MA 02101").  The fields are those of the guest
+// list, the wedding party and the custom list alike.
+const std::vector<std::string> kAddressLines = {
+    "G_FNAME",
+    "G_STREET",
+    "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP",
+};
+
+std::vector<LabelSheet> make_sheets() {
+  LabelForm one;
+  one.remarks = "Names and addresses, 3 1/2 x 15/16 in. labels, one across";
+  one.height = 5;
+  one.width = 35;
+  one.margin = 0;
+  one.lines_between = 1;
+  one.spaces_between = 0;
+  one.across = 1;
+  one.lines = kAddressLines;
+  LabelForm three;
+  three.remarks = "Names and addresses, 2 5/8 x 1 in. labels, three across";
+  three.height = 5;
+  three.width = 26;
+  three.margin = 0;
+  three.lines_between = 1;
+  three.spaces_between = 1;
+  three.across = 3;
+  three.lines = kAddressLines;
+  return {
+      {"labels1.lbl", "1.- ONE LABEL ACROSS   ", "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ",
+       one},
+      {"labels3.lbl", "2.- THREE LABELS ACROSS", "   LABELS 2 5/8 BY 1 INCH, THREE ACROSS THE SHEET    ",
+       three},
+  };
+}
+
+}  // namespace
+
+const std::vector<LabelSheet>& label_sheets() {
+  static const std::vector<LabelSheet> sheets = make_sheets();
+  return sheets;
+}
+
+}  // namespace app

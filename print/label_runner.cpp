@@ -1,0 +1,185 @@
+#include "print/label_runner.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "db/expr.h"
+#include "platform/date.h"
+#include "platform/text.h"
+
+namespace app {
+namespace {
+
+// Fields of the table's current record (bare or qualified by its alias)
+// and the caller's memory variables.
+class RecordContext : public wp::expr::Context {
+ public:
+  RecordContext(const wp::db::Table& t, const VariableLookup& vars) : t_(t), vars_(vars) {}
+  std::optional<wp::Value> field(std::string_view alias, std::string_view name) override {
+    return t_.lookup(alias, name);
+  }
+  std::optional<wp::Value> variable(std::string_view name) override {
+    if (vars_) return vars_(name);
+    return std::nullopt;
+  }
+  uint32_t recno() override { return t_.recno(); }
+  bool deleted() override { return t_.deleted(); }
+
+ private:
+  const wp::db::Table& t_;
+  const VariableLookup& vars_;
+};
+
+// A value as it shows on a label.
+std::string as_text(const wp::Value& v) {
+  switch (v.type) {
+    case wp::Value::Type::Char:
+      return v.str;
+    case wp::Value::Type::Num: {
+      bool whole = std::floor(v.num) == v.num;
+      return wp::trim_left(wp::str_num(v.num, 20, whole ? 0 : 2));
+    }
+    case wp::Value::Type::Date:
+      return wp::date::dtoc(v.date);
+    case wp::Value::Type::Logical:
+      return v.log ? "T" : "F";
+    case wp::Value::Type::Nil:
+      break;
+  }
+  return "";
+}
+
+// One label line: a single expression as it comes out, or a list whose
+// values are trimmed and joined with one blank.
+struct Line {
+  std::vector<wp::expr::Expr> parts;
+  bool list = false;
+};
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+struct LabelMaker::Impl {
+  LabelForm form;
+  VariableLookup variables;
+  std::vector<Line> lines;
+};
+
+LabelMaker::LabelMaker(const LabelForm& form, VariableLookup variables) : impl_(std::make_unique<Impl>()) {
+  impl_->form = form;
+  impl_->variables = std::move(variables);
+  for (int i = 0; i < form.height; ++i) {
+    Line line;
+    if (static_cast<size_t>(i) < form.lines.size()) {
+      std::vector<std::string> parts = label_line_parts(form.lines[static_cast<size_t>(i)]);
+      line.list = parts.size() > 1;
+      for (const std::string& p : parts)
+        if (!p.empty()) line.parts.push_back(wp::expr::Expr::compile(p));
+    }
+    impl_->lines.push_back(std::move(line));
+  }
+}
+
+LabelMaker::~LabelMaker() = default;
+LabelMaker::LabelMaker(LabelMaker&&) noexcept = default;
+LabelMaker& LabelMaker::operator=(LabelMaker&&) noexcept = default;
+
+const LabelForm& LabelMaker::form() const { return impl_->form; }
+
+std::vector<std::string> LabelMaker::label(const wp::db::Table& t) const {
+  RecordContext ctx(t, impl_->variables);
+  const size_t width = static_cast<size_t>(impl_->form.width);
+  std::vector<std::string> out;
+  for (const Line& line : impl_->lines) {
+    std::string text;
+    if (line.list) {
+      for (const auto& e : line.parts) {
+        std::string part = wp::trim_both(as_text(e.eval(ctx)));
+        if (part.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += part;
+      }
+    } else if (!line.parts.empty()) {
+      text = wp::trim_right(as_text(line.parts.front().eval(ctx)));
+    }
+    if (blank(text)) continue;
+    if (text.size() > width) text = wp::trim_right(text.substr(0, width));
+    out.push_back(std::move(text));
+  }
+  out.resize(impl_->lines.size());
+  return out;
+}
+
+std::vector<std::string> arrange_labels(const LabelForm& form,
+                                        const std::vector<std::vector<std::string>>& labels) {
+  std::vector<std::string> sheet;
+  const size_t across = static_cast<size_t>(form.across);
+  const size_t width = static_cast<size_t>(form.width);
+  for (size_t first = 0; first < labels.size(); first += across) {
+    const size_t last = std::min(labels.size(), first + across);
+    for (int row = 0; row < form.height; ++row) {
+      std::string line(static_cast<size_t>(form.margin), ' ');
+      for (size_t i = first; i < last; ++i) {
+        if (i > first) line.append(static_cast<size_t>(form.spaces_between), ' ');
+        const auto& label = labels[i];
+        std::string_view text;
+        if (static_cast<size_t>(row) < label.size()) text = label[static_cast<size_t>(row)];
+        line += wp::pad_right(text, width);
+      }
+      sheet.push_back(wp::trim_right(line));
+    }
+    for (int i = 0; i < form.lines_between; ++i) sheet.emplace_back();
+  }
+  return sheet;
+}
+
+namespace {
+
+// Walk the records a run prints, asking `proceed` (when `ask`) before each
+// record of the table; `each` is called on every record printed.  True when
+// `proceed` stopped the walk.
+template <class Each>
+bool walk(wp::db::Table& t, const LabelRun& run, bool ask, Each each) {
+  std::optional<wp::expr::Expr> filter;
+  if (!wp::trim_view(run.filter).empty()) filter = wp::expr::Expr::compile(run.filter);
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    if (ask && run.proceed && !run.proceed()) return true;
+    if (filter) {
+      RecordContext ctx(t, run.variables);
+      if (!filter->eval_bool(ctx)) continue;
+    }
+    if (run.want && !run.want(t)) continue;
+    each();
+  }
+  return false;
+}
+
+}  // namespace
+
+LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run) {
+  LabelMaker maker(form, run.variables);
+  LabelResult result;
+  std::vector<std::vector<std::string>> labels;
+  result.stopped = walk(t, run, true, [&] { labels.push_back(maker.label(t)); });
+  result.labels = static_cast<int>(labels.size());
+  result.lines = arrange_labels(form, labels);
+  return result;
+}
+
+int count_labels(wp::db::Table& t, const LabelRun& run) {
+  int n = 0;
+  walk(t, run, false, [&] { ++n; });
+  return n;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) {
+    out += l;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace app

@@ -1,0 +1,75 @@
+// The label runner: lays out the records of a table as labels through a
+// label definition (print/label_form.h), one or more across.
+//
+// A label's lines are its expressions' values as text.  Lines that come
+// out blank are squeezed out and the label is filled up with blank lines
+// at the bottom, so that every label keeps its height on the sheet; each
+// line is cut to the label width.  A row of labels is the left margin, then
+// the labels side by side, each padded to the width and the gap between
+// them, trailing blanks dropped; every row is followed by the blank lines
+// between labels.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/table.h"
+#include "print/label_form.h"
+
+namespace app {
+
+// Memory variables an expression may name (none: no variables).
+using VariableLookup = std::function<std::optional<wp::Value>(std::string_view name)>;
+
+// A label definition compiled once for many records.
+class LabelMaker {
+ public:
+  // Throws wp::expr::ExprError for a line that is not an expression.
+  explicit LabelMaker(const LabelForm& form, VariableLookup variables = {});
+  ~LabelMaker();
+  LabelMaker(LabelMaker&&) noexcept;
+  LabelMaker& operator=(LabelMaker&&) noexcept;
+  const LabelForm& form() const;
+  // The label of the table's current record: exactly height lines, blank
+  // ones moved to the bottom, each at most width characters (no padding).
+  // Throws wp::expr::ExprError for an unknown name or a type mismatch.
+  std::vector<std::string> label(const wp::db::Table& t) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Labels laid out in rows of form.across: the text lines of the sheet.
+std::vector<std::string> arrange_labels(const LabelForm& form,
+                                        const std::vector<std::vector<std::string>>& labels);
+
+// Which records a run prints.
+struct LabelRun {
+  std::string filter;                              // FOR condition ("": every record)
+  std::function<bool(const wp::db::Table&)> want;  // a further test (none: every record)
+  std::function<bool()> proceed;                   // asked before each record; false stops (none: go on)
+  VariableLookup variables;
+};
+
+struct LabelResult {
+  std::vector<std::string> lines;  // the sheet
+  int labels = 0;                  // how many labels it holds
+  bool stopped = false;            // `proceed` said no
+};
+
+// Run the labels of a table from its first record in the order of its
+// controlling index (records marked deleted are skipped when the table
+// hides them).  The table is left at its end.  A bad filter throws
+// wp::expr::ExprError.
+LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run);
+// How many labels the run would print, without asking `proceed`.
+int count_labels(wp::db::Table& t, const LabelRun& run);
+
+// Lines joined, each ended by "\n".
+std::string join_lines(const std::vector<std::string>& lines);
+
+}  // namespace app

@@ -1,0 +1,484 @@
+// Mailing labels and envelopes: the shipped label sheets, the LABELS and
+// INVITATIONS screens and the custom mailing list, driven with scripted
+// keys on the headless backend.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "db/memfile.h"
+#include "labels/custom.h"
+#include "labels/envelopes.h"
+#include "labels/labels.h"
+#include "platform/files.h"
+#include "print/label_form.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace key = wp::key;
+using fixture::AppFixture;
+
+struct Named {
+  std::string last, formal, city, memo;
+  bool operator==(const Named&) const = default;
+  friend void PrintTo(const Named& n, std::ostream* os) {
+    *os << "{" << n.last << ", " << n.formal << ", " << n.city << ", [" << n.memo << "]}";
+  }
+};
+
+// The live records of the custom list, reopened from disk, in record order.
+std::vector<Named> custom_on_disk(AppFixture& f) {
+  f.app().db().close_all();
+  auto t = wp::db::Table::open(f.dir.file("custom.dbf"), false);
+  std::vector<Named> out;
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    EXPECT_FALSE(t->deleted()) << "a record marked deleted was left in the file";
+    out.push_back({wp::trim_right(t->get("G_LNAME").str), wp::trim_right(t->get("G_FNAME").str),
+                   wp::trim_right(t->get("G_CITY").str), t->get("G_MEMO").str});
+  }
+  return out;
+}
+
+const std::string kShipped = std::string(WEDDING_SOURCE_DIR) + "/share/wedding/";
+
+TEST(ShippedLabels, TheGeneratorWritesTheCommittedFiles) {
+  fixture::TempDir dir;
+  std::string cmd = std::string(WEDDING_BINARY_DIR) + "/mklabels " + dir.path() + " > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  ASSERT_FALSE(app::label_sheets().empty());
+  for (const auto& sheet : app::label_sheets()) {
+    std::string made = wp::fs::read_all(dir.file(sheet.file));
+    EXPECT_EQ(made, wp::fs::read_all(kShipped + sheet.file)) << sheet.file << ": run `make data`";
+    EXPECT_EQ(made, app::encode_label_form(sheet.form)) << sheet.file;
+    app::LabelForm back = app::read_label_form(kShipped + sheet.file);
+    EXPECT_EQ(back.across, sheet.form.across) << sheet.file;
+    EXPECT_EQ(back.lines[0], "G_FNAME") << sheet.file;
+  }
+  // One across and three across, both within a line of 80 columns.
+  EXPECT_EQ(app::label_sheets()[0].form.across, 1);
+  EXPECT_EQ(app::label_sheets()[1].form.across, 3);
+  for (const auto& sheet : app::label_sheets()) {
+    const auto& f = sheet.form;
+    EXPECT_LE(f.margin + f.across * f.width + (f.across - 1) * f.spaces_between, 80) << sheet.file;
+  }
+}
+
+TEST(CustomList, TheTableItsIndexAndItsOpener) {
+  const app::TableDef& def = app::table_def(app::CUSTOM);
+  EXPECT_EQ(def.alias, "CUSTOM");
+  EXPECT_EQ(def.file, "custom.dbf");
+  EXPECT_EQ(def.memo, "custom.dbt");
+  // The guest record's names and address, as wide as the guest fields.
+  for (const char* field : {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY", "G_STATE", "G_ZIP"})
+    EXPECT_EQ(app::field_width(app::CUSTOM, field), app::field_width(app::GUESTS, field)) << field;
+  EXPECT_EQ(app::field_width(app::CUSTOM, "G_MEMO"), 10);
+  EXPECT_EQ(app::field_width(app::CUSTOM, "G_PHONE"), 0);
+  // Shipped empty, as defined.
+  auto shipped = wp::db::Table::open(kShipped + "custom.dbf", false);
+  EXPECT_EQ(shipped->reccount(), 0u);
+  ASSERT_EQ(shipped->fields().size(), def.fields.size());
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    EXPECT_EQ(shipped->fields()[i].name, def.fields[i].name);
+    EXPECT_EQ(shipped->fields()[i].width, def.fields[i].width);
+  }
+  EXPECT_TRUE(fs::exists(kShipped + "custom.dbt"));
+
+  AppFixture f;
+  app::CUSTOM_CHE(f.app(), "O");
+  EXPECT_EQ(f.app().db().selected(), def.area);
+  EXPECT_EQ(f.app().db().area_of("CUSTOM"), def.area);
+  EXPECT_EQ(f.app().db().current().index_key(1), "UPPER(g_lname + g_fname)");
+  EXPECT_EQ(f.app().g.INDEX_CUST, 1);
+  EXPECT_TRUE(wp::fs::exists(f.dir.path(), "custom.idx"));
+}
+
+TEST(CustomList, AddEditDeleteRoundTrip) {
+  AppFixture f;
+  // Add: two complete names, the second with notes typed in the F5 window;
+  // a third form left with Esc while empty ends the flow.
+  f.be.then([&] {
+    EXPECT_EQ(f.row(1, 31, 16), " ADD CUSTOM LIST");
+    EXPECT_EQ(f.row(1, 2, 17), "F2 = DELETE NAMES");
+    EXPECT_EQ(f.row(1, 58, 19), "F5 = EDIT THE NOTES");
+  });
+  f.be.keys("Young\rMr Young\rBob\r1 Elm St\rSalem\rOR\r97301\r");
+  f.be.keys("Baker\rMrs Baker\r").key(key::F5);
+  f.be.then([&] { EXPECT_EQ(f.row(1, 2, 20), "NOTES EDITING WINDOW") << f.be.dump(); });
+  f.be.keys("Sends a card\revery year").key(key::CtrlW);
+  f.be.then([&] { EXPECT_EQ(f.row(7, 28, 9), "Mrs Baker") << f.be.dump(); });
+  f.be.keys("\r\rDover\r").key(key::CtrlW);
+  f.be.key(key::Esc);
+  app::CUSTOM_CHE(f.app(), "A");
+  EXPECT_EQ(custom_on_disk(f),
+            (std::vector<Named>{{"Young", "Mr Young", "Salem", ""},
+                                {"Baker", "Mrs Baker", "Dover", "Sends a card every year"}}));
+  EXPECT_EQ(f.app().g.DELETE_CUS, 0);
+
+  // Edit: choose Baker from the list, change the city, PgDn to Young,
+  // delete Young with F2 and Y; the form comes back on Baker.
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THERE ARE 2 NAMES ON THE LIST"), std::string::npos) << f.be.dump();
+  });
+  f.be.key(key::Enter);
+  f.be.then([&] { EXPECT_EQ(f.row(1, 31, 17), " EDIT CUSTOM LIST"); });
+  f.be.key(key::Down).key(key::Down).key(key::Down).key(key::Down);
+  f.be.key(key::CtrlY).keys("Newark\r").key(key::PgDn);
+  f.be.then([&] { EXPECT_EQ(f.row(5, 28, 5), "Young"); });
+  f.be.key(key::F2).key(key::Enter);  // the list opens on the name on the form
+  f.be.then([&] { EXPECT_EQ(f.row(5, 1, 35), "NAME CHOSEN FOR DELETION-> Mr Young"); });
+  f.be.keys("Y");
+  // The one name left is taken without a list; Esc keeps it.
+  f.be.then([&] { EXPECT_EQ(f.row(5, 1, 36), "NAME CHOSEN FOR DELETION-> Mrs Baker") << f.be.dump(); });
+  f.be.key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(5, 28, 5), "Baker") << f.be.dump(); });
+  f.be.key(key::Esc);
+  app::CUSTOM_CHE(f.app(), "E");
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(custom_on_disk(f),
+            (std::vector<Named>{{"Baker", "Mrs Baker", "Newark", "Sends a card every year"}}));
+  EXPECT_EQ(f.app().g.DELETE_CUS, 1);
+}
+
+TEST(CustomList, CompactedAndBackedUpAtShutdown) {
+  AppFixture f;
+  app::CUSTOM_CHE(f.app(), "O");
+  auto& t = f.app().db().current();
+  for (const char* name : {"ADAMS", "BROWN"}) {
+    t.append_blank();
+    t.put("G_LNAME", wp::Value::C(name));
+    t.put("G_FNAME", wp::Value::C(std::string("MR ") + name));
+    t.put("G_MEMO", wp::Value::C(std::string("notes of ") + name));
+  }
+  t.go_top();
+  t.mark_deleted();
+  f.app().g.DELETE_CUS = 1;
+  app::shutdown(f.app());
+  EXPECT_TRUE(fs::exists(f.dir.file("custom.bkf")));
+  EXPECT_TRUE(fs::exists(f.dir.file("custom.bkt")));
+  EXPECT_FALSE(wp::fs::exists(f.dir.path(), "NEW_FILE.DBF"));
+  auto back = wp::db::Table::open(f.dir.file("custom.dbf"), false);
+  ASSERT_EQ(back->reccount(), 1u);
+  back->go_top();
+  EXPECT_EQ(wp::trim_right(back->get("G_LNAME").str), "BROWN");
+  EXPECT_EQ(back->get("G_MEMO").str, "notes of BROWN");
+}
+
+}  // namespace
+
+namespace {
+
+// A program whose data directory also holds the shipped label sheets.
+struct LabelFixture : AppFixture {
+  LabelFixture() {
+    for (const auto& sheet : app::label_sheets()) fs::copy_file(kShipped + sheet.file, dir.file(sheet.file));
+  }
+  void guest(const std::string& last, const std::string& formal, bool accept, const std::string& street = "",
+             const std::string& city = "", const std::string& state = "", const std::string& zip = "",
+             const std::string& informal = "") {
+    add_guest(last, formal);
+    auto& t = *program->db().table(1);
+    t.put("G_ACCEPT", wp::Value::L(accept));
+    t.put("G_STREET", wp::Value::C(street));
+    t.put("G_CITY", wp::Value::C(city));
+    t.put("G_STATE", wp::Value::C(state));
+    t.put("G_ZIP", wp::Value::C(zip));
+    t.put("G_INAME", wp::Value::C(informal));
+    t.flush();
+  }
+  std::vector<std::string> file_lines(const std::string& name) {
+    std::string text = wp::fs::read_all(dir.file(name));
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+      out.push_back(text.substr(start, nl - start));
+    EXPECT_EQ(start, text.size()) << "last line without its end";
+    return out;
+  }
+};
+
+void three_guests(LabelFixture& f) {
+  f.guest("Young", "Mr and Mrs Young", true, "1 Elm St", "Salem", "OR", "97301");
+  f.guest("Baker", "Mrs Baker", false, "9 Oak Ave", "Dover", "DE", "19901");
+  f.guest("Adams", "Dr Adams", true);  // no address at all: a label with the name
+  f.guest("Nobody", "", true, "5 Main St", "Reno", "NV", "89501");  // no formal name: left out
+  f.app().db().close_all();
+}
+
+TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
+  LabelFixture f;
+  three_guests(f);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS");
+    EXPECT_EQ(f.row(9, 28, 23), "1.- ONE LABEL ACROSS   ");
+    EXPECT_EQ(f.row(20, 12, 54), "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ");
+  });
+  f.be.keys("1");
+  f.be.then([&] { EXPECT_EQ(f.row(4, 31, 18), "REPORT DESTINATION"); });
+  f.be.keys("3");
+  app::LABELS(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.file_lines("LABELS.TXT"),
+            (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
+                                      "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", ""}));
+  EXPECT_EQ(f.app().sys.set().message_row, 22);
+}
+
+TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
+  LabelFixture f;
+  three_guests(f);
+  // The pause lets the run's abort monitor find no key waiting.
+  f.be.keys("2").keys("2").pause(0.1);
+  f.be.then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(0)),
+              "Dr Adams                   Mrs Baker                  Mr and Mrs Young");
+    EXPECT_EQ(wp::trim_right(f.row(1)), "                           9 Oak Ave                  1 Elm St");
+    EXPECT_EQ(wp::trim_right(f.row(2)),
+              "                           Dover, DE 19901            Salem, OR 97301");
+    EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...") << f.be.dump();
+  });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
+TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
+  LabelFixture f;
+  f.app().db().select(2);
+  f.app().db().use("wparty.dbf", "WPARTY", true);
+  auto& w = f.app().db().current();
+  w.append_blank();
+  w.put("G_LNAME", wp::Value::C("Hill"));
+  w.put("G_FNAME", wp::Value::C("Ms Hill"));
+  w.put("G_STREET", wp::Value::C("2 Bay Rd"));
+  f.app().db().close_all();
+  f.be.keys("1").keys("3");
+  app::LABELS(f.app(), 3);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
+
+  // The custom list: add one name, then print its labels, then leave.
+  f.be.keys("1");
+  f.be.keys("Ward\rMr Ward\r\r3 Pine Ct\rAustin\rTX\r73301\r").key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 31, 19), "CUSTOM MAILING LIST"); });
+  f.be.keys("3").keys("1").keys("3").pause(0.1);  // no key for the abort monitor
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 4);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.file_lines("LABELS.TXT"),
+            (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
+}
+
+TEST(LabelsMenu, NothingToPrintAndEscapesLeaveNoFile) {
+  LabelFixture f;
+  f.be.keys("1");
+  f.be.then([&] { EXPECT_EQ(f.row(11, 20, 39), "THERE ARE NO NAMES TO PRINT LABELS FOR.") << f.be.dump(); });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), 1);
+  three_guests(f);
+  f.be.key(key::Esc);  // sheet menu
+  app::LABELS(f.app(), 1);
+  f.be.keys("1").key(key::Esc);  // destination menu
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+}
+
+TEST(LabelsMenu, EscAndYDuringTheRunStopItAndNothingIsWritten) {
+  LabelFixture f;
+  three_guests(f);
+  f.be.keys("1").keys("3").key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(2, 13, 53), "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY"); });
+  f.be.keys("Y\r");
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+  // Any other answer goes on.
+  f.be.keys("1").keys("3").key(key::Esc).keys("N\r");
+  app::LABELS(f.app(), 1);
+  EXPECT_EQ(f.file_lines("LABELS.TXT").size(), 18u);
+}
+
+TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
+  LabelFixture f;
+  three_guests(f);
+  wp::fs::write_atomic(f.dir.file("labels1.lbl"), "not a label file");
+  f.be.keys("1");
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("labels1.lbl"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("DOS error 13"), std::string::npos) << screen;
+  });
+  f.be.keys("D");
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+  // A sheet naming a field the table does not have.
+  app::LabelForm odd = app::label_sheets()[0].form;
+  odd.lines[1] = "G_PHONE";
+  app::write_label_form(f.dir.file("labels1.lbl"), odd);
+  app::CUSTOM_CHE(f.app(), "O");
+  auto& c = f.app().db().current();
+  c.append_blank();
+  c.put("G_LNAME", wp::Value::C("Ward"));
+  c.put("G_FNAME", wp::Value::C("Mr Ward"));
+  f.app().db().close_all();
+  f.be.keys("3").keys("1");
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("labels1.lbl"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("G_PHONE"), std::string::npos) << screen;
+  });
+  f.be.keys("D").key(key::Esc);
+  app::LABELS(f.app(), 4);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+}
+
+}  // namespace
+
+namespace {
+
+wp::mem::Var find_var(const std::vector<wp::mem::Var>& vars, const std::string& name) {
+  for (const auto& v : vars)
+    if (v.name == name) return v;
+  ADD_FAILURE() << name << " not saved";
+  return {};
+}
+
+TEST(EnvelopeSize, AValueOverTheLimitIsRefusedAndKeptThenAGoodSizeIsSaved) {
+  LabelFixture f;
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 28, 23), "ENVELOPE SIZE SELECTION");
+    EXPECT_EQ(f.shown().at(4, 28).attr, 0x1B);
+    EXPECT_EQ(f.row(8, 17, 25), "ENVELOPE LENGTH IN INCHES");
+    EXPECT_EQ(f.row(8, 46, 5), " 6.50");
+    EXPECT_EQ(f.row(8, 53, 10), "(4.5 TO 9)");
+    EXPECT_EQ(f.row(10, 46, 5), " 5.00");
+    EXPECT_EQ(f.row(10, 53, 10), "(3.5 TO 7)");
+  });
+  f.be.keys("9.5\r5\r");
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE LENGTH MUST BE FROM 4.5 TO 9 INCHES."), std::string::npos)
+        << f.be.dump();
+    EXPECT_EQ(f.shown().at(11, 14).attr, 0x1E);
+  });
+  f.be.key(key::Enter);
+  // The refused length is on the form again, to be corrected.
+  f.be.then([&] {
+    EXPECT_EQ(f.row(8, 46, 5), " 9.50") << f.be.dump();
+    EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5);
+  });
+  f.be.keys("6.5\r\r");
+  app::INVITES(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5);
+  EXPECT_EQ(f.app().g.ENVELOPE_W, 5.0);
+  auto vars = wp::mem::read(f.dir.file("ESIZE.MEM"));
+  EXPECT_EQ(vars.size(), 2u);
+  EXPECT_EQ(find_var(vars, "ENVELOPE_L").value, wp::Value::N(6.5));
+  EXPECT_EQ(find_var(vars, "ENVELOPE_W").value, wp::Value::N(5.0));
+}
+
+TEST(EnvelopeSize, AWidthOutOfItsLimitsIsAskedAgainAloneAndEscKeepsTheOldSize) {
+  LabelFixture f;
+  const std::string before = wp::fs::read_all(f.dir.file("ESIZE.MEM"));
+  f.be.keys("7.25\r7.5\r");
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos);
+  });
+  f.be.key(key::Enter);
+  f.be.then([&] { EXPECT_EQ(f.row(8, 46, 5), " 7.25"); });
+  f.be.keys("3\r");  // only the width is read: Enter on it ends the form
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos);
+  });
+  f.be.key(key::Enter).keys("4.5\r");
+  app::INVITES(f.app(), 1);
+  EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
+  EXPECT_EQ(f.app().g.ENVELOPE_W, 4.5);
+  // Esc leaves size and file as they were.
+  const std::string saved = wp::fs::read_all(f.dir.file("ESIZE.MEM"));
+  EXPECT_NE(saved, before);
+  f.be.keys("5").key(key::Esc);
+  app::INVITES(f.app(), 1);
+  EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("ESIZE.MEM")), saved);
+}
+
+// Two guests with envelopes, one with a formal name but no address, one
+// left out for want of a formal name.
+void envelope_guests(LabelFixture& f) {
+  f.guest("Young", "Mr and Mrs Robert Young", true, "1 Elm St", "Salem", "OR", "97301", "Bob and Ann");
+  f.guest("Adams", "Dr Adams", true, "", "", "", "", "");
+  f.guest("Nobody", "", true, "5 Main St", "Reno", "NV", "89501", "Nobody");
+  f.app().db().close_all();
+}
+
+std::string fixture_file(const std::string& name) {
+  return wp::fs::read_all(std::string(WEDDING_SOURCE_DIR) + "/tests/fixtures/" + name);
+}
+
+TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
+  struct Case {
+    int type;
+    const char* fixture;
+  };
+  for (const Case c : {Case{app::Globals::STANDARD, "envelopes_standard.txt"},
+                       Case{app::Globals::HPLASER, "envelopes_laser.pcl"}}) {
+    LabelFixture f;
+    envelope_guests(f);
+    f.app().g.PRINTER_TY = c.type;
+    f.be.keys("3");
+    app::INVITES(f.app(), 2);
+    EXPECT_TRUE(f.be.script_empty());
+    std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
+    EXPECT_EQ(made, fixture_file(c.fixture)) << c.fixture;
+  }
+}
+
+TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) {
+  LabelFixture f;
+  envelope_guests(f);
+  f.be.keys("3");
+  app::INVITES(f.app(), 3);
+  // Only the Youngs have an informal name: 6.5 by 5 inches is 65 columns
+  // by 30 lines; the name sits on line 15, centred.
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")),
+            std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
+  f.be.keys("2").pause(0.1);
+  f.be.then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(0)), "Dr Adams");
+    EXPECT_EQ(wp::trim_right(f.row(1)), "");
+    EXPECT_EQ(wp::trim_right(f.row(2)), "Mr and Mrs Robert Young");
+    EXPECT_EQ(wp::trim_right(f.row(4)), "Salem, OR 97301");
+    EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...");
+  });
+  f.be.key(key::Enter);
+  app::INVITES(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
+TEST(Envelopes, ASavedSizeOutsideTheLimitsIsNotPrinted) {
+  LabelFixture f;
+  envelope_guests(f);
+  f.app().g.ENVELOPE_L = 12;  // from a hand-edited ESIZE.MEM
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE SAVED ENVELOPE SIZE (12 BY 5) IS OUTSIDE THE LIMITS."),
+              std::string::npos);
+  });
+  f.be.key(key::Enter);
+  app::INVITES(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
+}
+
+TEST(Envelopes, MediaSizeAndInches) {
+  EXPECT_EQ(app::envelope_media({6.5, 5.0}), "Custom.5x6.5in");
+  EXPECT_EQ(app::envelope_media({9, 3.875}), "Custom.3.88x9in");
+  EXPECT_EQ(app::inches_text(4.5), "4.5");
+  EXPECT_EQ(app::inches_text(7), "7");
+}
+
+}  // namespace
