@@ -32,7 +32,7 @@ std::string centred(const std::string& s, int width) {
   return std::string(static_cast<size_t>((width - static_cast<int>(s.size())) / 2), ' ') + s;
 }
 
-// Memo text in lines of at most `width`: paragraphs at hard returns, soft
+// Text in lines of at most `width`: paragraphs at hard returns, soft
 // returns (141, 10) as blanks, words kept whole where they fit.
 std::vector<std::string> wrap(const std::string& text, int width) {
   std::string flat;
@@ -47,9 +47,10 @@ std::vector<std::string> wrap(const std::string& text, int width) {
       flat += static_cast<char>(c);
     }
   }
+  while (!flat.empty() && (flat.back() == ' ' || flat.back() == '\n')) flat.pop_back();
   std::vector<std::string> out;
   auto w = static_cast<size_t>(width);
-  for (std::string para : split(wp::trim_right(flat), '\n')) {
+  for (std::string para : split(flat, '\n')) {
     para = wp::trim_right(para);
     if (para.empty()) {
       out.emplace_back();
@@ -72,17 +73,6 @@ std::string key_text(const Value& v) {
   return wp::trim_both(report_cell(v, 20, v.is_num() ? 2 : 0));
 }
 
-// A plain field name, bare or ALIAS->NAME, upper-cased; "" otherwise.
-std::string plain_name(const std::string& text) {
-  std::string t = wp::upper_ascii(wp::trim_both(text));
-  size_t arrow = t.find("->");
-  std::string name = arrow == std::string::npos ? t : t.substr(arrow + 2);
-  if (name.empty()) return "";
-  for (char c : name)
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return "";
-  return name;
-}
-
 }  // namespace
 
 std::string report_cell(const Value& v, int width, int decimals) {
@@ -100,16 +90,12 @@ std::string report_cell(const Value& v, int width, int decimals) {
 struct ReportLayout::Col {
   FrmColumn def;
   Expr contents;
-  bool memo = false;
 };
 
 ReportLayout::ReportLayout(const Frm& frm, Options opt, ReportSink& out)
     : frm_(frm), opt_(std::move(opt)), out_(out) {
   for (const auto& c : frm.columns) {
-    Col col{c, Expr::compile(c.contents), false};
-    std::string name = plain_name(c.contents);
-    col.memo = !name.empty() && opt_.is_memo && opt_.is_memo(name);
-    cols_.push_back(std::move(col));
+    cols_.push_back(Col{c, Expr::compile(c.contents)});
   }
   if (!frm.group.empty()) group_ = Expr::compile(frm.group);
   if (group_ && !frm.subgroup.empty()) subgroup_ = Expr::compile(frm.subgroup);
@@ -243,7 +229,7 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       subgroup_sums_[k] += v.num;
       grand_sums_[k] += v.num;
     }
-    if (c.memo && v.is_char()) cells.push_back(wrap(v.str, c.def.width));
+    if (v.is_char()) cells.push_back(wrap(v.str, c.def.width));
     else cells.push_back({report_cell(v, c.def.width, c.def.decimals)});
     rows = std::max(rows, cells.back().size());
   }
@@ -318,10 +304,6 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
   ReportLayout::Options opt;
   opt.heading = run.heading;
   opt.date_text = wp::date::dtoc(app.today());
-  opt.is_memo = [&t](const std::string& name) {
-    int i = t.field_index(name);
-    return i >= 0 && t.fields()[static_cast<size_t>(i)].type == 'M';
-  };
   RunContext ctx(app, run.vars);
   try {
     std::optional<Expr> filter;

@@ -1,7 +1,9 @@
 // The report runner: lays out the records of the selected table through a
 // report form (.FRM) -- page headings with page number and date, the
-// passed heading and the form's title, column headings, detail lines cut
-// to their column widths (memo columns wrap), numeric formats, group and
+// passed heading and the form's title, column headings, detail lines in
+// their column widths (a text longer than its column, or with line breaks,
+// goes on in the same column on the next lines; a number that does not
+// fit shows as asterisks), numeric formats, group and
 // sub-group headings and subtotals, grand totals, page breaks at the
 // form's lines per page.
 #pragma once
@@ -27,8 +29,6 @@ class ReportLayout {
     std::string heading;    // passed heading ("" none), first line of the title
     std::string date_text;  // shown under the page number
     bool summary_only = false;  // detail lines off (the form's flag also counts)
-    // Expression names that are memo fields: their columns wrap.
-    std::function<bool(const std::string& upper_name)> is_memo;
   };
   // Compiles the form's expressions: throws expr::ExprError.
   ReportLayout(const Frm& frm, Options opt, ReportSink& out);

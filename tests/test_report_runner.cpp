@@ -184,13 +184,16 @@ Frm plain_columns() {
   return f;
 }
 
-TEST(ReportRunner, HeadingsWidthsDecimalsAndLogicals) {
+TEST(ReportRunner, HeadingsWidthsThatWrapDecimalsAndLogicals) {
   RunnerFixture f;
-  f.table({{"ABERNATHY", "X", "", "", 12.25, true}, {"BO", "Y", "", "", -3, false}});
+  f.table({{"ABERNATHY", "X", "", "", 12.25, true},
+           {"BO", "Y", "", "", -3, false},
+           {"NUMBER TOO", "Z", "", "", 99999.5, false}});
   app::ReportRun r;
   r.heading = "PASSED";
   Frm form = plain_columns();
   form.title = "TITLE ONE;TITLE TWO";
+  form.columns[1].width = 6;
   std::vector<std::string> want = {
       "Page No.     1",
       f.date(),
@@ -199,11 +202,14 @@ TEST(ReportRunner, HeadingsWidthsDecimalsAndLogicals) {
       "               TITLE ONE",
       "               TITLE TWO",
       "",
-      "NAME   AMT     OK",
+      "NAME   AMT    OK",
       "LINE 2",
       "",
-      "ABERNA    12.3 .T.",
-      "BO        -3.0 .F.",
+      "ABERNA   12.3 .T.",
+      "THY",
+      "BO       -3.0 .F.",
+      "NUMBER ****** .F.",
+      "TOO",
   };
   EXPECT_EQ(f.run(form, r), want);
   EXPECT_EQ(f.last, app::RunResult::Done);
@@ -254,7 +260,7 @@ TEST(ReportRunner, PageBreakAtLinesPerPageRepeatsTheHeading) {
   EXPECT_EQ(lines, want);
 }
 
-TEST(ReportRunner, DoubleSpacingEjectAfterGroupAndMemoWrap) {
+TEST(ReportRunner, DoubleSpacingEjectAfterGroupAndMemoLines) {
   RunnerFixture f;
   f.table({{"A", "", "G1", "", 1, true, "one two three four"},
            {"B", "", "G2", "", 2, true, "five\r\nsix"}});
