@@ -49,6 +49,7 @@ const JobChannel& job_channel() { return channel_slot() ? channel_slot() : defau
 DestinationSink::DestinationSink(App& app, Destination dest, std::string file_name, std::string job_title)
     : app_(app), dest_(dest), file_name_(std::move(file_name)), job_title_(std::move(job_title)) {
   row_ = app.scr().cursor_row();
+  shown_at_ = app.sys.clock().monotonic();
 }
 
 DestinationSink::~DestinationSink() {
@@ -91,33 +92,72 @@ bool DestinationSink::open() {
   return false;
 }
 
-void DestinationSink::screen_line(std::string_view text) {
+void DestinationSink::show_pending() {
+  shown_at_ = app_.sys.clock().monotonic();
+  if (pending_count_ == 0) return;
   auto& scr = app_.scr();
-  row_ = scroll_to(app_, row_);
-  scr.clear_region(row_, 0, row_, wp::kCols - 1);
-  scr.say(row_, 0, text.substr(0, std::min<size_t>(text.size(), wp::kCols)));
-  ++row_;
+  uint8_t attr = scr.colors().standard();
+  int k = static_cast<int>(pending_.size());
+  if (pending_count_ >= static_cast<size_t>(wp::kRows)) {
+    scr.clear_region(0, 0, wp::kRows - 1, wp::kCols - 1, attr);
+    row_ = 0;
+  } else if (row_ + k > wp::kRows) {
+    int up = row_ + k - wp::kRows;
+    scr.scroll(0, 0, wp::kRows - 1, wp::kCols - 1, up, attr);
+    row_ -= up;
+  }
+  for (const auto& text : pending_) {
+    scr.clear_region(row_, 0, row_, wp::kCols - 1, attr);
+    scr.say(row_, 0, text);
+    ++row_;
+  }
   scr.set_cursor(std::min(row_, wp::kRows - 1), 0);
+  pending_.clear();
+  pending_count_ = 0;
+}
+
+int DestinationSink::screen_row() {
+  show_pending();
+  return row_;
+}
+
+void DestinationSink::drop_pending_screen() {
+  pending_.clear();
+  pending_count_ = 0;
+  row_ = 0;
+}
+
+// File output goes out in large pieces; `all` writes what is left.
+void DestinationSink::write_out(bool all) {
+  if (fd_ < 0 || write_failed_ || file_buf_.empty()) return;
+  if (!all && file_buf_.size() < (1u << 16)) return;
+  try {
+    wp::fs::pwrite_all(fd_, file_buf_.data(), file_buf_.size(), written_, path_);
+    written_ += file_buf_.size();
+  } catch (const wp::FileError& e) {
+    write_failed_ = true;
+    write_error_ = e.description();
+  }
+  file_buf_.clear();
 }
 
 void DestinationSink::line(std::string_view text) {
-  screen_line(text);
-  std::string out;
-  if (page_pending_) out += '\f';
+  pending_.emplace_back(text.substr(0, std::min<size_t>(text.size(), wp::kCols)));
+  if (pending_.size() > static_cast<size_t>(wp::kRows)) pending_.pop_front();
+  ++pending_count_;
+  if (app_.sys.clock().monotonic() - shown_at_ >= 0.05) show_pending();
+  std::string* out = dest_ == Destination::Printer ? &job_
+                     : dest_ == Destination::File  ? &file_buf_
+                                                   : nullptr;
+  if (!out) return;
+  if (page_pending_) *out += '\f';
   page_pending_ = false;
-  out.append(text);
+  out->append(text);
   if (dest_ == Destination::Printer) {
-    job_ += out;
-    job_ += kPrinterEol;
-  } else if (dest_ == Destination::File && fd_ >= 0 && !write_failed_) {
-    out += kFileEol;
-    try {
-      wp::fs::pwrite_all(fd_, out.data(), out.size(), written_, path_);
-      written_ += out.size();
-    } catch (const wp::FileError& e) {
-      write_failed_ = true;
-      write_error_ = e.description();
-    }
+    *out += kPrinterEol;
+  } else {
+    *out += kFileEol;
+    write_out(false);
   }
 }
 
@@ -128,6 +168,7 @@ void DestinationSink::eject() {
 }
 
 bool DestinationSink::finish() {
+  show_pending();
   if (dest_ == Destination::Printer) {
     std::string error;
     if (job_channel()(app_, job_title_, job_, error)) return true;
@@ -135,6 +176,7 @@ bool DestinationSink::finish() {
     return false;
   }
   if (dest_ != Destination::File || fd_ < 0) return true;
+  write_out(true);
   std::string error = write_error_;
   if (error.empty() && ::fsync(fd_) != 0) error = std::strerror(errno);
   ::close(fd_);

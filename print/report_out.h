@@ -4,6 +4,7 @@
 // runner and the label runner.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,11 +36,13 @@ void set_job_channel(JobChannel channel);  // empty: back to print_job
 const JobChannel& job_channel();
 
 // The sink of one run on a destination.  Screen lines are written from
-// the cursor's row down; at the foot the whole screen scrolls up a row.
-// Printer lines collect into one job that finish() hands to the printer
-// channel.  File lines go to a temporary file beside the output file that
-// finish() syncs and renames over it, so the old file stays whole until
-// the new one is complete.
+// the cursor's row down; at the foot the whole screen scrolls up.  Lines
+// reach the screen in batches, at most every 50 ms and at the end, so a
+// long run does not redraw the screen for every line.  Printer lines
+// collect into one job that finish() hands to the printer channel.  File
+// lines go to a temporary file beside the output file that finish() syncs
+// and renames over it, so the old file stays whole until the new one is
+// complete.
 class DestinationSink : public ReportSink {
  public:
   // file_name: bare name in the data directory ("AGUESTS.RPT"), used for
@@ -59,11 +62,14 @@ class DestinationSink : public ReportSink {
   // old one.  A failure shows a message box and returns false.
   bool finish();
 
-  // Screen row the next line goes to.
-  int screen_row() const { return row_; }
+  // Screen row the next line goes to (after showing what is pending).
+  int screen_row();
+  // Forget the lines not yet shown (the screen was cleared meanwhile).
+  void drop_pending_screen();
 
  private:
-  void screen_line(std::string_view text);
+  void show_pending();
+  void write_out(bool all);
   void fail_message(const std::string& first, const std::string& second);
 
   App& app_;
@@ -73,6 +79,10 @@ class DestinationSink : public ReportSink {
   int fd_ = -1;
   uint64_t written_ = 0;
   std::string job_;
+  std::string file_buf_;
+  std::deque<std::string> pending_;  // the last lines not yet on the screen
+  size_t pending_count_ = 0;         // all lines not yet on the screen
+  double shown_at_ = 0;
   bool page_pending_ = false;
   bool write_failed_ = false;
   std::string write_error_;

@@ -68,6 +68,14 @@ std::vector<std::string> wrap(const std::string& text, int width) {
   return out;
 }
 
+// Does a text need more than one line of its column?
+bool needs_wrap(const std::string& s, int width) {
+  size_t end = s.find_last_not_of(' ');
+  if (end == std::string::npos) return false;
+  if (end + 1 > static_cast<size_t>(width)) return true;
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
 std::string key_text(const Value& v) {
   if (v.is_char()) return wp::trim_right(v.str);
   return wp::trim_both(report_cell(v, 20, v.is_num() ? 2 : 0));
@@ -229,7 +237,7 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       subgroup_sums_[k] += v.num;
       grand_sums_[k] += v.num;
     }
-    if (v.is_char()) cells.push_back(wrap(v.str, c.def.width));
+    if (v.is_char() && needs_wrap(v.str, c.def.width)) cells.push_back(wrap(v.str, c.def.width));
     else cells.push_back({report_cell(v, c.def.width, c.def.decimals)});
     rows = std::max(rows, cells.back().size());
   }

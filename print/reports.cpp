@@ -177,8 +177,9 @@ void run_on(App& app, Destination dest, const ReportSpec& spec) {
   run.vars = spec.vars;
   RunResult r = run_report(app, run, sink);
   if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
+  if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
   sink.finish();
-  if (dest == Destination::Screen) press_any_key(app, r == RunResult::Stopped ? 0 : sink.screen_row());
+  if (dest == Destination::Screen) press_any_key(app, sink.screen_row());
 }
 
 int PRINT_MENU(App& app) {

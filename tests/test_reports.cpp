@@ -349,3 +349,26 @@ TEST(ReportsDeathTest, TheOldFileStaysWholeUntilTheNewOneIsComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run longer than the screen leaves its last 24 lines above the prompt.
+TEST(Reports, ALongScreenRunScrollsAndEndsWithItsLastLines) {
+  ReportFixture f;
+  for (int i = 0; i < 40; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
+  f.be.keys("13");
+  f.report(1);
+  auto file = f.file_lines("AGUESTS.RPT");
+  ASSERT_GT(file.size(), 30u);
+  std::vector<std::string> screen;
+  f.be.keys("12").pause(1).then([&] {
+    for (int r = 0; r < wp::kRows; ++r) screen.push_back(wp::trim_right(f.row(r)));
+  }).key('x');
+  f.report(1);
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen.back(), "Press any key to continue...");
+  std::vector<std::string> tail(file.end() - 24, file.end());
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.end() - 1), tail);
+}
+
+}  // namespace
