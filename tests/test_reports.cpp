@@ -372,3 +372,17 @@ TEST(Reports, ALongScreenRunScrollsAndEndsWithItsLastLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// "4.- PRINTER OPTIONS" runs the options screen and then prints.
+TEST(Reports, PrinterOptionsThenPrints) {
+  ReportFixture f;
+  f.add_guest("A", "MR A", "B", 1);
+  f.be.keys("14").pause(1).key('x');  // a key for the printer's warning, when it shows one
+  f.report(1);
+  ASSERT_EQ(f.jobs.size(), 1u);
+  EXPECT_NE(f.jobs[0].text.find("MR A"), std::string::npos);
+}
+
+}  // namespace
