@@ -245,6 +245,9 @@ void REPORT(App& app, int n) {
   set.message_center = true;
   app.con().unbind(wp::key::Left);
   app.con().unbind(wp::key::Right);
+  // An Esc from before (the entry may have been chosen with the mouse)
+  // must not end the report's menus.
+  app.con().set_last_key(0);
   app.cls();
   app.db().flush_all();
   switch (n) {

@@ -112,6 +112,8 @@ TEST(Reports, RsvpToTheScreenShowsOnlyAcceptedGuestsUnderItsHeadingThenWaits) {
   EXPECT_TRUE(f.be.script_empty());
   // Back on the menu's settings, screen cleared.
   EXPECT_EQ(f.app().sys.set().message_row, 22);
+  EXPECT_FALSE(f.app().con().is_bound(key::Left));
+  EXPECT_FALSE(f.app().con().is_bound(key::Right));
   EXPECT_EQ(f.now(0), std::string(80, ' '));
 }
 
