@@ -388,3 +388,26 @@ TEST(Reports, PrinterOptionsThenPrints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The REPORTS pad's entries 1 to 7 each open their report's first screen.
+TEST(Reports, MenuEntriesRunTheirReports) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {1, "GUEST LIST RELATED REPORTS"}, {2, "REPORT DESTINATION"}, {3, "COST RELATED REPORTS"},
+      {4, "REPORT DESTINATION"},         {5, "REPORT DESTINATION"}, {6, "REPORTS ASSOCIATED WITH IMPORTANT DATES"},
+      {7, "REPORT DESTINATION"}};
+  for (const auto& [n, title] : cases) {
+    ReportFixture f;
+    app::Menu menu = app::menu_tree(f.app());
+    const auto& pad = menu[2];
+    ASSERT_EQ(pad.title, "REPORTS");
+    bool seen = false;
+    f.be.then([&] { seen = f.row(4).find(title) != std::string::npos; }).key(key::Esc);
+    pad.items[static_cast<size_t>(n - 1)].action();
+    EXPECT_TRUE(seen) << n << "\n" << f.be.dump();
+    EXPECT_TRUE(f.be.script_empty()) << n;
+  }
+}
+
+}  // namespace
