@@ -41,10 +41,11 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x $$b ] && $$b; done
 
-# Rebuild the empty shipped tables and the label definitions in
-# share/wedding from their definitions.
+# Rebuild the empty shipped tables, the report definitions and the label
+# definitions in share/wedding from their definitions.
 data: build
 	$(BUILD)/mkdata share/wedding
+	$(BUILD)/mkforms share/wedding
 	$(BUILD)/mklabels share/wedding
 
 clean:

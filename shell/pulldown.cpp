@@ -8,6 +8,7 @@
 #include "guests/guests.h"
 #include "input/menu.h"
 #include "labels/labels.h"
+#include "print/reports.h"
 #include "seating/seating.h"
 #include "shell/shell.h"
 #include "sys/alert.h"
@@ -18,6 +19,7 @@ namespace app {
 
 Menu menu_tree(App& app) {
   App* a = &app;
+  set_port_line(CHECK_PSEL);
   auto act = [a](void (*f)(App&, const std::string&), const char* mode) {
     return [a, f, mode] { f(*a, mode); };
   };
@@ -45,13 +47,13 @@ Menu menu_tree(App& app) {
        nullptr},
       {"REPORTS",
        "PRINT REPORTS",
-       {{"1.WEDDING GUESTS    ", "REPORTS ASSOCIATED WITH THE WEDDING GUEST LIST(4)", later},
-        {"2.WEDDING PARTY     ", "REPORT LISTING PEOPLE WHO ARE IN THE WEDDING PARTY", later},
-        {"3.WEDDING COSTS     ", "REPORT LISTING ALL COSTS ASSOCIATED WITH THE WEDDING", later},
-        {"4.WEDDING GIFTS     ", "REPORT LISTING WEDDING GIFTS AND THANK YOU STATUS", later},
-        {"5.SHOWER GIFTS      ", "REPORT LISTING SHOWER GIFTS AND THANK YOU STATUS", later},
-        {"6.CALENDAR OF EVENTS", "REPORT LISTING CALENDAR OF IMPORTANT EVENTS", later},
-        {"7.GUEST SEATING     ", "REPORT LISTING RECEPTION SEATING ASSIGNMENTS", later},
+       {{"1.WEDDING GUESTS    ", "REPORTS ASSOCIATED WITH THE WEDDING GUEST LIST(4)", [a] { REPORT(*a, 1); }},
+        {"2.WEDDING PARTY     ", "REPORT LISTING PEOPLE WHO ARE IN THE WEDDING PARTY", [a] { REPORT(*a, 2); }},
+        {"3.WEDDING COSTS     ", "REPORT LISTING ALL COSTS ASSOCIATED WITH THE WEDDING", [a] { REPORT(*a, 3); }},
+        {"4.WEDDING GIFTS     ", "REPORT LISTING WEDDING GIFTS AND THANK YOU STATUS", [a] { REPORT(*a, 4); }},
+        {"5.SHOWER GIFTS      ", "REPORT LISTING SHOWER GIFTS AND THANK YOU STATUS", [a] { REPORT(*a, 5); }},
+        {"6.CALENDAR OF EVENTS", "REPORT LISTING CALENDAR OF IMPORTANT EVENTS", [a] { REPORT(*a, 6); }},
+        {"7.GUEST SEATING     ", "REPORT LISTING RECEPTION SEATING ASSIGNMENTS", [a] { REPORT(*a, 7); }},
         {"8.EXIT", "RETURN TO MAIN MENU", nullptr}},
        nullptr},
       {"LABELS",

@@ -1,0 +1,90 @@
+#include "print/report_defs.h"
+
+namespace app {
+namespace {
+
+// A line break inside a column: the rest goes on the column's next line.
+const std::string kNewLine = "+CHR(13)+CHR(10)+";
+
+const std::string kAddress = "TRIM(G_STREET)" + kNewLine + "IIF(EMPTY(G_CITY), '', TRIM(G_CITY)+', ')+TRIM(G_STATE)+' '+G_ZIP";
+const std::string kPhones = "G_PHONE" + kNewLine + "IIF(GA_PHONE='(000)000-0000', '', GA_PHONE)";
+
+Frm page(std::string title, std::vector<FrmColumn> columns, bool double_space) {
+  Frm f;
+  f.title = std::move(title);
+  f.page_width = 80;
+  f.lines_per_page = 58;
+  f.left_margin = 0;
+  f.right_margin = 0;
+  f.double_space = double_space;
+  f.options = kFrmEjectAfter;
+  f.columns = std::move(columns);
+  return f;
+}
+
+// Names, addresses, phones and the persons each guest brings.
+Frm guest_list(std::string title) {
+  return page(std::move(title),
+              {{26, 0, false, "G_FNAME", "NAME"},
+               {28, 0, false, kAddress, "ADDRESS"},
+               {13, 0, false, kPhones, "PHONE;ALT. PHONE"},
+               {7, 0, true, "G_NUMBER", "PERSONS"}},
+              true);
+}
+
+Frm gift_list(std::string title, const std::string& desc) {
+  return page(std::move(title),
+              {{26, 0, false, "G_FNAME", "NAME"},
+               {18, 0, false, kAddress, "ADDRESS"},
+               {23, 0, false, desc, "GIFT"},
+               {9, 0, false, "'  [   ]'", "THANK YOU;NOTE SENT"}},
+              true);
+}
+
+std::vector<ShippedForm> make_forms() {
+  std::vector<ShippedForm> v;
+  v.push_back({"aguests", guest_list("LIST OF ALL WEDDING GUESTS")});
+  v.push_back({"rguests", page("WEDDING GUESTS",
+                               {{30, 0, false, "G_FNAME", "NAME"},
+                                {13, 0, false, "G_PHONE", "PHONE"},
+                                {4, 0, false, "IIF(G_ACCEPT, 'YES', 'NO')", "RSVP"},
+                                {9, 0, true, "G_NUMBER", "PERSONS;ATTENDING"}},
+                               false)});
+  v.push_back({"bguests", guest_list("GUESTS OF THE BRIDE")});
+  v.push_back({"gguests", guest_list("GUESTS OF THE GROOM")});
+  v.push_back({"wparty", page("THE WEDDING PARTY",
+                              {{24, 0, false, "G_FNAME", "NAME"},
+                               {18, 0, false, "G_FUNC", "FUNCTION"},
+                               {20, 0, false, kAddress, "ADDRESS"},
+                               {13, 0, false, kPhones, "PHONE;ALT. PHONE"}},
+                              true)});
+  v.push_back({"wcosts", page("WEDDING COSTS",
+                              {{25, 0, false, "C_ITEM", "ITEM"},
+                               {26, 0, false, "C_BNAME", "BUSINESS"},
+                               {10, 0, false, "DTOC(C_DATE)", "DATE"},
+                               {11, 2, true, "C_COST", "COST"}},
+                              false)});
+  v.push_back({"wgifts", gift_list("WEDDING GIFTS RECEIVED", "G_W_GDESC")});
+  v.push_back({"sgifts", gift_list("SHOWER GIFTS RECEIVED", "G_S_GDESC")});
+  v.push_back({"dates", page("CALENDAR OF IMPORTANT EVENTS",
+                             {{10, 0, false, "DTOC(D_DATE)", "DATE"},
+                              {9, 0, false, "CDOW(D_DATE)", "DAY"},
+                              {58, 0, false, "D_MEMO", "EVENT"}},
+                             true)});
+  v.push_back({"tables", page("RECEPTION SEATING ASSIGNMENTS",
+                              {{24, 0, false, "G_LNAME", "LAST NAME"},
+                               {32, 0, false, "G_FNAME", "NAME"},
+                               {10, 0, false, "G_TBLID", "TABLE"},
+                               {7, 0, true, "G_NUMBER", "PERSONS"}},
+                              false)});
+  return v;
+}
+
+}  // namespace
+
+const std::vector<ShippedForm>& shipped_forms() {
+  static const std::vector<ShippedForm> forms = make_forms();
+  return forms;
+}
+
+}  // namespace app

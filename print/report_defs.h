@@ -1,0 +1,22 @@
+// The report definitions that ship with the data files, written as code
+// here and as .FRM files into share/wedding by tools/mkforms.cpp.  The
+// program itself only reads the files, so a user who edits or replaces one
+// gets that layout.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "print/frm.h"
+
+namespace app {
+
+struct ShippedForm {
+  std::string name;  // base name: the file is name + ".frm"
+  Frm form;
+};
+
+// aguests, rguests, bguests, gguests, wparty, wcosts, wgifts, sgifts,
+// dates, tables.
+const std::vector<ShippedForm>& shipped_forms();
+
+}  // namespace app

@@ -1,0 +1,340 @@
+#include "print/report_runner.h"
+
+#include <algorithm>
+
+#include "core/app.h"
+#include "core/procs.h"
+#include "platform/date.h"
+#include "platform/errors.h"
+#include "platform/text.h"
+#include "sys/alert.h"
+
+namespace app {
+
+using wp::Value;
+using wp::expr::Expr;
+
+namespace {
+
+std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  for (;;) {
+    size_t e = s.find(sep, b);
+    out.push_back(s.substr(b, e == std::string::npos ? std::string::npos : e - b));
+    if (e == std::string::npos) return out;
+    b = e + 1;
+  }
+}
+
+std::string centred(const std::string& s, int width) {
+  if (static_cast<int>(s.size()) >= width) return s.substr(0, static_cast<size_t>(width));
+  return std::string(static_cast<size_t>((width - static_cast<int>(s.size())) / 2), ' ') + s;
+}
+
+// Text in lines of at most `width`: paragraphs at hard returns, soft
+// returns (141, 10) as blanks, words kept whole where they fit.
+std::vector<std::string> wrap(const std::string& text, int width) {
+  std::string flat;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0x8D && i + 1 < text.size() && text[i + 1] == '\n') {
+      flat += ' ';
+      ++i;
+    } else if (c == '\r') {
+      continue;
+    } else {
+      flat += static_cast<char>(c);
+    }
+  }
+  while (!flat.empty() && (flat.back() == ' ' || flat.back() == '\n')) flat.pop_back();
+  std::vector<std::string> out;
+  auto w = static_cast<size_t>(width);
+  for (std::string para : split(flat, '\n')) {
+    para = wp::trim_right(para);
+    if (para.empty()) {
+      out.emplace_back();
+      continue;
+    }
+    while (para.size() > w) {
+      size_t cut = para.rfind(' ', w);
+      if (cut == std::string::npos || cut == 0) cut = w;
+      out.push_back(wp::trim_right(para.substr(0, cut)));
+      para = wp::trim_left(para.substr(cut));
+    }
+    if (!para.empty()) out.push_back(para);
+  }
+  if (out.empty()) out.emplace_back();
+  return out;
+}
+
+// Does a text need more than one line of its column?
+bool needs_wrap(const std::string& s, int width) {
+  size_t end = s.find_last_not_of(' ');
+  if (end == std::string::npos) return false;
+  if (end + 1 > static_cast<size_t>(width)) return true;
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
+std::string key_text(const Value& v) {
+  if (v.is_char()) return wp::trim_right(v.str);
+  return wp::trim_both(report_cell(v, 20, v.is_num() ? 2 : 0));
+}
+
+}  // namespace
+
+std::string report_cell(const Value& v, int width, int decimals) {
+  auto w = static_cast<size_t>(std::max(width, 0));
+  switch (v.type) {
+    case Value::Type::Char: return wp::pad_right(v.str, w);
+    case Value::Type::Num: return wp::str_num(v.num, width, decimals);
+    case Value::Type::Date: return wp::pad_right(wp::date::dtoc(v.date), w);
+    case Value::Type::Logical: return wp::pad_right(v.log ? ".T." : ".F.", w);
+    case Value::Type::Nil: break;
+  }
+  return std::string(w, ' ');
+}
+
+struct ReportLayout::Col {
+  FrmColumn def;
+  Expr contents;
+};
+
+ReportLayout::ReportLayout(const Frm& frm, Options opt, ReportSink& out)
+    : frm_(frm), opt_(std::move(opt)), out_(out) {
+  for (const auto& c : frm.columns) {
+    cols_.push_back(Col{c, Expr::compile(c.contents)});
+  }
+  if (!frm.group.empty()) group_ = Expr::compile(frm.group);
+  if (group_ && !frm.subgroup.empty()) subgroup_ = Expr::compile(frm.subgroup);
+  width_ = std::max(1, frm.page_width - frm.left_margin - frm.right_margin);
+  if (!opt_.heading.empty()) title_lines_.push_back(opt_.heading);
+  if (!frm.title.empty())
+    for (auto& l : split(frm.title, ';')) title_lines_.push_back(wp::trim_both(l));
+  size_t heading_count = 0;
+  std::vector<std::vector<std::string>> parts;
+  for (const auto& c : cols_) {
+    parts.push_back(c.def.heading.empty() ? std::vector<std::string>{} : split(c.def.heading, ';'));
+    heading_count = std::max(heading_count, parts.back().size());
+  }
+  for (size_t i = 0; i < heading_count; ++i) {
+    std::string line;
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      if (k) line += ' ';
+      line += wp::pad_right(i < parts[k].size() ? parts[k][i] : "", static_cast<size_t>(cols_[k].def.width));
+    }
+    heading_lines_.push_back(line);
+  }
+  group_sums_.assign(cols_.size(), 0);
+  subgroup_sums_.assign(cols_.size(), 0);
+  grand_sums_.assign(cols_.size(), 0);
+}
+
+ReportLayout::~ReportLayout() = default;
+
+bool ReportLayout::any_totals() const {
+  return std::any_of(cols_.begin(), cols_.end(), [](const Col& c) { return c.def.totals; });
+}
+
+void ReportLayout::page_heading() {
+  ++page_;
+  line_on_page_ = 0;
+  body_on_page_ = 0;
+  bool plain = (frm_.options & kFrmPlainPage) != 0;
+  if (plain && page_ > 1) return;
+  auto raw = [&](const std::string& s) {
+    out_.line(wp::trim_right(std::string(static_cast<size_t>(frm_.left_margin), ' ') + s.substr(0, static_cast<size_t>(width_))));
+    ++line_on_page_;
+  };
+  if (!plain) {
+    raw("Page No. " + wp::str_num(page_, 5));
+    raw(opt_.date_text);
+    raw("");
+  }
+  for (const auto& t : title_lines_) raw(centred(t, width_));
+  if (!title_lines_.empty()) raw("");
+  for (const auto& h : heading_lines_) raw(h);
+  if (!heading_lines_.empty()) raw("");
+}
+
+void ReportLayout::emit(const std::string& text) {
+  if (!started_) {
+    started_ = true;
+    page_heading();
+  } else if (break_pending_ || (frm_.lines_per_page > 0 && line_on_page_ >= frm_.lines_per_page &&
+                                body_on_page_ > 0)) {
+    break_pending_ = false;
+    out_.new_page();
+    page_heading();
+  }
+  out_.line(wp::trim_right(std::string(static_cast<size_t>(frm_.left_margin), ' ') +
+                           text.substr(0, std::min(text.size(), static_cast<size_t>(width_)))));
+  ++line_on_page_;
+  ++body_on_page_;
+}
+
+void ReportLayout::totals_line(const std::vector<double>& sums) {
+  std::string line;
+  for (size_t k = 0; k < cols_.size(); ++k) {
+    if (k) line += ' ';
+    const auto& d = cols_[k].def;
+    line += d.totals ? wp::str_num(sums[k], d.width, d.decimals) : std::string(static_cast<size_t>(d.width), ' ');
+  }
+  emit(line);
+}
+
+void ReportLayout::close_subgroup() {
+  if (!in_subgroup_) return;
+  in_subgroup_ = false;
+  if (!any_totals()) return;
+  emit("* Subsubtotal *");
+  totals_line(subgroup_sums_);
+  emit("");
+}
+
+void ReportLayout::close_group() {
+  if (!in_group_) return;
+  close_subgroup();
+  in_group_ = false;
+  if (any_totals()) {
+    emit("** Subtotal **");
+    totals_line(group_sums_);
+    emit("");
+  }
+}
+
+void ReportLayout::record(wp::expr::Context& ctx) {
+  if (group_) {
+    std::string g = key_text(group_->eval(ctx));
+    if (!in_group_ || g != group_key_) {
+      if (in_group_) {
+        close_group();
+        if (frm_.eject_after_group) break_pending_ = true;
+      }
+      emit("** " + (frm_.group_heading.empty() ? std::string() : frm_.group_heading + " ") + g);
+      in_group_ = true;
+      group_key_ = g;
+      std::fill(group_sums_.begin(), group_sums_.end(), 0);
+    }
+    if (subgroup_) {
+      std::string s = key_text(subgroup_->eval(ctx));
+      if (!in_subgroup_ || s != subgroup_key_) {
+        close_subgroup();
+        emit("* " + (frm_.subgroup_heading.empty() ? std::string() : frm_.subgroup_heading + " ") + s);
+        in_subgroup_ = true;
+        subgroup_key_ = s;
+        std::fill(subgroup_sums_.begin(), subgroup_sums_.end(), 0);
+      }
+    }
+  }
+  std::vector<std::vector<std::string>> cells;
+  size_t rows = 1;
+  for (size_t k = 0; k < cols_.size(); ++k) {
+    const Col& c = cols_[k];
+    Value v = c.contents.eval(ctx);
+    if (c.def.totals && v.is_num()) {
+      group_sums_[k] += v.num;
+      subgroup_sums_[k] += v.num;
+      grand_sums_[k] += v.num;
+    }
+    if (v.is_char() && needs_wrap(v.str, c.def.width)) cells.push_back(wrap(v.str, c.def.width));
+    else cells.push_back({report_cell(v, c.def.width, c.def.decimals)});
+    rows = std::max(rows, cells.back().size());
+  }
+  if (opt_.summary_only || frm_.summary_only) return;
+  for (size_t r = 0; r < rows; ++r) {
+    std::string line;
+    for (size_t k = 0; k < cols_.size(); ++k) {
+      if (k) line += ' ';
+      auto w = static_cast<size_t>(cols_[k].def.width);
+      line += wp::pad_right(r < cells[k].size() ? cells[k][r] : "", w);
+    }
+    emit(line);
+  }
+  if (frm_.double_space) emit("");
+}
+
+void ReportLayout::finish(bool complete) {
+  if (!complete) return;
+  if (!started_) {
+    started_ = true;
+    page_heading();
+  }
+  close_group();
+  if (any_totals()) {
+    emit("*** Total ***");
+    totals_line(grand_sums_);
+  }
+}
+
+namespace {
+
+class RunContext : public wp::expr::Context {
+ public:
+  RunContext(App& app, const std::map<std::string, Value>& vars) : app_(app), vars_(vars) {}
+  std::optional<Value> field(std::string_view alias, std::string_view name) override {
+    return app_.db().lookup(alias, name);
+  }
+  std::optional<Value> variable(std::string_view name) override {
+    auto it = vars_.find(std::string(name));
+    if (it == vars_.end()) return std::nullopt;
+    return it->second;
+  }
+  uint32_t recno() override { return app_.db().current().recno(); }
+  bool deleted() override { return app_.db().current().deleted(); }
+  int32_t today() override { return app_.today(); }
+
+ private:
+  App& app_;
+  const std::map<std::string, Value>& vars_;
+};
+
+void expression_alert(App& app, const std::string& path, const wp::expr::ExprError& e) {
+  wp::FileError err(std::string("report form: ") + e.what(), path, wp::dos::InvalidData, false, true);
+  wp::error_alert(app.sys, err);
+}
+
+}  // namespace
+
+RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
+  std::string path = app.path(run.form + ".FRM");
+  Frm frm;
+  bool ok = wp::guarded(app.sys, [&] {
+    try {
+      frm = read_frm(path);
+    } catch (const wp::FileError& e) {
+      throw wp::FileError(e.description(), e.file(), e.dos_code(), true, true);
+    }
+  });
+  if (!ok) return RunResult::Failed;
+
+  auto& t = app.db().current();
+  ReportLayout::Options opt;
+  opt.heading = run.heading;
+  opt.date_text = wp::date::dtoc(app.today());
+  RunContext ctx(app, run.vars);
+  try {
+    std::optional<Expr> filter;
+    if (!run.filter.empty()) filter = Expr::compile(run.filter);
+    ReportLayout layout(frm, opt, out);
+    if (frm.options & kFrmEjectBefore) out.eject();
+    bool stopped = false;
+    t.go_top();
+    while (!t.eof()) {
+      if (!(run.proceed ? run.proceed() : ABRTMON(app))) {
+        stopped = true;
+        break;
+      }
+      if (!filter || filter->eval_bool(ctx)) layout.record(ctx);
+      t.skip(1);
+    }
+    layout.finish(!stopped);
+    if (stopped || (frm.options & kFrmEjectAfter)) out.eject();
+    return stopped ? RunResult::Stopped : RunResult::Done;
+  } catch (const wp::expr::ExprError& e) {
+    expression_alert(app, path, e);
+    return RunResult::Failed;
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,271 @@
+#include "print/reports.h"
+
+#include <vector>
+
+#include "core/app.h"
+#include "data/openers.h"
+#include "input/form.h"
+#include "input/menu.h"
+#include "platform/date.h"
+#include "print/printer.h"
+#include "print/report_runner.h"
+#include "term/keys.h"
+
+namespace app {
+namespace {
+
+void (*g_port_line)(App&) = nullptr;
+
+void port_line(App& app) {
+  if (g_port_line) g_port_line(app);
+}
+
+struct Prompt {
+  int row, col;
+  const char* text;
+  const char* message;
+};
+
+struct MenuScreen {
+  int title_left, title_right, title_col;
+  const char* title;
+  std::vector<Prompt> prompts;
+};
+
+const MenuScreen kGuestMenu{
+    25, 54, 27, "GUEST LIST RELATED REPORTS",
+    {{8, 25, "1.- LIST OF ALL WEDDING GUESTS ", "          LISTS ALL INVITED WEDDING GUESTS             "},
+     {9, 25, "2.- LIST OF GUESTS WITH AN RSVP", "       LISTS ONLY GUESTS WHO HAVE SENT AN RSVP         "},
+     {10, 25, "3.- LIST OF BRIDE AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE BRIDE'S SIDE         "},
+     {11, 25, "4.- LIST OF GROOM AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE GROOM'S SIDE         "}}};
+
+const MenuScreen kCostMenu{
+    28, 51, 30, "COST RELATED REPORTS",
+    {{10, 26, "1.- LIST COSTS BY DATE       ", "LISTS COSTS ACCORDING TO THE DATE OF THE PURCHASE"},
+     {11, 26, "2.- LIST COSTS ALPHABETICALLY", "LISTS COSTS ALPHABETICALLY BY THE ITEM PURCHASED"}}};
+
+const MenuScreen kDatesMenu{
+    19, 61, 21, "REPORTS ASSOCIATED WITH IMPORTANT DATES",
+    {{10, 31, "1.- LIST ALL DATES", "LISTS ALL OF THE IMPORTANT DATES YOU HAVE ENTERED"},
+     {11, 31, "2.- LIST ONE MONTH", "LISTS IMPORTANT DATES FOR A PARTICULAR MONTH"}}};
+
+const MenuScreen kDestinationMenu{
+    29, 51, 31, "REPORT DESTINATION",
+    {{8, 30, "1.- REPORT TO PRINTER", "    DIRECTS THE REPORT TO THE PRINTER      "},
+     {9, 30, "2.- REPORT TO SCREEN ", "   DIRECTS THE REPORT TO THE SCREEN ONLY   "},
+     {10, 30, "3.- REPORT TO FILE   ", "       DIRECTS THE REPORT TO A FILE        "},
+     {11, 30, "4.- PRINTER OPTIONS  ", "    ALLOWS YOU TO SELECT A PRINTER PORT    "}}};
+
+const char* const kMonths[12] = {"A.- JANUARY   ", "B.- FEBRUARY  ", "C.- MARCH     ", "D.- APRIL     ",
+                                 "E.- MAY       ", "F.- JUNE      ", "G.- JULY      ", "H.- AUGUST    ",
+                                 "I.- SEPTEMBER ", "J.- OCTOBER   ", "K.- NOVEMBER  ", "L.- DECEMBER  "};
+const char* const kMonthMessage = "CHOOSE A MONTH, OR PRESS THE ESCAPE KEY TO ABORT";
+
+bool escaped(App& app) { return app.con().last_key() == wp::key::Esc; }
+
+// The look the variant menus and the destination menu share; `extra`
+// draws what a menu adds before its prompts.  Returns the choice, 0 on Esc.
+template <class Extra>
+int run_menu(App& app, const MenuScreen& m, Extra extra) {
+  auto& scr = app.scr();
+  app.color(app.g.COLOR_COMP);
+  scr.double_box(0, 0, 20, 79);
+  app.color(app.g.HELP_TEXT);
+  scr.double_box(3, m.title_left, 5, m.title_right);
+  scr.say(4, m.title_col, m.title);
+  app.color(app.g.COLOR_COMP);
+  scr.single_box(17, 1, 19, 78);
+  scr.say(18, 5, "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
+  scr.put(18, 13, 24);
+  scr.put(18, 14, 25);
+  scr.say(20, 24, std::string(30, ' '));
+  extra();
+  for (const auto& p : m.prompts) wi::MENU_PROMPT(app.ui, p.row, p.col, p.text, p.message);
+  int choice = 1;
+  return wi::MENU_CHOOSE(app.ui, choice);
+}
+
+int run_menu(App& app, const MenuScreen& m) {
+  return run_menu(app, m, [] {});
+}
+
+void guest_reports(App& app) {
+  open_table(app, GUESTS);
+  app.cls();
+  port_line(app);
+  int choice = run_menu(app, kGuestMenu);
+  app.cls();
+  if (escaped(app) || choice == 0) return;
+  static const ReportSpec runs[4] = {
+      {"aguests", "", "", "AGUESTS.RPT", false, {}},
+      {"rguests", "G_ACCEPT", "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
+      {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}},
+      {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}},
+  };
+  auto d = static_cast<Destination>(PRINT_MENU(app));
+  run_on(app, d, runs[choice - 1]);
+}
+
+void rebuild_cost_index(App& app, const char* key, const char* file) {
+  table_of(app, COSTS).index_on(key, index_path(app, file));
+}
+
+void cost_reports(App& app) {
+  open_table(app, COSTS);
+  app.cls();
+  port_line(app);
+  int choice = 0;
+  while (choice != 1 && choice != 2 && !escaped(app)) {
+    choice = run_menu(app, kCostMenu);
+    app.cls();
+    if (escaped(app) || choice == 0) break;
+    if (choice == 1) rebuild_cost_index(app, "c_date", "dcosts");
+    else rebuild_cost_index(app, "UPPER(c_item)", "costs");
+    int d = PRINT_MENU(app);
+    if (escaped(app) || d == 0) break;
+    run_on(app, static_cast<Destination>(d), {"wcosts", "", "", "WCOSTS.RPT", false, {}});
+    rebuild_cost_index(app, "UPPER(c_item)", "costs");
+  }
+}
+
+void dates_reports(App& app) {
+  app.cls();
+  open_table(app, DATES);
+  port_line(app);
+  int choice = 0;
+  while (choice != 1 && choice != 2 && !escaped(app)) {
+    choice = run_menu(app, kDatesMenu);
+    app.cls();
+  }
+  if (escaped(app)) return;
+  if (choice == 1) {
+    auto d = static_cast<Destination>(PRINT_MENU(app));
+    run_on(app, d, {"dates", "", "", "DATES.RPT", true, {}});
+  } else if (choice == 2) {
+    ONE_MONTH(app);
+  }
+}
+
+void simple_report(App& app, TableId table, const ReportSpec& spec) {
+  open_table(app, table);
+  app.cls();
+  if (table == WPARTY) port_line(app);
+  auto d = static_cast<Destination>(PRINT_MENU(app));
+  run_on(app, d, spec);
+}
+
+}  // namespace
+
+void set_port_line(void (*check_psel)(App&)) { g_port_line = check_psel; }
+
+void run_on(App& app, Destination dest, const ReportSpec& spec) {
+  if (dest == Destination::None) return;
+  if (dest == Destination::Printer) {
+    if (spec.printer_required && !CHECK_PRN(app)) return;
+    app.cls();
+    CHECK_PRN(app);
+  }
+  app.cls();
+  std::string name = spec.form;
+  for (auto& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  DestinationSink sink(app, dest, spec.file, name);
+  if (!sink.open()) return;
+  ReportRun run;
+  run.form = spec.form;
+  run.filter = spec.filter;
+  run.heading = spec.heading;
+  run.vars = spec.vars;
+  RunResult r = run_report(app, run, sink);
+  if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
+  if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
+  sink.finish();
+  if (dest == Destination::Screen) press_any_key(app, sink.screen_row());
+}
+
+int PRINT_MENU(App& app) {
+  app.cls();
+  port_line(app);
+  int choice = run_menu(app, kDestinationMenu, [&app] {
+    app.color(app.g.HELP_TEXT);
+    app.scr().say(15, 18, "USE THE ESCAPE KEY TO PAUSE/ABORT THE REPORT");
+    app.color(app.g.COLOR_COMP);
+  });
+  if (choice == 4) {
+    app.cls();
+    SET_PRINT(app);
+    choice = 1;
+  }
+  if (escaped(app)) return 0;
+  return choice;
+}
+
+void ONE_MONTH(App& app) {
+  auto& scr = app.scr();
+  app.cls();
+  port_line(app);
+  int level = 0;
+  app.color(app.g.COLOR_COMP);
+  scr.double_box(2, 0, 22, 79);
+  app.color(app.g.HELP_TEXT);
+  scr.single_box(19, 1, 21, 78);
+  scr.double_box(3, 32, 5, 50);
+  scr.say(4, 35, "MONTHES MENU");
+  app.color(app.g.COLOR_COMP);
+  for (int m = 0; m < 12; ++m)
+    wi::MENU_PROMPT(app.ui, 9 + m % 6, m < 6 ? 28 : 43, kMonths[m], kMonthMessage);
+  level = wi::MENU_CHOOSE(app.ui, level, "LEVEL");
+  if (level == 0) return;
+
+  int y = 0, mo = 0, d = 0;
+  wp::date::to_ymd(app.today(), y, mo, d);
+  std::string year = std::to_string(y);
+  year = wp::pad_right(std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year, 4);
+  scr.say(16, 15, "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
+  wi::GET(app.ui, wi::text_var(16, 61, year, 4, "9999", "DESIRED_YE"));
+  wi::FORM_READ(app.ui);
+  wi::CLEAR_GETS(app.ui);
+
+  // From the 1st to the last day of the month; a year that is no year
+  // matches no date.
+  int chosen = std::atoi(wp::trim_both(year).c_str());
+  ReportSpec spec{"dates", "D_DATE >= M->START_DATE .AND. D_DATE <= M->END_DATE", "", "DATES.RPT", false, {}};
+  int32_t first = chosen >= 1 && chosen <= 9999 ? wp::date::from_ymd(chosen, level, 1) : 0;
+  int32_t last = first ? wp::date::from_ymd(chosen, level, wp::date::days_in_month(chosen, level)) : 0;
+  spec.vars["START_DATE"] = wp::Value::D(first ? first : 1);
+  spec.vars["END_DATE"] = wp::Value::D(last);
+
+  app.cls();
+  auto dest = static_cast<Destination>(PRINT_MENU(app));
+  run_on(app, dest, spec);
+}
+
+void REPORT(App& app, int n) {
+  auto& set = app.sys.set();
+  set.message_row = 20;
+  set.message_center = true;
+  app.con().unbind(wp::key::Left);
+  app.con().unbind(wp::key::Right);
+  // An Esc from before (the entry may have been chosen with the mouse)
+  // must not end the report's menus.
+  app.con().set_last_key(0);
+  app.cls();
+  app.db().flush_all();
+  switch (n) {
+    case 1: guest_reports(app); break;
+    case 2: simple_report(app, WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}); break;
+    case 3: cost_reports(app); break;
+    case 4: simple_report(app, GUESTS, {"wgifts", "G_W_GIFT", "", "WGIFTS.RPT", false, {}}); break;
+    case 5: simple_report(app, GUESTS, {"sgifts", "G_S_GIFT", "", "SGIFTS.RPT", true, {}}); break;
+    case 6: dates_reports(app); break;
+    case 7:
+      simple_report(app, GUESTS,
+                    {"tables", ".NOT. G_TBLID = \"NONE\" .AND. .NOT. EMPTY(G_TBLID)", "", "TABLES.RPT", true, {}});
+      break;
+    default: break;
+  }
+  set.message_row = 22;
+  set.message_center = true;
+  app.cls();
+}
+
+}  // namespace app

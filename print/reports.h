@@ -1,0 +1,47 @@
+// The REPORTS menu's entries: REPORT(n) with its variant menus, the report
+// destination menu PRINT_MENU, and the one-month listing of important
+// dates ONE_MONTH (called from the calendar's dates menu as well).
+#pragma once
+#include <map>
+#include <string>
+
+#include "db/value.h"
+#include "print/report_out.h"
+
+namespace app {
+class App;
+
+// One entry of the REPORTS menu, n from 1 to 7; returns to the menu with
+// the message row back on 22 and the screen cleared.
+void REPORT(App& app, int n);
+
+// The destination menu: 1 printer, 2 screen, 3 file, 0 when left with Esc
+// ("4.- PRINTER OPTIONS" runs the printer options and then means 1).
+int PRINT_MENU(App& app);
+
+// The one-month listing: a month menu, a year, a destination, then the
+// important dates of that month in date order through the definition
+// "dates".  Expects the DATES table open, selected and in date order (as
+// the dates reports menu leaves it).
+void ONE_MONTH(App& app);
+
+// The selected-printer-port line at the foot of the screen belongs to the
+// status panel (CHECK_PSEL, above this folder); the program hands it in at
+// start.  Until then no port line is drawn.
+void set_port_line(void (*check_psel)(App&));
+
+// One report run: its definition, record filter, heading, output file and
+// whether a printer that is not ready stops it ("required") or only warns.
+struct ReportSpec {
+  std::string form;
+  std::string filter;
+  std::string heading;
+  std::string file;  // "AGUESTS.RPT" ...
+  bool printer_required = false;
+  std::map<std::string, wp::Value> vars;
+};
+// Run one report on a destination over the selected table, with the
+// printer check, the wait after a screen run, and the output file.
+void run_on(App& app, Destination dest, const ReportSpec& spec);
+
+}  // namespace app

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real program in tmux at 80x25: two guests added through the menu,
+# then "1.- LIST OF ALL WEDDING GUESTS " to the screen and to a file; the
+# screen shows the guests and their total and waits for a key, and
+# AGUESTS.RPT holds the same lines.
+set -uo pipefail
+export LC_ALL=C.UTF-8
+. "$(dirname "$0")/e2e_lib.sh"
+e2e_init reports
+data="$E2E_TMP/data"
+mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+
+e2e_start "$data" "$E2E_BINARY_DIR/wedding"
+e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
+
+type_field() { e2e_keys -l "$1"; e2e_keys Enter; }
+
+e2e_keys Enter 1
+e2e_wait_for " ADD WEDDING GUESTS" 5 || e2e_fail "add form did not appear"
+for v in "Adams" "Mr and Mrs Adams" "John and Mary" "12 Oak St" "Boston" "MA" "02101" \
+         "6175551234" "6175559876" "b" "y" "2"; do
+  type_field "$v"
+done
+e2e_keys C-w
+sleep 0.3
+for v in "Brown" "Ms Ann Brown" "Ann" "9 Elm Rd" "Salem" "MA" "01970" \
+         "9785550000" "" "g" "n" "3"; do
+  type_field "$v"
+done
+e2e_keys C-w
+sleep 0.3
+e2e_keys Escape
+e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "add flow did not return to the menu"
+
+# REPORTS, 1.WEDDING GUESTS, all guests, to the screen.
+e2e_keys Right Right Enter 1
+e2e_wait_for "GUEST LIST RELATED REPORTS" 5 || e2e_fail "guest reports menu did not appear"
+e2e_keys 1
+e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear"
+e2e_keys 2
+e2e_wait_for "Press any key to continue..." 10 || e2e_fail "screen run did not end with its prompt"
+screen=$(e2e_capture)
+for want in "LIST OF ALL WEDDING GUESTS" "Mr and Mrs Adams" "12 Oak St" "Boston, MA 02101" \
+            "(617)555-1234" "Ms Ann Brown" "*** Total ***"; do
+  grep -qF -- "$want" <<<"$screen" || e2e_fail "screen lacks \"$want\""
+done
+grep -qE '^ +5$' <<<"$screen" || e2e_fail "screen lacks the total of 5 persons"
+e2e_keys x
+e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "report did not return to the menu"
+
+# The same report to a file.
+e2e_keys Enter 1
+e2e_wait_for "GUEST LIST RELATED REPORTS" 5 || e2e_fail "guest reports menu did not come back"
+e2e_keys 1
+e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not come back"
+e2e_keys 3
+e2e_wait_for "SELECTED PRINTER PORT" 10 || e2e_fail "file run did not return to the menu"
+[ -f "$data/AGUESTS.RPT" ] || e2e_fail "AGUESTS.RPT was not written"
+for want in "Mr and Mrs Adams" "Ms Ann Brown" "Boston, MA 02101" "*** Total ***"; do
+  grep -qF -- "$want" "$data/AGUESTS.RPT" || e2e_fail "AGUESTS.RPT lacks \"$want\""
+done
+# Every line of the file scrolled over the screen as well.
+while IFS= read -r line; do
+  line=${line%$'\f'}
+  line=${line#$'\f'}
+  [ -z "${line// /}" ] && continue
+  grep -qF -- "$line" <<<"$screen" || e2e_fail "file line not on the screen: $line"
+done < "$data/AGUESTS.RPT"
+
+e2e_keys Escape
+code=$(e2e_wait_exit 15) || e2e_fail "program did not end"
+[ "$code" = 0 ] || e2e_fail "exit code $code"
+echo PASS

@@ -1,0 +1,413 @@
+// The seven reports driven with scripted keys: variant and destination
+// menus, the RSVP and seating filters, the two cost orders, the one-month
+// listing, Esc during a run, printer jobs, and report files replaced whole.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "data/openers.h"
+#include "platform/date.h"
+#include "platform/files.h"
+#include "print/report_defs.h"
+#include "print/reports.h"
+
+namespace {
+
+using fixture::AppFixture;
+namespace key = wp::key;
+
+struct ReportFixture : AppFixture {
+  ReportFixture() {
+    for (const auto& f : app::shipped_forms())
+      wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + f.name + ".frm",
+                          dir.file(f.name + ".frm"));
+    app::set_job_channel([this](app::App&, const std::string& title, const std::string& text, std::string&) {
+      jobs.push_back({title, text});
+      return true;
+    });
+  }
+  ~ReportFixture() { app::set_job_channel(nullptr); }
+
+  void guest(const std::string& lname, const std::string& fname, bool accept, int number,
+             const std::string& tblid = "NONE") {
+    add_guest(lname, fname, " ", number, tblid);
+    auto& t = *app().db().table(1);
+    t.put("G_ACCEPT", wp::Value::L(accept));
+    t.flush();
+  }
+  void cost(const std::string& item, double amount, int32_t date) {
+    auto& db = app().db();
+    db.select(3);
+    if (!db.table(3)) db.use("costs.dbf", "COSTS", true);
+    auto& t = db.current();
+    t.append_blank();
+    t.put("C_ITEM", wp::Value::C(item));
+    t.put("C_COST", wp::Value::N(amount));
+    t.put("C_BNAME", wp::Value::C("SHOP " + item));
+    t.put("C_DATE", wp::Value::D(date));
+    t.flush();
+  }
+  void event(int32_t date, const std::string& memo) {
+    auto& db = app().db();
+    db.select(4);
+    if (!db.table(4)) db.use("dates.dbf", "DATES", true);
+    auto& t = db.current();
+    t.append_blank();
+    t.put("D_DATE", wp::Value::D(date));
+    t.put("D_MEMO", wp::Value::C(memo));
+    t.flush();
+  }
+  void report(int n) {
+    app().db().close_all();
+    app::REPORT(app(), n);
+  }
+  // The file's lines, form feeds left out.
+  std::vector<std::string> file_lines(const std::string& name) {
+    std::string text = wp::fs::read_all(dir.file(name));
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+      if (c == '\f') continue;
+      if (c == '\n') {
+        out.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    return out;
+  }
+  // Shown rows from the top, trimmed, down to the last non-blank one.
+  std::vector<std::string> shown_rows() {
+    std::vector<std::string> rows;
+    for (int r = 0; r < wp::kRows; ++r) rows.push_back(wp::trim_right(row(r)));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+  bool file_has(const std::string& name, const std::string& text) {
+    return wp::fs::read_all(dir.file(name)).find(text) != std::string::npos;
+  }
+  struct Job { std::string title, text; };
+  std::vector<Job> jobs;
+};
+
+int32_t ymd(int y, int m, int d) { return wp::date::from_ymd(y, m, d); }
+
+TEST(Reports, RsvpToTheScreenShowsOnlyAcceptedGuestsUnderItsHeadingThenWaits) {
+  ReportFixture f;
+  f.guest("SMITH", "MR JOHN SMITH", true, 2);
+  f.guest("JONES", "MS JANE JONES", false, 1);
+  std::vector<std::string> screen;
+  f.be.keys("22").pause(1).then([&] { screen = f.shown_rows(); }).key('x');
+  f.report(1);
+  std::string all;
+  for (auto& s : screen) all += s + "\n";
+  EXPECT_NE(all.find("GUESTS WHO HAVE SENT BACK AN RSVP"), std::string::npos) << all;
+  EXPECT_NE(all.find("MR JOHN SMITH"), std::string::npos) << all;
+  EXPECT_EQ(all.find("MS JANE JONES"), std::string::npos) << all;
+  ASSERT_FALSE(screen.empty());
+  EXPECT_EQ(screen.back(), "Press any key to continue...");
+  EXPECT_TRUE(f.be.script_empty());
+  // Back on the menu's settings, screen cleared.
+  EXPECT_EQ(f.app().sys.set().message_row, 22);
+  EXPECT_FALSE(f.app().con().is_bound(key::Left));
+  EXPECT_FALSE(f.app().con().is_bound(key::Right));
+  EXPECT_EQ(f.now(0), std::string(80, ' '));
+}
+
+TEST(Reports, GuestMenuAndDestinationMenuLook) {
+  ReportFixture f;
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 27, 26), "GUEST LIST RELATED REPORTS");
+    EXPECT_EQ(f.row(10, 25, 31), "3.- LIST OF BRIDE AFFILIATIONS ");
+    EXPECT_EQ(f.row(18, 5, 8), "USE THE ");
+    EXPECT_EQ(f.shown().at(18, 13).ch, 24);
+    EXPECT_EQ(f.shown().at(18, 14).ch, 25);
+    EXPECT_EQ(f.shown().at(4, 27).attr, 0x1B);  // HELP_TEXT
+    EXPECT_NE(f.row(20).find("LISTS ALL INVITED WEDDING GUESTS"), std::string::npos);
+  });
+  f.be.key('1').then([&] {
+    EXPECT_EQ(f.row(4, 31, 18), "REPORT DESTINATION");
+    EXPECT_EQ(f.row(15, 18, 44), "USE THE ESCAPE KEY TO PAUSE/ABORT THE REPORT");
+    EXPECT_EQ(f.row(11, 30, 21), "4.- PRINTER OPTIONS  ");
+  });
+  f.be.key(key::Esc);
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_TRUE(f.jobs.empty());
+  EXPECT_FALSE(wp::fs::exists(f.dir.path(), "AGUESTS.RPT"));
+}
+
+TEST(Reports, AffiliationReportsTakeOnlyTheirSide) {
+  ReportFixture f;
+  f.add_guest("B1", "BRIDE FRIEND", "B", 1);
+  f.add_guest("G1", "GROOM FRIEND", "G", 1);
+  f.add_guest("N1", "NOBODY IN PARTICULAR", " ", 1);
+  f.be.keys("33");
+  f.report(1);
+  f.be.keys("43");
+  f.report(1);
+  EXPECT_TRUE(f.file_has("BGUESTS.RPT", "BRIDE FRIEND"));
+  EXPECT_FALSE(f.file_has("BGUESTS.RPT", "GROOM FRIEND"));
+  EXPECT_FALSE(f.file_has("BGUESTS.RPT", "NOBODY"));
+  EXPECT_TRUE(f.file_has("GGUESTS.RPT", "GROOM FRIEND"));
+  EXPECT_FALSE(f.file_has("GGUESTS.RPT", "BRIDE FRIEND"));
+}
+
+TEST(Reports, SeatingLeavesOutNoneAndBlankTablesInNameOrderWithTotal) {
+  ReportFixture f;
+  f.guest("ZED", "MR ZED", false, 2, "T1");
+  f.guest("ADAMS", "MS ADAMS", false, 1, "T2");
+  f.guest("NOBODY", "MR NOBODY", false, 5, "NONE");
+  f.guest("BLANK", "MR BLANK", false, 7, " ");
+  f.be.key('3');
+  f.report(7);
+  auto lines = f.file_lines("TABLES.RPT");
+  std::vector<std::string> body;
+  for (auto& l : lines)
+    if (l.find("MR ") != std::string::npos || l.find("MS ") != std::string::npos) body.push_back(l);
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[0].substr(0, 5), "ADAMS");
+  EXPECT_NE(body[0].find("T2"), std::string::npos);
+  EXPECT_EQ(body[1].substr(0, 3), "ZED");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "*** Total ***");
+  EXPECT_EQ(wp::trim_both(lines.back()), "3");
+}
+
+TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
+  ReportFixture f;
+  f.cost("CAKE", 300, ymd(2024, 5, 2));
+  f.cost("BAND", 1200.5, ymd(2024, 7, 1));
+  f.cost("ALTAR FLOWERS", 99.99, ymd(2024, 6, 1));
+  auto items = [&] {
+    std::vector<std::string> v;
+    for (auto& l : f.file_lines("WCOSTS.RPT"))
+      for (const char* it : {"CAKE", "BAND", "ALTAR FLOWERS"})
+        if (l.rfind(it, 0) == 0) v.push_back(it);
+    return v;
+  };
+  f.be.keys("13");
+  f.report(3);
+  auto by_date = f.file_lines("WCOSTS.RPT");
+  EXPECT_EQ(items(), (std::vector<std::string>{"CAKE", "ALTAR FLOWERS", "BAND"}));
+  EXPECT_EQ(wp::trim_both(by_date.back()), "1600.49");
+  // Back in item order afterwards.
+  EXPECT_EQ(app::table_of(f.app(), app::COSTS).index_key(app::table_of(f.app(), app::COSTS).order()),
+            "UPPER(c_item)");
+  f.be.keys("23");
+  f.report(3);
+  EXPECT_EQ(items(), (std::vector<std::string>{"ALTAR FLOWERS", "BAND", "CAKE"}));
+  auto by_item = f.file_lines("WCOSTS.RPT");
+  std::sort(by_date.begin(), by_date.end());
+  std::sort(by_item.begin(), by_item.end());
+  EXPECT_EQ(by_date, by_item);
+}
+
+TEST(Reports, FileRunHoldsWhatScrolledAndTheNextRunReplacesIt) {
+  ReportFixture f;
+  f.event(ymd(2024, 6, 1), "RESERVE THE HALL");
+  f.event(ymd(2024, 5, 1), "ORDER THE INVITATIONS AND SEND THEM OUT TO EVERY GUEST ON THE LIST BEFORE THE END OF THE MONTH");
+  std::vector<std::string> screen;
+  f.be.keys("13");
+  f.report(6);
+  // A file run does not wait; the same run to the screen shows its lines.
+  auto file = f.file_lines("DATES.RPT");
+  f.be.keys("12").pause(1).then([&] { screen = f.shown_rows(); }).key('x');
+  f.report(6);
+  ASSERT_FALSE(screen.empty());
+  screen.pop_back();  // "Press any key to continue..."
+  EXPECT_EQ(screen, file);
+  EXPECT_NE(std::find(file.begin(), file.end(), std::string(10 + 1 + 9 + 1, ' ') + "THE LIST BEFORE THE END OF THE MONTH"),
+            file.end()) << "the memo goes on in its column";
+  f.event(ymd(2024, 7, 4), "FIREWORKS");
+  f.be.keys("13");
+  f.report(6);
+  EXPECT_TRUE(f.file_has("DATES.RPT", "FIREWORKS"));
+  EXPECT_EQ(std::count(file.begin(), file.end(), "Page No.     1"), 1);
+  EXPECT_EQ(f.file_lines("DATES.RPT").size(), file.size() + 2);  // one more event, double spaced
+  for (auto& e : std::filesystem::directory_iterator(f.dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".new"), std::string::npos) << e.path();
+}
+
+TEST(Reports, OneMonthTakesExactlyThatMonthOfThatYear) {
+  ReportFixture f;
+  f.event(ymd(2023, 6, 1), "LAST YEAR");
+  f.event(ymd(2024, 6, 1), "FIRST OF JUNE");
+  f.event(ymd(2024, 6, 30), "LAST OF JUNE");
+  f.event(ymd(2025, 6, 30), "NEXT YEAR");
+  f.event(ymd(2024, 7, 1), "JULY");
+  f.event(ymd(2024, 5, 31), "MAY");
+  f.be.keys("2").then([&] {
+    EXPECT_EQ(f.row(4, 35, 12), "MONTHES MENU");
+    EXPECT_EQ(f.row(14, 28, 14), "F.- JUNE      ");
+    EXPECT_EQ(f.row(14, 43, 14), "L.- DECEMBER  ");
+  });
+  f.be.keys("F").then([&] {
+    EXPECT_EQ(f.row(16, 15, 45), "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
+  });
+  f.be.keys("2024\r3");
+  f.report(6);
+  for (const char* in : {"FIRST OF JUNE", "LAST OF JUNE"}) EXPECT_TRUE(f.file_has("DATES.RPT", in)) << in;
+  for (const char* out : {"LAST YEAR", "NEXT YEAR", "JULY", "MAY"}) EXPECT_FALSE(f.file_has("DATES.RPT", out)) << out;
+
+  // The year offered is this year.
+  f.app().db().close_all();
+  f.be.fake_clock().set(ymd(2025, 1, 10));
+  f.be.keys("2F\r3");
+  f.report(6);
+  EXPECT_TRUE(f.file_has("DATES.RPT", "NEXT YEAR"));
+  EXPECT_FALSE(f.file_has("DATES.RPT", "JUNE"));
+}
+
+// Esc and Y stops a long run; Esc and another answer goes on.
+TEST(Reports, EscThenYAbortsAndEscThenAnotherKeyContinues) {
+  for (bool abort : {true, false}) {
+    ReportFixture f;
+    for (int i = 0; i < 60; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i));
+    f.be.keys("13").key(key::Esc).then([&] {
+      EXPECT_NE(f.row(2).find("IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY"), std::string::npos);
+    });
+    f.be.keys(abort ? "y\r" : "n\r");
+    f.report(1);
+    EXPECT_TRUE(f.be.script_empty());
+    // Esc is read before the first record; an abort leaves an empty report.
+    EXPECT_EQ(f.file_has("AGUESTS.RPT", "Page No."), !abort);
+    EXPECT_EQ(f.file_has("AGUESTS.RPT", "GUEST 159"), !abort);
+    EXPECT_EQ(f.file_has("AGUESTS.RPT", "*** Total ***"), !abort);
+  }
+}
+
+TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
+  ReportFixture f;
+  for (int i = 0; i < 70; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
+  f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
+  f.report(1);
+  ASSERT_EQ(f.jobs.size(), 1u);
+  EXPECT_EQ(f.jobs[0].title, "AGUESTS");
+  const std::string& job = f.jobs[0].text;
+  EXPECT_NE(job.find("GUEST 100"), std::string::npos);
+  EXPECT_NE(job.find("GUEST 169"), std::string::npos);
+  EXPECT_NE(job.find("\f"), std::string::npos) << "70 guests take two pages";
+  EXPECT_EQ(job.back(), '\f');
+  EXPECT_NE(job.find("*** Total ***\r\n"), std::string::npos);
+
+  f.be.clear_script();
+  f.be.keys("11").key(key::Esc).keys("Y\r");
+  f.report(1);
+  ASSERT_EQ(f.jobs.size(), 2u);
+  EXPECT_EQ(f.jobs[1].text.find("GUEST 169"), std::string::npos);
+  EXPECT_EQ(f.jobs[1].text.back(), '\f');
+}
+
+TEST(Reports, PrinterNotReadyStopsTheReportsThatRequireIt) {
+  ReportFixture f;
+  f.guest("ZED", "MR ZED", false, 2, "T1");
+  f.be.key('1').pause(1).key('x');  // the not-ready warning waits for a key
+  f.report(7);
+  EXPECT_TRUE(f.jobs.empty());
+}
+
+TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
+  ReportFixture f;
+  f.add_guest("A", "MR A");
+  std::filesystem::create_directory(f.dir.file("AGUESTS.RPT"));
+  f.be.keys("13").then([&] {
+    EXPECT_NE(f.row(11).find("THE REPORT FILE AGUESTS.RPT CANNOT BE CREATED"), std::string::npos) << f.be.dump();
+    EXPECT_NE(f.row(13).find("PRESS ANY KEY TO CONTINUE"), std::string::npos);
+  }).key('x');
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_TRUE(std::filesystem::is_directory(f.dir.file("AGUESTS.RPT")));
+}
+
+// A death while the new file is being put in place leaves the old report
+// whole; the finished run leaves the new one.
+TEST(ReportsDeathTest, TheOldFileStaysWholeUntilTheNewOneIsComplete) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ReportFixture f;
+  f.add_guest("A", "MR OLD");
+  f.be.keys("13");
+  f.report(1);
+  std::string old = wp::fs::read_all(f.dir.file("AGUESTS.RPT"));
+  f.add_guest("B", "MR NEW");
+  EXPECT_EXIT(
+      {
+        wp::fs::set_crash_hook([](const char* tag) {
+          if (std::string(tag) == "report-file") ::_exit(7);
+        });
+        f.be.keys("13");
+        f.report(1);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(7), "");
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("AGUESTS.RPT")), old);
+  f.be.clear_script();
+  f.be.keys("13");
+  f.report(1);
+  EXPECT_TRUE(f.file_has("AGUESTS.RPT", "MR NEW"));
+}
+
+}  // namespace
+
+namespace {
+
+// A run longer than the screen leaves its last 24 lines above the prompt.
+TEST(Reports, ALongScreenRunScrollsAndEndsWithItsLastLines) {
+  ReportFixture f;
+  for (int i = 0; i < 40; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
+  f.be.keys("13");
+  f.report(1);
+  auto file = f.file_lines("AGUESTS.RPT");
+  ASSERT_GT(file.size(), 30u);
+  std::vector<std::string> screen;
+  f.be.keys("12").pause(1).then([&] {
+    for (int r = 0; r < wp::kRows; ++r) screen.push_back(wp::trim_right(f.row(r)));
+  }).key('x');
+  f.report(1);
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen.back(), "Press any key to continue...");
+  std::vector<std::string> tail(file.end() - 24, file.end());
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.end() - 1), tail);
+}
+
+}  // namespace
+
+namespace {
+
+// "4.- PRINTER OPTIONS" runs the options screen and then prints.
+TEST(Reports, PrinterOptionsThenPrints) {
+  ReportFixture f;
+  f.add_guest("A", "MR A", "B", 1);
+  f.be.keys("14").pause(1).key('x');  // a key for the printer's warning, when it shows one
+  f.report(1);
+  ASSERT_EQ(f.jobs.size(), 1u);
+  EXPECT_NE(f.jobs[0].text.find("MR A"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The REPORTS pad's entries 1 to 7 each open their report's first screen.
+TEST(Reports, MenuEntriesRunTheirReports) {
+  const std::vector<std::pair<int, std::string>> cases = {
+      {1, "GUEST LIST RELATED REPORTS"}, {2, "REPORT DESTINATION"}, {3, "COST RELATED REPORTS"},
+      {4, "REPORT DESTINATION"},         {5, "REPORT DESTINATION"}, {6, "REPORTS ASSOCIATED WITH IMPORTANT DATES"},
+      {7, "REPORT DESTINATION"}};
+  for (const auto& [n, title] : cases) {
+    ReportFixture f;
+    app::Menu menu = app::menu_tree(f.app());
+    const auto& pad = menu[2];
+    ASSERT_EQ(pad.title, "REPORTS");
+    bool seen = false;
+    f.be.then([&] { seen = f.row(4).find(title) != std::string::npos; }).key(key::Esc);
+    pad.items[static_cast<size_t>(n - 1)].action();
+    EXPECT_TRUE(seen) << n << "\n" << f.be.dump();
+    EXPECT_TRUE(f.be.script_empty()) << n;
+  }
+}
+
+}  // namespace
