@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "data/months.h"
 #include "data/openers.h"
 #include "input/form.h"
 #include "input/menu.h"
@@ -56,10 +57,6 @@ const MenuScreen kDestinationMenu{
      {10, 30, "3.- REPORT TO FILE   ", "       DIRECTS THE REPORT TO A FILE        "},
      {11, 30, "4.- PRINTER OPTIONS  ", "    ALLOWS YOU TO SELECT A PRINTER PORT    "}}};
 
-const char* const kMonths[12] = {"A.- JANUARY   ", "B.- FEBRUARY  ", "C.- MARCH     ", "D.- APRIL     ",
-                                 "E.- MAY       ", "F.- JUNE      ", "G.- JULY      ", "H.- AUGUST    ",
-                                 "I.- SEPTEMBER ", "J.- OCTOBER   ", "K.- NOVEMBER  ", "L.- DECEMBER  "};
-const char* const kMonthMessage = "CHOOSE A MONTH, OR PRESS THE ESCAPE KEY TO ABORT";
 
 bool escaped(App& app) { return app.con().last_key() == wp::key::Esc; }
 
@@ -211,26 +208,21 @@ void ONE_MONTH(App& app) {
   scr.double_box(3, 32, 5, 50);
   scr.say(4, 35, "MONTHES MENU");
   app.color(app.g.COLOR_COMP);
-  for (int m = 0; m < 12; ++m)
-    wi::MENU_PROMPT(app.ui, 9 + m % 6, m < 6 ? 28 : 43, kMonths[m], kMonthMessage);
-  level = wi::MENU_CHOOSE(app.ui, level, "LEVEL");
-  if (level == 0) return;
-
-  int y = 0, mo = 0, d = 0;
-  wp::date::to_ymd(app.today(), y, mo, d);
-  std::string year = std::to_string(y);
-  year = wp::pad_right(std::string(year.size() < 4 ? 4 - year.size() : 0, '0') + year, 4);
-  scr.say(16, 15, "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
-  wi::GET(app.ui, wi::text_var(16, 61, year, 4, "9999", "DESIRED_YE"));
-  wi::FORM_READ(app.ui);
-  wi::CLEAR_GETS(app.ui);
+  month_prompts(app);
+  MonthPick pick;
+  pick.month = wi::MENU_CHOOSE(app.ui, level, "LEVEL");
+  if (pick.month == 0) return;
+  ask_year(app, pick);
 
   // From the 1st to the last day of the month; a year that is no year
   // matches no date.
-  int chosen = std::atoi(wp::trim_both(year).c_str());
   ReportSpec spec{"dates", "D_DATE >= M->START_DATE .AND. D_DATE <= M->END_DATE", "", "DATES.RPT", false, {}};
-  int32_t first = chosen >= 1 && chosen <= 9999 ? wp::date::from_ymd(chosen, level, 1) : 0;
-  int32_t last = first ? wp::date::from_ymd(chosen, level, wp::date::days_in_month(chosen, level)) : 0;
+  int32_t first = 0, last = 0;
+  if (pick.usable()) {
+    const int y = std::stoi(pick.year);
+    first = wp::date::from_ymd(y, pick.month, 1);
+    last = wp::date::from_ymd(y, pick.month, wp::date::days_in_month(y, pick.month));
+  }
   spec.vars["START_DATE"] = wp::Value::D(first ? first : 1);
   spec.vars["END_DATE"] = wp::Value::D(last);
 
