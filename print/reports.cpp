@@ -93,7 +93,7 @@ void guest_reports(App& app) {
   int choice = run_menu(app, kGuestMenu);
   app.cls();
   if (escaped(app) || choice == 0) return;
-  static const ReportSpec runs[4] = {
+  static const ReportOrder runs[4] = {
       {"aguests", "", "", "AGUESTS.RPT", false, {}},
       {"rguests", "G_ACCEPT", "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
       {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}},
@@ -143,35 +143,35 @@ void dates_reports(App& app) {
   }
 }
 
-void simple_report(App& app, TableId table, const ReportSpec& spec) {
+void simple_report(App& app, TableId table, const ReportOrder& order) {
   open_table(app, table);
   app.cls();
   if (table == WPARTY) port_line(app);
   auto d = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, d, spec);
+  run_on(app, d, order);
 }
 
 }  // namespace
 
 void set_port_line(void (*check_psel)(App&)) { g_port_line = check_psel; }
 
-void run_on(App& app, Destination dest, const ReportSpec& spec) {
+void run_on(App& app, Destination dest, const ReportOrder& order) {
   if (dest == Destination::None) return;
   if (dest == Destination::Printer) {
-    if (spec.printer_required && !CHECK_PRN(app)) return;
+    if (order.printer_required && !CHECK_PRN(app)) return;
     app.cls();
     CHECK_PRN(app);
   }
   app.cls();
-  std::string name = spec.form;
+  std::string name = order.form;
   for (auto& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  DestinationSink sink(app, dest, spec.file, name);
+  DestinationSink sink(app, dest, order.file, name);
   if (!sink.open()) return;
   ReportRun run;
-  run.form = spec.form;
-  run.filter = spec.filter;
-  run.heading = spec.heading;
-  run.vars = spec.vars;
+  run.form = order.form;
+  run.filter = order.filter;
+  run.heading = order.heading;
+  run.vars = order.vars;
   RunResult r = run_report(app, run, sink);
   if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
   if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
@@ -216,19 +216,19 @@ void ONE_MONTH(App& app) {
 
   // From the 1st to the last day of the month; a year that is no year
   // matches no date.
-  ReportSpec spec{"dates", "D_DATE >= M->START_DATE .AND. D_DATE <= M->END_DATE", "", "DATES.RPT", false, {}};
+  ReportOrder order{"dates", "D_DATE >= M->START_DATE .AND. D_DATE <= M->END_DATE", "", "DATES.RPT", false, {}};
   int32_t first = 0, last = 0;
   if (pick.usable()) {
     const int y = std::stoi(pick.year);
     first = wp::date::from_ymd(y, pick.month, 1);
     last = wp::date::from_ymd(y, pick.month, wp::date::days_in_month(y, pick.month));
   }
-  spec.vars["START_DATE"] = wp::Value::D(first ? first : 1);
-  spec.vars["END_DATE"] = wp::Value::D(last);
+  order.vars["START_DATE"] = wp::Value::D(first ? first : 1);
+  order.vars["END_DATE"] = wp::Value::D(last);
 
   app.cls();
   auto dest = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, dest, spec);
+  run_on(app, dest, order);
 }
 
 void REPORT(App& app, int n) {

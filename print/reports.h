@@ -32,7 +32,7 @@ void set_port_line(void (*check_psel)(App&));
 
 // One report run: its definition, record filter, heading, output file and
 // whether a printer that is not ready stops it ("required") or only warns.
-struct ReportSpec {
+struct ReportOrder {
   std::string form;
   std::string filter;
   std::string heading;
@@ -42,6 +42,6 @@ struct ReportSpec {
 };
 // Run one report on a destination over the selected table, with the
 // printer check, the wait after a screen run, and the output file.
-void run_on(App& app, Destination dest, const ReportSpec& spec);
+void run_on(App& app, Destination dest, const ReportOrder& order);
 
 }  // namespace app
