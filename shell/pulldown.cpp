@@ -76,7 +76,7 @@ Menu menu_tree(App& app) {
        nullptr},
       {"PRINTER SETUP",
        "CONFIGURE THE PRINTER PORT",
-       {{"1.PRINTER PORT", "SELECT THE PRINTER PORT YOU WISH TO USE", later},
+       {{"1.PRINTER PORT", "SELECT THE PRINTER PORT YOU WISH TO USE", [a] { PRN_PORT(*a); }},
         {"2.EXIT        ", "RETURN TO MAIN MENU", nullptr}},
        nullptr},
       {"QUIT", "RETURN TO DOS", {}, nullptr},
