@@ -36,18 +36,72 @@ class Connection {
   http_t* http_ = nullptr;
 };
 
-// The queue's description with its state options, or nullptr.
-cups_dest_t* find(http_t* http, const std::string& queue) {
-  return cupsGetNamedDest(http, queue.empty() ? nullptr : queue.c_str(), nullptr);
-}
+// What the spooler says about a queue.
+struct QueueInfo {
+  enum class Answer { Found, NotFound, None } answer = Answer::None;
+  std::string name;  // the queue's own name (the default queue's too)
+  Condition condition = Condition::Ready;
+};
 
 bool ipp_ok(ipp_status_t s) { return s <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
-// Whether the last failed request found no such queue, rather than no
-// spooler that answers.
-bool last_was_not_found() {
-  ipp_status_t s = cupsLastError();
-  return s == IPP_STATUS_ERROR_NOT_FOUND || ipp_ok(s);
+bool has_reason(ipp_attribute_t* reasons, const char* word) {
+  size_t n = std::strlen(word);
+  for (int i = 0; reasons && i < ippGetCount(reasons); ++i) {
+    // A reason may carry -error, -warning or -report after its name.
+    const char* r = ippGetString(reasons, i, nullptr);
+    if (r && std::strncmp(r, word, n) == 0 && (r[n] == '\0' || r[n] == '-')) return true;
+  }
+  return false;
+}
+
+// Ask for a queue's state ("" the default queue: the one LPDEST or PRINTER
+// names, else the spooler's own default).
+QueueInfo ask(http_t* http, std::string queue) {
+  QueueInfo info;
+  if (queue.empty()) {
+    for (const char* var : {"LPDEST", "PRINTER"}) {
+      const char* v = std::getenv(var);
+      if (v && *v && queue.empty()) queue = v;
+    }
+  }
+  ipp_t* request;
+  if (queue.empty()) {
+    request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+  } else {
+    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  }
+  static const char* const kWanted[] = {"printer-name", "printer-state", "printer-is-accepting-jobs",
+                                        "printer-state-reasons"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  if (!response) return info;
+  ipp_status_t status = ippGetStatusCode(response);
+  if (!ipp_ok(status)) {
+    info.answer = status >= IPP_STATUS_ERROR_INTERNAL ? QueueInfo::Answer::None : QueueInfo::Answer::NotFound;
+    ippDelete(response);
+    return info;
+  }
+  info.answer = QueueInfo::Answer::Found;
+  ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
+  info.name = a ? ippGetString(a, 0, nullptr) : queue;
+  a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM);
+  bool stopped = a && ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+  a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+  bool rejecting = a && !ippGetBoolean(a, 0);
+  ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+  if (stopped)
+    info.condition = Condition::Stopped;
+  else if (rejecting)
+    info.condition = Condition::Rejecting;
+  else if (has_reason(reasons, "media-empty") || has_reason(reasons, "media-needed"))
+    info.condition = Condition::PaperOut;
+  ippDelete(response);
+  return info;
 }
 
 std::string upper_reason(const char* prefix) {
@@ -56,41 +110,15 @@ std::string upper_reason(const char* prefix) {
   return wp::cp437::upper(std::string(prefix) + why);
 }
 
-bool has_reason(const char* reasons, const char* word) {
-  if (!reasons) return false;
-  // A comma-separated list; each reason may carry -error, -warning or
-  // -report after its name.
-  const char* p = reasons;
-  size_t n = std::strlen(word);
-  while (*p) {
-    if (std::strncmp(p, word, n) == 0 && (p[n] == '\0' || p[n] == ',' || p[n] == '-')) return true;
-    const char* comma = std::strchr(p, ',');
-    if (!comma) break;
-    p = comma + 1;
-  }
-  return false;
-}
-
 }  // namespace
 
 Condition queue_condition(const std::string& queue, double timeout) {
   Connection http(timeout);
   if (!http.get()) return Condition::NoAnswer;
-  cups_dest_t* dest = find(http.get(), queue);
-  if (!dest) return last_was_not_found() ? Condition::Missing : Condition::NoAnswer;
-  auto opt = [dest](const char* name) { return cupsGetOption(name, dest->num_options, dest->options); };
-  const char* state = opt("printer-state");
-  const char* accepting = opt("printer-is-accepting-jobs");
-  const char* reasons = opt("printer-state-reasons");
-  Condition c = Condition::Ready;
-  if (state && std::atoi(state) == IPP_PSTATE_STOPPED)
-    c = Condition::Stopped;
-  else if (accepting && std::strcmp(accepting, "false") == 0)
-    c = Condition::Rejecting;
-  else if (has_reason(reasons, "media-empty") || has_reason(reasons, "media-needed"))
-    c = Condition::PaperOut;
-  cupsFreeDests(1, dest);
-  return c;
+  QueueInfo info = ask(http.get(), queue);
+  if (info.answer == QueueInfo::Answer::None) return Condition::NoAnswer;
+  if (info.answer == QueueInfo::Answer::NotFound) return Condition::Missing;
+  return info.condition;
 }
 
 bool submit(const std::string& queue, const std::string& title, const std::string& data, bool raw,
@@ -100,16 +128,16 @@ bool submit(const std::string& queue, const std::string& title, const std::strin
     error = "THE PRINT SPOOLER DOES NOT ANSWER";
     return false;
   }
-  cups_dest_t* dest = find(http.get(), queue);
-  if (!dest) {
-    if (!last_was_not_found())
-      error = upper_reason("THE PRINT SPOOLER DOES NOT ANSWER: ");
-    else
-      error = queue.empty() ? "THE PRINT SPOOLER HAS NO DEFAULT QUEUE" : wp::cp437::upper("NO PRINT QUEUE " + queue);
+  QueueInfo info = ask(http.get(), queue);
+  if (info.answer == QueueInfo::Answer::None) {
+    error = "THE PRINT SPOOLER DOES NOT ANSWER";
     return false;
   }
-  std::string name = dest->name;
-  cupsFreeDests(1, dest);
+  if (info.answer == QueueInfo::Answer::NotFound) {
+    error = queue.empty() ? "THE PRINT SPOOLER HAS NO DEFAULT QUEUE" : wp::cp437::upper("NO PRINT QUEUE " + queue);
+    return false;
+  }
+  const std::string& name = info.name;
 
   int num = 0;
   cups_option_t* opts = nullptr;
@@ -123,7 +151,7 @@ bool submit(const std::string& queue, const std::string& title, const std::strin
   const char* format = raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT;
   bool sent = cupsStartDocument(http.get(), name.c_str(), job, title.c_str(), format, 1) == HTTP_STATUS_CONTINUE &&
               cupsWriteRequestData(http.get(), data.data(), data.size()) == HTTP_STATUS_CONTINUE;
-  ipp_status_t finished = cupsFinishDocument(http.get(), name.c_str());
+  ipp_status_t finished = sent ? cupsFinishDocument(http.get(), name.c_str()) : IPP_STATUS_ERROR_INTERNAL;
   if (sent && ipp_ok(finished)) return true;
   error = upper_reason("THE JOB DID NOT REACH THE PRINT SPOOLER: ");
   // Leave no half-sent job waiting in the queue.
