@@ -452,8 +452,8 @@ bool print_job(App& app, const std::string& title, const std::string& text, std:
   bool ok = false;
   switch (d.type) {
     case Destination::Type::None:
-      error = device + " HAS NO PRINTER (SET " + port_variable(port) + ")";
-      return false;
+      error = "NO PRINTER IS ASSIGNED (SET " + port_variable(port) + ")";
+      break;
     case Destination::Type::DefaultQueue:
     case Destination::Type::Queue:
       ok = spooler::submit(d.target, job_title, raw ? text : text_for_spooler(text), raw, options,

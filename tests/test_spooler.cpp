@@ -19,12 +19,14 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "env_guard.h"
 #include "print/ports.h"
 #include "print/printer.h"
 
 namespace {
 
 using fixture::AppFixture;
+using fixture::EnvGuard;
 using fixture::TempDir;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -63,30 +65,6 @@ bool socket_answers(const std::string& path) {
   ::close(fd);
   return ok;
 }
-
-// Environment variables set for the length of a test, put back after.
-class EnvGuard {
- public:
-  ~EnvGuard() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second)
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else
-        ::unsetenv(it->first.c_str());
-    }
-  }
-  void set(const std::string& name, const char* value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value)
-      ::setenv(name.c_str(), value, 1);
-    else
-      ::unsetenv(name.c_str());
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 // The queues of the private spooler: name, state lines of printers.conf.
 struct QueueDef {
