@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -197,6 +198,24 @@ uint8_t file_status(int port, const std::string& path) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// A device or spooler that goes away in the middle of a job makes the
+// write fail (EPIPE) instead of ending the program with SIGPIPE.
+class NoSigpipe {
+ public:
+  NoSigpipe() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &old_);
+  }
+  ~NoSigpipe() { ::sigaction(SIGPIPE, &old_, nullptr); }
+  NoSigpipe(const NoSigpipe&) = delete;
+  NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+ private:
+  struct sigaction old_ {};
+};
 
 // Write everything, giving up when the device takes nothing for `timeout`
 // seconds.
@@ -399,6 +418,7 @@ double printer_timeout(App& app) {
 
 std::optional<uint8_t> port_status(App& app, int port) {
   if (port < 1 || port > 5) return std::nullopt;
+  NoSigpipe guard;
   Destination d = effective(app, port_destination(port));
   switch (d.type) {
     case Destination::Type::None: return status_byte(port, Condition::Unassigned);
@@ -446,6 +466,7 @@ bool print_job(App& app, const std::string& title, const std::string& text, std:
     error = "NO PRINTER PORT IS SELECTED";
     return false;
   }
+  NoSigpipe guard;
   Destination d = effective(app, port_destination(port));
   std::string job_title = title.empty() ? "WEDDING" : title;
   bool raw = static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app_fixture.h"
 #include "db/memfile.h"
@@ -266,6 +267,41 @@ TEST_F(Ports, ParallelDeviceIsReadyWhenItOpensForWriting) {
   EXPECT_LT(took, 3.0);
   EXPECT_NE(error.find("TOOK NOTHING"), std::string::npos) << error;
   ::close(reader);
+}
+
+TEST_F(Ports, APrinterThatGoesAwayMidJobFailsTheJobNotTheProgram) {
+  TempDir dir;
+  std::string fifo = dir.file("lpt");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  map(1, fifo);
+  AppFixture f;
+  f.app().sys.set().printer_timeout = 5;
+  select(f, 1);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // The printer takes the first megabyte as fast as it comes, then is
+  // gone while the job is still being written.
+  ::fcntl(reader, F_SETFL, 0);
+  std::thread away([reader] {
+    char buf[65536];
+    size_t got = 0;
+    while (got < (1u << 20)) {
+      ssize_t n = ::read(reader, buf, sizeof buf);
+      if (n == 0 && got == 0) {  // the job's writer has not opened yet
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    ::close(reader);
+  });
+  std::string error;
+  auto start = Clock::now();
+  EXPECT_FALSE(app::print_job(f.app(), "T", std::string(64 << 20, 'Z'), error));
+  away.join();
+  EXPECT_LT(seconds_since(start), 3.0);  // at once, not after the time-out
+  EXPECT_EQ(error.rfind("LPT1: THE PRINTER DEVICE", 0), 0u) << error;
 }
 
 class SerialLine : public Ports {
