@@ -117,14 +117,8 @@ void SET_PRINT(App& app) {
   save_vars(app, "PSETUP.MEM", "printer_*");
 }
 
-bool CHECK_PRN(App& app) {
+void show_not_ready(App& app) {
   auto& scr = app.scr();
-  std::optional<bool> ready = CHKPRN(app, port_code(app));
-  if (ready.value_or(false)) {
-    app.color(app.g.COLOR_COMP);
-    scr.show_cursor(true);
-    return true;
-  }
   scr.show_cursor(false);
   app.color(app.g.STAND_OUT);
   // The inside is blanked so that the message reads clearly over whatever
@@ -135,6 +129,16 @@ bool CHECK_PRN(App& app) {
   scr.say(13, 10, "ANY KEY TO CONTINUE.");
   app.con().wait_key();
   app.color(app.g.COLOR_COMP);
+}
+
+bool CHECK_PRN(App& app) {
+  std::optional<bool> ready = CHKPRN(app, port_code(app));
+  if (ready.value_or(false)) {
+    app.color(app.g.COLOR_COMP);
+    app.scr().show_cursor(true);
+    return true;
+  }
+  show_not_ready(app);
   return false;
 }
 
