@@ -94,7 +94,9 @@ QueueInfo ask(http_t* http, std::string queue) {
   a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
   bool rejecting = a && !ippGetBoolean(a, 0);
   ipp_attribute_t* reasons = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
-  if (stopped)
+  // A printer the spooler has lost touch with (unplugged, switched off)
+  // is off line like a stopped queue.
+  if (stopped || has_reason(reasons, "offline"))
     info.condition = Condition::Stopped;
   else if (rejecting)
     info.condition = Condition::Rejecting;

@@ -4,6 +4,7 @@
 // job into a file.  Every wait on it is bounded; it is stopped at the end.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -77,6 +79,7 @@ const QueueDef kQueues[] = {
     {"stopped", "State Stopped\nAccepting Yes\n"},
     {"rejecting", "State Idle\nAccepting No\n"},
     {"nopaper", "State Idle\nAccepting Yes\nReason media-empty-error\n"},
+    {"offline", "State Idle\nAccepting Yes\nReason offline-report\n"},
 };
 
 class PrivateSpooler {
@@ -104,6 +107,16 @@ class PrivateSpooler {
       why_not_ = "the CUPS scheduler (cupsd, package cups-daemon) is not installed";
       return;
     }
+    try {
+      write_configuration();
+    } catch (const std::exception& e) {
+      why_not_ = std::string("cannot lay out the scheduler's files: ") + e.what();
+      return;
+    }
+    launch(cupsd);
+  }
+
+  void write_configuration() {
     const std::string d = dir_.path();
     for (const char* sub : {"conf", "spool", "cache", "state", "tmp", "log", "bin", "bin/backend"})
       fs::create_directories(d + "/" + sub);
@@ -140,13 +153,18 @@ class PrivateSpooler {
       printers += first ? "</DefaultPrinter>\n" : "</Printer>\n";
     }
     put_file(d + "/conf/printers.conf", printers);
+  }
 
+  void launch(const char* cupsd) {
+    const std::string d = dir_.path();
     pid_t pid = ::fork();
     if (pid < 0) {
       why_not_ = "fork failed";
       return;
     }
     if (pid == 0) {
+      // The scheduler ends with the test, however the test ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       std::string out = d + "/log/cupsd.out";
       FILE* f = std::freopen(out.c_str(), "w", stdout);
       if (f) ::dup2(::fileno(stdout), 2);
@@ -198,6 +216,11 @@ class Spooler : public ::testing::Test {
   void SetUp() override {
     if (!spooler_->running()) GTEST_SKIP() << spooler_->why_not();
     env_.set("CUPS_SERVER", spooler_->socket().c_str());
+    // A default queue named in the environment would stand in for the
+    // spooler's own.
+    env_.set("LPDEST", nullptr);
+    env_.set("PRINTER", nullptr);
+    for (const auto& q : kQueues) start_[q.name] = {spooler_->jobs(q.name).size(), spooler_->captured(q.name).size()};
     for (int port = 1; port <= 5; ++port) env_.set(app::port_variable(port), nullptr);
   }
   void map(int port, const char* value) { env_.set(app::port_variable(port), value); }
@@ -207,15 +230,19 @@ class Spooler : public ::testing::Test {
     f.app().g.PRINTER_PO = port;
     app::CHECK_PSEL(f.app());
   }
-  // The captured bytes of a queue once `jobs` jobs have come through.
+  // The tests of one run share the scheduler: what a queue holds from
+  // before this test is left out.
+  size_t jobs_since_start(const std::string& queue) { return spooler_->jobs(queue).size() - start_[queue].first; }
+  // The bytes a queue captured in this test, once `jobs` jobs have come.
   std::string wait_for_jobs(const std::string& queue, size_t jobs) {
-    bool came = wait_until([&] { return spooler_->jobs(queue).size() >= jobs; }, 30);
+    bool came = wait_until([&] { return jobs_since_start(queue) >= jobs; }, 30);
     EXPECT_TRUE(came) << "no job reached queue " << queue << "\n" << spooler_->log();
-    return spooler_->captured(queue);
+    return spooler_->captured(queue).substr(start_[queue].second);
   }
 
   static PrivateSpooler* spooler_;
   EnvGuard env_;
+  std::map<std::string, std::pair<size_t, size_t>> start_;  // jobs, bytes
 };
 PrivateSpooler* Spooler::spooler_ = nullptr;
 
@@ -242,7 +269,7 @@ TEST_F(Spooler, DefaultQueueIsReadyAndATextArrivesWholeAsOneJob) {
   for (int i = 1; i <= 200; ++i) expected += "GUEST " + std::to_string(i) + " REN\xC3\xA9" + " SMITH\r\n";
   expected += "\f";
   EXPECT_EQ(wait_for_jobs("ready", 1), expected);
-  EXPECT_EQ(spooler_->jobs("ready").size(), 1u);
+  EXPECT_EQ(jobs_since_start("ready"), 1u);
 }
 
 TEST_F(Spooler, NamedQueueWithTheLaserTypeTakesTheBytesRaw) {
@@ -260,6 +287,18 @@ TEST_F(Spooler, NamedQueueWithTheLaserTypeTakesTheBytesRaw) {
   EXPECT_EQ(wait_for_jobs("lab", 2), text + "TWO\r\n");
 }
 
+TEST_F(Spooler, LpdestNamesTheDefaultQueueAsForTheSpoolersOwnCommands) {
+  env_.set("LPDEST", "stopped");
+  AppFixture f;
+  select(f, 1);
+  EXPECT_EQ(app::port_status(f.app(), 1), 0x80);
+  env_.set("LPDEST", "lab");
+  EXPECT_EQ(app::port_status(f.app(), 1), 0x90);
+  std::string error;
+  ASSERT_TRUE(app::print_job(f.app(), "DATES", "TO LAB\r\n", error)) << error;
+  EXPECT_EQ(wait_for_jobs("lab", 1), "TO LAB\r\n");
+}
+
 struct NotReadyCase {
   const char* destination;  // nullptr: unassigned
   uint8_t parallel_status;
@@ -267,7 +306,7 @@ struct NotReadyCase {
 
 TEST_F(Spooler, QueuesThatCannotPrintGiveTheNotReadyMessage) {
   const NotReadyCase cases[] = {
-      {"stopped", 0x80}, {"rejecting", 0x10}, {"nopaper", 0xB0}, {"no-such-queue", 0x08}, {"none", 0x30},
+      {"stopped", 0x80}, {"rejecting", 0x10}, {"nopaper", 0xB0}, {"offline", 0x80}, {"no-such-queue", 0x08}, {"none", 0x30},
   };
   for (const auto& c : cases) {
     for (int port : {app::Globals::PLPT2, app::Globals::PCOM1}) {
