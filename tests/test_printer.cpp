@@ -374,6 +374,15 @@ TEST_F(SerialLine, ThePortLineOfASerialPortSetsItsLine) {
   expect_9600_8n1();
 }
 
+TEST_F(SerialLine, ChoosingTheSerialPortOnThePortScreenSetsItsLineAtOnce) {
+  map(4, slave_path_);
+  AppFixture f;
+  f.be.keys("4");
+  app::PRN_PORT(f.app());
+  EXPECT_EQ(f.app().g.PRINTER_PO, 4);
+  expect_9600_8n1();
+}
+
 TEST_F(SerialLine, ALineNobodyReadsTimesOutAndAMissingOneIsNotReady) {
   map(5, slave_path_);
   AppFixture f;
