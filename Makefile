@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PKGS    := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev tmux python3 python3-dbfread python3-dbf clang \
-           libclang-rt-14-dev ncurses-term faketime
+           libclang-rt-14-dev ncurses-term faketime libcups2-dev cups-daemon
 DATA    ?= wedding-data
 
 .PHONY: all deps build run test bench fuzz clean data

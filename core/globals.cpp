@@ -61,7 +61,12 @@ bool Globals::assign(const std::string& raw_name, const wp::Value& v) {
     return true;
   }
   if (name == "PRINTER_TY") return num(PRINTER_TY);
-  if (name == "PRINTER_PO") return num(PRINTER_PO);
+  if (name == "PRINTER_PO") {
+    // A port code of another type selects no port, rather than leaving
+    // the previous port selected behind the user's back.
+    if (!v.is_num()) PRINTER_PO = 0;
+    return num(PRINTER_PO);
+  }
   if (name == "ENVELOPE_L") return num(ENVELOPE_L);
   if (name == "ENVELOPE_W") return num(ENVELOPE_W);
   return false;

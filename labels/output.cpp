@@ -26,7 +26,9 @@ bool send_labels(App& app, const LabelJob& job) {
     // The printer gets the bytes as built (a laser sheet carries its own
     // control codes), as one job.
     std::string error;
-    if (job_channel()(app, job.title, *text, error)) return true;
+    JobOptions options;
+    if (!job.media.empty()) options.emplace_back("media", job.media);
+    if (job_channel()(app, job.title, *text, error, options)) return true;
     message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", wp::upper_ascii(error),
                       "PRESS ANY KEY TO CONTINUE."});
     return false;

@@ -1,23 +1,45 @@
+// The printer setup screens, the ready check before printing and the port
+// line of the status panel.
 #include "print/printer.h"
 
-#include <cstdint>
+#include <cmath>
 
 #include "core/app.h"
+#include "core/procs.h"
+#include "input/menu.h"
+#include "term/keys.h"
 
 namespace app {
+namespace {
 
-std::string INT_TO_ST(long number) {
-  auto v = static_cast<int16_t>(static_cast<uint16_t>(number & 0xFFFF));
-  return std::to_string(v);
+// The hint box of the printer screens, in COLOR_COMP colours, with the
+// blanks that clear the menu message row under the frame.
+void draw_hint(App& app, int blanks) {
+  auto& scr = app.scr();
+  app.color(app.g.COLOR_COMP);
+  scr.single_box(17, 1, 19, 78);
+  scr.say(18, 5, "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
+  scr.put(18, 13, 24);
+  scr.put(18, 14, 25);
+  scr.say(20, 24, std::string(static_cast<size_t>(blanks), ' '));
 }
 
-void INIT(App& app) { app.sys.set().printer_on = false; }
+// A double-line title box in HELP_TEXT colours.
+void draw_title(App& app, int left, int right, int text_col, const char* title) {
+  auto& scr = app.scr();
+  app.color(app.g.HELP_TEXT);
+  scr.double_box(3, left, 5, right);
+  scr.say(4, text_col, title);
+}
 
-void INIT_PORT(App&, int) {}
+}  // namespace
 
-std::optional<bool> CHKPRN(App&, int port) {
-  if (port < 1 || port > 5) return std::nullopt;
-  return false;
+std::string INT_TO_ST(long number) { return std::to_string(number); }
+
+int port_code(const App& app) {
+  double code = app.g.PRINTER_PO;
+  if (!(code >= 1 && code <= 5) || std::floor(code) != code) return 0;
+  return static_cast<int>(code);
 }
 
 std::string port_device(int port) {
@@ -33,17 +55,91 @@ std::string port_device(int port) {
 
 void set_printer(App& app, const std::string& device) { app.sys.set().printer_device = device; }
 
-bool print_job(App&, const std::string&, const std::string&, std::string& error) {
-  error = "no printer is connected";
-  return false;
+void CHECK_PSEL(App& app) {
+  auto& scr = app.scr();
+  app.color(app.g.STAND_OUT);
+  scr.say(24, 26, "SELECTED PRINTER PORT: ");
+  app.color(app.g.COLOR_COMP);
+  int port = port_code(app);
+  if (port == 0) return;
+  std::string device = port_device(port);
+  scr.say(24, 49, device);
+  if (is_serial_port(port)) INIT_PORT(app, port);
+  set_printer(app, device);
 }
 
-}  // namespace app
+void PRN_PORT(App& app) {
+  auto& scr = app.scr();
+  app.cls();
+  app.con().unbind(wp::key::Left);
+  app.con().unbind(wp::key::Right);
+  CHECK_PSEL(app);
+  // A port code that is not one of the five starts on the first prompt.
+  int choice = port_code(app);
+  if (choice == 0) choice = 1;
+  scr.double_box(0, 0, 20, 79);
+  draw_title(app, 27, 53, 29, "PRINTER PORT SELECTIONS");
+  draw_hint(app, 30);
+  auto& ui = app.ui;
+  wi::MENU_PROMPT(ui, 8, 31, "1.- LPT1 I/O PORT", "SELECTS LPT1 PARRALLEL PORT FOR PRINTING");
+  wi::MENU_PROMPT(ui, 9, 31, "2.- LPT2 I/O PORT", "SELECTS LPT2 PARRALLEL PORT FOR PRINTING");
+  wi::MENU_PROMPT(ui, 10, 31, "3.- LPT3 I/O PORT", "SELECTS LPT3 PARRALLEL PORT FOR PRINTING");
+  wi::MENU_PROMPT(ui, 11, 31, "4.- COM1 I/O PORT", " SELECTS COM1 SERIAL PORT FOR PRINTING  ");
+  wi::MENU_PROMPT(ui, 12, 31, "5.- COM2 I/O PORT", " SELECTS COM2 SERIAL PORT FOR PRINTING  ");
+  int chosen = wi::MENU_CHOOSE(ui, choice, "CHOICE", "PRN_PORT");
+  if (chosen >= Globals::PLPT1 && chosen <= Globals::PCOM2) {
+    app.g.PRINTER_PO = chosen;
+    if (is_serial_port(chosen)) INIT_PORT(app, chosen);
+  }
+  // Saved also after Esc, with the values unchanged.
+  save_vars(app, "PSETUP.MEM", "printer_*");
+}
 
-namespace app {
+void SET_PRINT(App& app) {
+  auto& scr = app.scr();
+  auto& ui = app.ui;
+  for (;;) {
+    app.cls();
+    CHECK_PSEL(app);
+    int choice = 1;
+    scr.double_box(0, 0, 20, 79);
+    draw_title(app, 32, 50, 35, "PRINT OPTIONS");
+    draw_hint(app, 32);
+    wi::MENU_PROMPT(ui, 8, 29, "1.- RETURN TO PREVIOUS MENU", "RETURN CONTROL TO THE PREVIOUS MENU");
+    wi::MENU_PROMPT(ui, 10, 29, "2.- SELECT PRINTER PORT    ", "SELECT THE PRINTER PORT YOU WISH TO USE");
+    int chosen = wi::MENU_CHOOSE(ui, choice, "CHOICE", "SET_PRINT");
+    if (chosen == 1) {
+      app.cls();
+      break;
+    }
+    if (chosen == 2) PRN_PORT(app);
+  }
+  save_vars(app, "PSETUP.MEM", "printer_*");
+}
 
-void PRN_PORT(App&) {}
-void SET_PRINT(App&) {}
-bool CHECK_PRN(App&) { return false; }
+void show_not_ready(App& app) {
+  auto& scr = app.scr();
+  scr.show_cursor(false);
+  app.color(app.g.STAND_OUT);
+  // The inside is blanked so that the message reads clearly over whatever
+  // screen the check is made from.
+  scr.box(10, 8, 14, 73, wp::kDoubleFrame, scr.colors().standard(), ' ');
+  scr.say(11, 10, "THE PRINTER IS NOT SELECTED, OR IS OUT OF PAPER! PLEASE VERIFY");
+  scr.say(12, 10, "THAT THE PRINTER IS SELECTED, AND IS LOADED WITH PAPER. PRESS");
+  scr.say(13, 10, "ANY KEY TO CONTINUE.");
+  app.con().wait_key();
+  app.color(app.g.COLOR_COMP);
+}
+
+bool CHECK_PRN(App& app) {
+  std::optional<bool> ready = CHKPRN(app, port_code(app));
+  if (ready.value_or(false)) {
+    app.color(app.g.COLOR_COMP);
+    app.scr().show_cursor(true);
+    return true;
+  }
+  show_not_ready(app);
+  return false;
+}
 
 }  // namespace app

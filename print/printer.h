@@ -3,19 +3,30 @@
 #include <optional>
 #include <string>
 
+#include "print/ports.h"
+
 namespace app {
 class App;
 
-// Decimal text of a number taken as a 16-bit signed integer, no blanks.
+// Decimal text of a count, no blanks ("-" before a negative one).
 std::string INT_TO_ST(long number);
 
-// Parallel-printer time-out (set once at start).
+// The printer time-out, set once at start: a status query or a write
+// that a printer leaves unanswered this long fails instead of waiting.
 void INIT(App& app);
 // Initialise serial port 4 (COM1) or 5 (COM2): 9600 baud, no parity, 8 data
-// bits, 1 stop bit.
+// bits, 1 stop bit, when a serial line stands behind it.
 void INIT_PORT(App& app, int port);
 // Is the printer on port 1..5 ready?  Nothing for another port number.
 std::optional<bool> CHKPRN(App& app, int port);
+
+// The selected port code (PRINTER_PO) when it is a whole number 1..5,
+// else 0: no port.
+int port_code(const App& app);
+
+// The port line on row 24; also directs the printer channel to the
+// selected port (and sets up a serial port's line).
+void CHECK_PSEL(App& app);
 
 // Device name of a port code ("LPT1" .. "COM2"), "" for another code.
 std::string port_device(int port);
@@ -30,11 +41,19 @@ void SET_PRINT(App& app);
 // Is the printer on the selected port ready?  If not, says so, waits for a
 // key and answers false.
 bool CHECK_PRN(App& app);
+// The not-ready message of CHECK_PRN: box, three lines, a key.  The box is
+// left on the screen for the caller to clear.  (Also what a print run
+// shows once when the printer stops taking its job.)
+void show_not_ready(App& app);
 
 // The printer channel: hand one finished piece of output (a report, a
 // calendar, a sheet of labels) to the destination of the selected port as
 // one job.  False, with a one-line reason in `error`, when the destination
 // did not take it.
 bool print_job(App& app, const std::string& title, const std::string& text, std::string& error);
+// The same with job options for the spooler (such as media=Custom.4x9.5in);
+// a device or file destination takes the text alone.
+bool print_job(App& app, const std::string& title, const std::string& text, std::string& error,
+               const JobOptions& options);
 
 }  // namespace app

@@ -22,7 +22,9 @@ JobChannel& channel_slot() {
 
 const JobChannel& default_channel() {
   static const JobChannel channel = [](App& a, const std::string& title, const std::string& text,
-                                       std::string& error) { return print_job(a, title, text, error); };
+                                       std::string& error, const JobOptions& options) {
+    return print_job(a, title, text, error, options);
+  };
   return channel;
 }
 
@@ -171,7 +173,7 @@ bool DestinationSink::finish() {
   show_pending();
   if (dest_ == Destination::Printer) {
     std::string error;
-    if (job_channel()(app_, job_title_, job_, error)) return true;
+    if (job_channel()(app_, job_title_, job_, error, {})) return true;
     fail_message("THE PRINTER DID NOT TAKE THE REPORT.", wp::upper_ascii(error));
     return false;
   }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "print/ports.h"
+
 namespace app {
 class App;
 
@@ -28,10 +30,11 @@ class ReportSink {
   virtual void eject() {}
 };
 
-// The printer channel as the sinks use it: one call hands one whole job.
-// Tests replace it to capture jobs; the default is print_job (printer.h).
-using JobChannel =
-    std::function<bool(App& app, const std::string& title, const std::string& text, std::string& error)>;
+// The printer channel as the sinks use it: one call hands one whole job,
+// with its options for the spooler (an envelope's media size).  Tests
+// replace it to capture jobs; the default is print_job (printer.h).
+using JobChannel = std::function<bool(App& app, const std::string& title, const std::string& text,
+                                      std::string& error, const JobOptions& options)>;
 void set_job_channel(JobChannel channel);  // empty: back to print_job
 const JobChannel& job_channel();
 

@@ -15,11 +15,7 @@
 namespace app {
 namespace {
 
-void (*g_port_line)(App&) = nullptr;
-
-void port_line(App& app) {
-  if (g_port_line) g_port_line(app);
-}
+void port_line(App& app) { CHECK_PSEL(app); }
 
 struct Prompt {
   int row, col;
@@ -153,7 +149,6 @@ void simple_report(App& app, TableId table, const ReportOrder& order) {
 
 }  // namespace
 
-void set_port_line(void (*check_psel)(App&)) { g_port_line = check_psel; }
 
 void run_on(App& app, Destination dest, const ReportOrder& order) {
   if (dest == Destination::None) return;

@@ -25,10 +25,6 @@ int PRINT_MENU(App& app);
 // the dates reports menu leaves it).
 void ONE_MONTH(App& app);
 
-// The selected-printer-port line at the foot of the screen belongs to the
-// status panel (CHECK_PSEL, above this folder); the program hands it in at
-// start.  Until then no port line is drawn.
-void set_port_line(void (*check_psel)(App&));
 
 // One report run: its definition, record filter, heading, output file and
 // whether a printer that is not ready stops it ("required") or only warns.

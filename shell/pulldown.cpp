@@ -19,14 +19,9 @@ namespace app {
 
 Menu menu_tree(App& app) {
   App* a = &app;
-  set_port_line(CHECK_PSEL);
   auto act = [a](void (*f)(App&, const std::string&), const char* mode) {
     return [a, f, mode] { f(*a, mode); };
   };
-  // Entries whose work comes with later screens (reports, labels,
-  // invitations, printer setup) are in the menu and return to the main
-  // screen when chosen.
-  auto later = [] {};
   return Menu{
       {"ADD DATA",
        "ADD NEW DATA TO THE DATABASES",
@@ -79,7 +74,7 @@ Menu menu_tree(App& app) {
        nullptr},
       {"PRINTER SETUP",
        "CONFIGURE THE PRINTER PORT",
-       {{"1.PRINTER PORT", "SELECT THE PRINTER PORT YOU WISH TO USE", later},
+       {{"1.PRINTER PORT", "SELECT THE PRINTER PORT YOU WISH TO USE", [a] { PRN_PORT(*a); }},
         {"2.EXIT        ", "RETURN TO MAIN MENU", nullptr}},
        nullptr},
       {"QUIT", "RETURN TO DOS", {}, nullptr},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/procs.h"
+#include "print/printer.h"
 
 namespace app {
 class App;
@@ -42,8 +43,7 @@ void JUMPRIGHT(App& app, int& selection, int count);
 // loop does before the bar runs).
 void draw_main_screen(App& app);
 
-// --- status panel (status.cpp) ----------------------------------------------
-void CHECK_PSEL(App& app);
+// --- status panel (status.cpp; CHECK_PSEL is in print/printer.h) -------------
 void FILL_SCREE(App& app);
 void CHECK_DATE(App& app);
 void ENTER_WDAT(App& app);

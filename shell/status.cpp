@@ -14,19 +14,6 @@
 #include "term/keys.h"
 
 namespace app {
-void CHECK_PSEL(App& app) {
-  auto& scr = app.scr();
-  app.color(app.g.STAND_OUT);
-  scr.say(24, 26, "SELECTED PRINTER PORT: ");
-  app.color(app.g.COLOR_COMP);
-  int port = static_cast<int>(app.g.PRINTER_PO);
-  if (app.g.PRINTER_PO != port) return;
-  std::string device = port_device(port);
-  if (device.empty()) return;
-  scr.say(24, 49, device);
-  if (port == Globals::PCOM1 || port == Globals::PCOM2) INIT_PORT(app, port);
-  set_printer(app, device);
-}
 
 void FILL_SCREE(App& app) {
   std::string shade(78, '\xB1');

@@ -27,6 +27,7 @@ struct Settings {
   bool message_center = false;
   std::string printer_device = "LPT1";  // where printer output goes
   bool printer_on = false;
+  double printer_timeout = 0;           // seconds a printer may stall (0: not set)
 };
 
 class Sys {

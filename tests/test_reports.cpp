@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "env_guard.h"
 #include "data/openers.h"
 #include "platform/date.h"
 #include "platform/files.h"
@@ -20,15 +21,20 @@ namespace key = wp::key;
 
 struct ReportFixture : AppFixture {
   ReportFixture() {
+    // LPT1 prints to a file of the test's own, so the printer is ready.
+    env.set("WEDDING_LPT1", ("file:" + dir.file("printer.out")).c_str());
     for (const auto& f : app::shipped_forms())
       wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + f.name + ".frm",
                           dir.file(f.name + ".frm"));
-    app::set_job_channel([this](app::App&, const std::string& title, const std::string& text, std::string&) {
+    app::set_job_channel([this](app::App&, const std::string& title, const std::string& text, std::string&,
+                                const app::JobOptions&) {
       jobs.push_back({title, text});
       return true;
     });
   }
   ~ReportFixture() { app::set_job_channel(nullptr); }
+
+  fixture::EnvGuard env;
 
   void guest(const std::string& lname, const std::string& fname, bool accept, int number,
              const std::string& tblid = "NONE") {
@@ -304,8 +310,11 @@ TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
 
 TEST(Reports, PrinterNotReadyStopsTheReportsThatRequireIt) {
   ReportFixture f;
+  f.env.set("WEDDING_LPT1", "none");  // nothing behind the port: never ready
   f.guest("ZED", "MR ZED", false, 2, "T1");
-  f.be.key('1').pause(1).key('x');  // the not-ready warning waits for a key
+  f.be.key('1').pause(1).then([&] {
+    EXPECT_NE(f.row(11).find("THE PRINTER IS NOT SELECTED, OR IS OUT OF PAPER!"), std::string::npos) << f.be.dump();
+  }).key('x');  // the not-ready warning waits for a key
   f.report(7);
   EXPECT_TRUE(f.jobs.empty());
 }
@@ -381,7 +390,8 @@ namespace {
 TEST(Reports, PrinterOptionsThenPrints) {
   ReportFixture f;
   f.add_guest("A", "MR A", "B", 1);
-  f.be.keys("14").pause(1).key('x');  // a key for the printer's warning, when it shows one
+  // "4.- PRINTER OPTIONS", then "1.- RETURN TO PREVIOUS MENU" prints.
+  f.be.keys("14").pause(1).key('1');
   f.report(1);
   ASSERT_EQ(f.jobs.size(), 1u);
   EXPECT_NE(f.jobs[0].text.find("MR A"), std::string::npos);
