@@ -7,12 +7,14 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "env_guard.h"
 #include "db/memfile.h"
 #include "labels/custom.h"
 #include "labels/envelopes.h"
 #include "labels/labels.h"
 #include "platform/files.h"
 #include "print/label_form.h"
+#include "print/report_out.h"
 
 namespace {
 
@@ -472,6 +474,32 @@ TEST(Envelopes, ASavedSizeOutsideTheLimitsIsNotPrinted) {
   app::INVITES(f.app(), 2);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
+}
+
+// On the printer the envelopes are one job that tells the spooler the
+// envelope's size; labels go without a media size.
+TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
+  LabelFixture f;
+  fixture::EnvGuard env;
+  env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+  envelope_guests(f);
+  struct Job {
+    std::string title, text;
+    app::JobOptions options;
+  };
+  std::vector<Job> jobs;
+  app::set_job_channel([&](app::App&, const std::string& title, const std::string& text, std::string&,
+                           const app::JobOptions& options) {
+    jobs.push_back({title, text, options});
+    return true;
+  });
+  f.be.keys("1");
+  app::INVITES(f.app(), 2);
+  app::set_job_channel(nullptr);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].title, "FORMAL NAME ENVELOPES");
+  EXPECT_NE(jobs[0].text.find("Mr and Mrs Robert Young"), std::string::npos);
+  EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"}}));
 }
 
 TEST(Envelopes, MediaSizeAndInches) {
