@@ -135,9 +135,7 @@ void add_flow(App& app, const RecordFlow& flow) {
   while (!done) {
     app.g.INT_KEY = false;
     app.cls();
-    t.append_blank();
-    for (const auto& [field, value] : flow.new_values) t.put(field, value);
-    t.flush();
+    t.append_record(flow.new_values);
     define_form(app, flow, flow.add_form);
     wi::FORM_READ(app.ui);
     wi::CLEAR_GETS(app.ui);

@@ -461,6 +461,38 @@ struct Table::Impl {
     pwrite_all(fd, rec.data() + f.offset, static_cast<size_t>(f.def.width), offset_of(recno) + f.offset, path);
   }
 
+  // Remove the records after `count` that an append of this session added
+  // (after a failure part-way through it).  The header's count goes back
+  // first, so a death at any moment leaves the old records only; shrinking
+  // the file and rewriting bytes in place need no new room on the disk.
+  // Errors are not raised: the caller is already reporting one.
+  void take_back(uint32_t count) {
+    for (auto& ix : indexes) {
+      for (auto i = ix->set.begin(); i != ix->set.end();) {
+        if (i->recno > count) i = ix->set.erase(i);
+        else ++i;
+      }
+      ix->dirty = true;
+    }
+    h.count = count;
+    try {
+      write_header();
+      uint64_t end = offset_of(count + 1);
+      if (::ftruncate(fd, static_cast<off_t>(end + 1)) == 0) {
+        file_len = end + 1;
+        const char eof = static_cast<char>(dbf::kFileEnd);
+        pwrite_all(fd, &eof, 1, end, path);
+      }
+      ::fsync(fd);
+    } catch (const FileError&) {
+      // The record count in memory is what the program goes by; the next
+      // flush writes it again.
+    }
+    bof = false;
+    found = false;
+    set_eof();
+  }
+
   // --- whole-table copies --------------------------------------------------
   // Write the records `which` (in that order) into new files at new_dbf
   // (and its .dbt), with memo texts copied into a fresh memo file.
@@ -705,6 +737,19 @@ void Table::append_blank() {
     auto ins = ix.set.insert(idx::Entry{t.key_of(ix, t.rec.data(), r), r}).first;
     ix.dirty = true;
     if (static_cast<int>(i) + 1 == t.order) t.it = ins;
+  }
+}
+
+void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
+  Impl& t = *impl_;
+  uint32_t before = t.h.count;
+  try {
+    append_blank();
+    for (const auto& [name, v] : values) put(name, v);
+    flush();
+  } catch (...) {
+    if (t.h.count > before) t.take_back(before);
+    throw;
   }
 }
 

@@ -82,6 +82,10 @@ class Table {
 
   // --- records -----------------------------------------------------------
   void append_blank();   // new record, made current
+  // APPEND BLANK, the given fields replaced, flushed.  When any step fails
+  // the new record is taken back before the error goes on: the table holds
+  // the records it held before the call.
+  void append_record(const std::vector<std::pair<std::string, Value>>& values);
   void mark_deleted();   // DELETE
   void recall();         // RECALL
   void flush();          // header count/date updated, files synced

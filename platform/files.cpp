@@ -19,6 +19,14 @@ std::function<void(const char*)>& hook() {
   return h;
 }
 
+std::function<int(const std::string&)>& fault() {
+  static std::function<int(const std::string&)> f;
+  return f;
+}
+
+// The errno a test wants this write to fail with, 0 for none.
+int injected_fault(const std::string& file) { return fault() ? fault()(file) : 0; }
+
 std::string dir_of(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -27,6 +35,7 @@ std::string dir_of(const std::string& path) {
 }
 
 void write_fully(int fd, const char* p, size_t n, const std::string& name) {
+  if (int e = injected_fault(name)) throw errno_error("Write error", name, e);
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
@@ -45,6 +54,8 @@ void crash_point(const char* tag) {
 }
 
 void set_crash_hook(std::function<void(const char*)> h) { hook() = std::move(h); }
+
+void set_write_fault(std::function<int(const std::string& file)> h) { fault() = std::move(h); }
 
 std::string resolve(const std::string& dir, std::string_view name) {
   std::string d = dir.empty() ? "." : dir;
@@ -140,6 +151,7 @@ void rename_durable(const std::string& from, const std::string& to) {
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 void pwrite_all(int fd, const void* data, size_t n, uint64_t off, const std::string& file) {
+  if (int e = injected_fault(file)) throw errno_error("Write error", file, e);
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(off));

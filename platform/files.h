@@ -43,4 +43,9 @@ void pread_all(int fd, void* data, size_t n, uint64_t off, const std::string& fi
 void crash_point(const char* tag);
 void set_crash_hook(std::function<void(const char*)> hook);
 
+// Write-failure injection for tests: before every write the hook is asked
+// with the name of the file being written; a non-zero answer is taken as
+// that write's errno (ENOSPC for a full disk).  nullptr removes the hook.
+void set_write_fault(std::function<int(const std::string& file)> hook);
+
 }  // namespace wp::fs

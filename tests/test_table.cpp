@@ -54,6 +54,7 @@ class TableTest : public ::testing::Test {
   }
   void TearDown() override {
     wp::fs::set_crash_hook(nullptr);
+    wp::fs::set_write_fault(nullptr);
     fsys::remove_all(dir);
   }
   std::string p(const std::string& name) const { return dir + "/" + name; }
@@ -357,6 +358,51 @@ TEST_F(TableTest, LeftoverOfAnInterruptedAppendIsTolerated) {
   EXPECT_EQ(after.size(), hs + 3 * rs + 1);
   EXPECT_EQ(after.back(), '\x1A');
   EXPECT_EQ(snapshot(path).size(), 3u);
+}
+
+// A full disk met anywhere in adding a record (the record itself, its memo,
+// an index file) leaves the table with the records it had.
+TEST_F(TableTest, AppendThatMeetsAFullDiskIsTakenBack) {
+  for (const char* failing : {".idx", ".dbt", ".dbf"}) {
+    SCOPED_TRACE(failing);
+    std::string path = make_people(3);
+    std::string before_dbf = slurp(path);
+    {
+      auto t = Table::open(path);
+      t->index_on("UPPER(NAME)", "people");
+      t->go_to(2);
+      std::string ext = failing;
+      wp::fs::set_write_fault([ext](const std::string& file) {
+        return file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0 ? ENOSPC
+                                                                                                       : 0;
+      });
+      try {
+        t->append_record({{"NAME", Value::C("NEW")}, {"NOTES", Value::C("memo text")}});
+        FAIL() << "no error";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.dos_code(), 39);
+      }
+      wp::fs::set_write_fault(nullptr);
+      EXPECT_EQ(t->reccount(), 3u);
+      int seen = 0;
+      for (t->go_top(); !t->eof(); t->skip(1)) {
+        ++seen;
+        EXPECT_NE(t->get("NAME").str.substr(0, 3), "NEW");
+      }
+      EXPECT_EQ(seen, 3);
+      EXPECT_FALSE(t->seek("NEW"));
+    }
+    EXPECT_EQ(slurp(path).substr(4), before_dbf.substr(4)) << "records and end mark as before";
+    auto t = Table::open(path);
+    EXPECT_EQ(t->reccount(), 3u);
+    t->set_index({"people"});  // the index file agrees with the table again
+    t->go_bottom();
+    EXPECT_EQ(t->get("NAME").str.substr(0, 2), "P3");
+    t->close();
+    fsys::remove(path);
+    fsys::remove(p("people.dbt"));
+    fsys::remove(p("people.idx"));
+  }
 }
 
 TEST_F(TableTest, SecondOpenIsASharingViolationAndHarmsNothing) {
