@@ -13,7 +13,9 @@
 //  * index files are rewritten whole through write_atomic.
 #include "db/table.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "db/dbf.h"
@@ -85,8 +88,13 @@ class NewFile {
     if (fd_ < 0) throw errno_error("Create error", path_, errno);
     buf_.reserve(kBuf);
   }
+  // A file that was not finished (its writing failed) is removed at once:
+  // a partial copy must not keep the disk full.
   ~NewFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(path_.c_str());
+    }
   }
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
@@ -137,7 +145,29 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool ends_with_nocase(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && ::strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
 }  // namespace
+
+// Write new files with `write` and swap them in for dbf_path.  When a step
+// fails before the replacement note exists, the new files are removed
+// before the error goes on; after it, the next opening rolls forward.
+static void write_and_replace(const TempNames& tmp, const std::string& dbf_path, const std::function<void()>& write) {
+  try {
+    write();
+    replace_table_files(tmp.dbf, dbf_path);
+  } catch (...) {
+    if (!file_exists(tmp.intent)) {
+      fs::remove_file(tmp.dbf);
+      fs::remove_file(tmp.dbt);
+      fs::remove_file(tmp.intent + ".tmp");
+    }
+    throw;
+  }
+}
 
 std::string memo_path_for(const std::string& dbf_path) {
   auto [stem, ext] = split_ext(dbf_path);
@@ -899,9 +929,10 @@ void Table::pack() {
   for (uint32_t r = 1; r <= t.h.count; ++r)
     if (t.raw(r)[0] != dbf::kDeleted) keep.push_back(r);
   TempNames tmp = temp_names(t.path);
-  t.write_copy(keep, tmp.dbf);
-  fs::crash_point("pack:written");
-  replace_table_files(tmp.dbf, t.path);
+  write_and_replace(tmp, t.path, [&] {
+    t.write_copy(keep, tmp.dbf);
+    fs::crash_point("pack:written");
+  });
   // The old files are gone; take up the new ones.
   t.release();
   t.stamped = false;
@@ -931,9 +962,10 @@ void Table::copy_to(const std::string& dbf_path) {
   recover_replace(target);
   flush();
   TempNames tmp = temp_names(target);
-  t.write_copy(t.live_in_order(), tmp.dbf);
-  if (!t.h.has_memo()) fs::remove_file(tmp.dbt);
-  replace_table_files(tmp.dbf, target);
+  write_and_replace(tmp, target, [&] {
+    t.write_copy(t.live_in_order(), tmp.dbf);
+    if (!t.h.has_memo()) fs::remove_file(tmp.dbt);
+  });
 }
 
 Value Table::eval(std::string_view expr_text) {
@@ -1039,6 +1071,59 @@ void recover_replace(const std::string& dbf_path) {
   }
   fs::remove_file(names.intent);
   fs::fsync_dir_of(names.intent);
+}
+
+}  // namespace wp::db
+
+namespace wp::db {
+
+int clean_stale_files(const std::string& dir) {
+  std::string d = dir.empty() ? "." : dir;
+  std::vector<std::string> names;
+  if (DIR* dp = ::opendir(d.c_str())) {
+    while (dirent* e = ::readdir(dp)) names.emplace_back(e->d_name);
+    ::closedir(dp);
+  }
+  // Another copy of the program at work: its temporaries are not stale.
+  for (const auto& n : names) {
+    if (!ends_with_nocase(n, ".dbf")) continue;
+    int fd = ::open(join(d, n).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return 0;
+  }
+  std::vector<std::string> stale;
+  for (const auto& n : names) {
+    std::string path = join(d, n);
+    if (ends_with_nocase(n, ".tmp")) {
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        stale.push_back(path);
+        fs::remove_file(path);
+      }
+      continue;
+    }
+    // A partial new table (stem.new.dbf / .dbt) or a replacement note
+    // (stem.swp): the table's own recovery knows what to do with them.
+    std::string stem;
+    if (ends_with_nocase(n, ".new.dbf") || ends_with_nocase(n, ".new.dbt")) stem = n.substr(0, n.size() - 8);
+    else if (ends_with_nocase(n, kIntentExt)) stem = n.substr(0, n.size() - std::strlen(kIntentExt));
+    else continue;
+    if (stem.empty()) continue;
+    stale.push_back(path);
+    bool upper = n.back() >= 'A' && n.back() <= 'Z';
+    try {
+      recover_replace(resolve_path(join(d, stem + (upper ? ".DBF" : ".dbf"))));
+    } catch (const FileError&) {
+      // A damaged note: the table's opening reports it.
+    }
+  }
+  int cleaned = 0;
+  for (const auto& path : stale)
+    if (!file_exists(path)) ++cleaned;
+  if (cleaned) fs::fsync_dir_of(join(d, "x"));
+  return cleaned;
 }
 
 }  // namespace wp::db

@@ -149,6 +149,12 @@ void replace_table_files(const std::string& new_dbf_path, const std::string& dbf
 // Finish or roll back an interrupted replace_table_files of this table.
 // Table::open calls it first.
 void recover_replace(const std::string& dbf_path);
+// At start-up, before anything is written: finish or roll back every
+// interrupted table replacement in `dir` and remove the temporary files
+// (".tmp", partial ".new" tables) that an operation which died or failed
+// left behind.  Nothing is touched while another program holds a table of
+// the directory open.  Returns the number of files removed or moved.
+int clean_stale_files(const std::string& dir);
 // The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
 // "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
 std::string memo_path_for(const std::string& dbf_path);

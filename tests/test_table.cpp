@@ -405,6 +405,52 @@ TEST_F(TableTest, AppendThatMeetsAFullDiskIsTakenBack) {
   }
 }
 
+// A pack or copy that runs out of room removes its partial new files at
+// once and leaves the table as it was.
+TEST_F(TableTest, PackOrCopyOnAFullDiskLeavesNoPartialFiles) {
+  std::string path = make_people(40);
+  std::string before = slurp(path);
+  auto t = Table::open(path);
+  t->go_to(5);
+  t->mark_deleted();
+  t->flush();
+  before = slurp(path);
+  wp::fs::set_write_fault([](const std::string& file) { return file.find(".new.") != std::string::npos ? ENOSPC : 0; });
+  EXPECT_THROW(t->pack(), FileError);
+  EXPECT_THROW(t->copy_to("other"), FileError);
+  wp::fs::set_write_fault(nullptr);
+  for (const char* left : {"people.new.dbf", "people.new.dbt", "people.swp", "other.new.dbf", "other.new.dbt",
+                           "other.dbf"})
+    EXPECT_FALSE(fsys::exists(p(left))) << left;
+  EXPECT_EQ(t->reccount(), 40u);
+  EXPECT_EQ(slurp(path), before);
+  t->pack();
+  EXPECT_EQ(t->reccount(), 39u);
+}
+
+// The start-up sweep: temporaries of writes that died are removed, an
+// interrupted replacement is finished, and nothing is touched while the
+// table is open elsewhere.
+TEST_F(TableTest, StaleTemporariesAreSweptAtStart) {
+  std::string path = make_people(2);
+  std::string table = slurp(path);
+  spit(p("WEDDATE.MEM.tmp"), "partial");
+  spit(p("guests.bkf.tmp"), "partial");
+  {
+    auto open = Table::open(path);  // held: another copy at work
+    EXPECT_EQ(wp::db::clean_stale_files(dir), 0);
+    EXPECT_TRUE(fsys::exists(p("guests.bkf.tmp")));
+  }
+  spit(p("people.new.dbf"), std::string(5000, 'x'));
+  spit(p("people.new.dbt"), std::string(512, 'y'));
+  EXPECT_EQ(wp::db::clean_stale_files(dir), 4);
+  for (const char* gone : {"people.new.dbf", "people.new.dbt", "WEDDATE.MEM.tmp", "guests.bkf.tmp"})
+    EXPECT_FALSE(fsys::exists(p(gone))) << gone;
+  EXPECT_EQ(slurp(path), table);
+  EXPECT_TRUE(fsys::exists(p("people.dbt")));
+  EXPECT_EQ(wp::db::clean_stale_files(dir), 0);
+}
+
 TEST_F(TableTest, SecondOpenIsASharingViolationAndHarmsNothing) {
   std::string path = make_people(2);
   std::string before = slurp(path);
