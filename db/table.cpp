@@ -84,8 +84,7 @@ void today_ymd(int& y, int& m, int& d) { date::to_ymd(SystemClock().today(), y, 
 class NewFile {
  public:
   explicit NewFile(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw errno_error("Create error", path_, errno);
+    fd_ = fs::create_temporary(path_);
     buf_.reserve(kBuf);
   }
   // A file that was not finished (its writing failed) is removed at once:

@@ -115,10 +115,16 @@ void fsync_dir_of(const std::string& path) {
   ::close(fd);
 }
 
+int create_temporary(const std::string& path, const std::string& report_as) {
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw errno_error("Create error", report_as.empty() ? path : report_as, errno);
+  return fd;
+}
+
 void write_atomic(const std::string& path, std::string_view bytes) {
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw errno_error("Create error", path, errno);
+  int fd = create_temporary(tmp, path);
   try {
     write_fully(fd, bytes.data(), bytes.size(), path);
     crash_point("write_atomic:written");

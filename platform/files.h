@@ -22,6 +22,12 @@ std::optional<uint64_t> size_of(const std::string& path);
 
 // Read a whole file; throws FileError naming the file.
 std::string read_all(const std::string& path);
+// Create a temporary file afresh for writing: any stale entry of that name
+// (a file, or a symbolic link planted there) is removed first, and the file
+// is created exclusively without following links, so the write can never
+// reach a file elsewhere.  Returns the descriptor; FileError naming
+// `report_as` (the file the temporary stands for), or `path` when empty.
+int create_temporary(const std::string& path, const std::string& report_as = "");
 // Replace `path` with `bytes` atomically (temporary, fsync, rename, fsync
 // of the directory).  Throws FileError naming the file.
 void write_atomic(const std::string& path, std::string_view bytes);

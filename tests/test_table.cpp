@@ -451,6 +451,38 @@ TEST_F(TableTest, StaleTemporariesAreSweptAtStart) {
   EXPECT_EQ(wp::db::clean_stale_files(dir), 0);
 }
 
+// A symbolic link planted under a temporary's name is replaced, never
+// written through: the file it points at stays as it was.
+TEST_F(TableTest, PlantedLinksAtTemporaryNamesAreNotFollowed) {
+  std::string outside = p("outside.txt");
+  std::string path = make_people(3);
+  spit(p("settings.mem"), "old");
+  auto table = Table::open(path);  // opened first: opening sweeps the table's own leftovers
+  struct Case {
+    const char* link;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"settings.mem.tmp", [&] { wp::fs::write_atomic(p("settings.mem"), "new settings"); }},
+      {"people.bkf.tmp", [&] { wp::fs::copy_atomic(path, p("people.bkf")); }},
+      {"people.new.dbf", [&] { table->pack(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    spit(outside, "precious");
+    fsys::create_symlink(outside, p(c.link));
+    c.write();
+    EXPECT_EQ(slurp(outside), "precious");
+    EXPECT_FALSE(fsys::is_symlink(p(c.link)));
+    fsys::remove(p(c.link));
+  }
+  EXPECT_EQ(slurp(p("settings.mem")), "new settings");
+  EXPECT_EQ(slurp(p("people.bkf")), slurp(path));
+  EXPECT_EQ(table->reccount(), 3u);
+  table->close();
+  EXPECT_EQ(Table::open(path)->reccount(), 3u);
+}
+
 TEST_F(TableTest, SecondOpenIsASharingViolationAndHarmsNothing) {
   std::string path = make_people(2);
   std::string before = slurp(path);
