@@ -84,6 +84,30 @@ std::optional<uint8_t> from_unicode(char32_t u) {
   return it->second;
 }
 
+std::optional<uint8_t> nearest_letter(char32_t u) {
+  // Base letters of U+00C0..U+00FF and U+0100..U+017F; '-' where the
+  // character is no accented Latin letter (or has no one-letter base).
+  static constexpr std::string_view kLatin1 =
+      "AAAAAA-CEEEEIIII" "DNOOOOO-OUUUUY--" "aaaaaa-ceeeeiiii" "dnooooo-ouuuuy-y";
+  static constexpr std::string_view kExtendedA =
+      "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "Ii--JjKkkLlLlLlL"
+      "lLlNnNnNnnNnOoOo" "Oo--RrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
+  char base = '-';
+  if (u >= 0xC0 && u <= 0xFF) base = kLatin1[u - 0xC0];
+  else if (u >= 0x100 && u <= 0x17F) base = kExtendedA[u - 0x100];
+  else if (u == 0x218) base = 'S';  // Romanian S and T with comma below
+  else if (u == 0x219) base = 's';
+  else if (u == 0x21A) base = 'T';
+  else if (u == 0x21B) base = 't';
+  if (base == '-') return std::nullopt;
+  return static_cast<uint8_t>(base);
+}
+
+std::optional<uint8_t> from_unicode_or_nearest(char32_t u) {
+  if (auto b = from_unicode(u)) return b;
+  return nearest_letter(u);
+}
+
 void append_utf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out.push_back(static_cast<char>(u));

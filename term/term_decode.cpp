@@ -372,7 +372,7 @@ Decoded alt_key(Reader& r, uint8_t c, bool timed_out) {
 
 // Expects the lead byte already read.  Refuses malformed text (overlong
 // forms, surrogates, stray continuation bytes) and characters the code page
-// cannot hold.
+// cannot hold even as a nearest letter.
 Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
   int extra;
   char32_t u;
@@ -405,7 +405,9 @@ Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
     }
     u = (u << 6) | (*c & 0x3F);
   }
-  auto b = cp437::from_unicode(u);
+  // A letter the code page lacks comes as its nearest letter (Ł as L);
+  // anything else without a form is refused, and the bell says so.
+  auto b = cp437::from_unicode_or_nearest(u);
   if (!b || !key::is_char(*b)) return status(Status::Rejected);
   return key_event(*b);
 }

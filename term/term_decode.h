@@ -16,8 +16,10 @@
 //                           Ctrl+arrows, keypad)
 //   ESC [ < b ; x ; y M/m   SGR mouse report (press/motion M, release m)
 //   ESC [ M b x y           legacy X10 mouse report (bytes offset by 32)
-//   UTF-8 text              converted to code page 437; a character that has
-//                           no code page 437 form is refused
+//   UTF-8 text              converted to code page 437; an accented letter
+//                           the code page lacks becomes its nearest letter
+//                           (Ł as L), any other character without a code
+//                           page 437 form is refused
 //   ESC ] / P / _ / X / ^   control strings (OSC, DCS, APC, SOS, PM) up to
 //     ... BEL or ESC \       their end, read whole and ignored: a window
 //                           title report or a terminal's answer is no key

@@ -259,6 +259,27 @@ TEST(TermDecode, OverlongSequenceIsDroppedAndDecodingGoesOn) {
   for (const auto& s : r) EXPECT_NE(s, "more");
 }
 
+// Accented letters the code page lacks come as their nearest letter; the
+// code page's own (ó) as themselves.
+TEST(TermDecode, LettersOutsideTheCodePageComeAsTheNearestLetter) {
+  const std::vector<SeqCase> cases = {
+      {"Lodz with its Polish letters", "\xC5\x81\xC3\xB3" "d\xC5\xBA", 0, {k('L'), k(0xA2), k('d'), k('z')}},
+      {"z with dot", "\xC5\xBC", 0, {k('z')}},
+      {"E grave", "\xC3\x88", 0, {k('E')}},
+      {"E acute is in the code page", "\xC3\x89", 0, {k(0x90)}},
+      {"S caron", "\xC5\xA0", 0, {k('S')}},
+      {"o with stroke", "\xC3\xB8", 0, {k('o')}},
+      {"Romanian t comma", "\xC8\x9B", 0, {k('t')}},
+      {"CJK refused", "\xE4\xB8\xAD", 0, {"rejected"}},
+      {"multiplication sign refused", "\xC3\x97", 0, {"rejected"}},
+      {"ligature OE refused", "\xC5\x92", 0, {"rejected"}},
+  };
+  for (const auto& c : cases) {
+    Decoder d;
+    EXPECT_EQ(d.run(c.bytes, c.idle_ms), c.expect) << c.what;
+  }
+}
+
 TEST(TermDecode, Utf8WithoutCodePageFormIsRefused) {
   const std::vector<SeqCase> cases = {
       {"euro sign", "\xE2\x82\xAC", 0, {"rejected"}},
