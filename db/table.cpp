@@ -222,6 +222,7 @@ struct Table::Impl {
   bool found = false;
   bool hide = false;
   bool stamped = false;  // header date written this session
+  bool marked = false;   // the header carries the code page 437 mark
   std::string rec;       // the current record (blank at end of file)
   std::string blank;
 
@@ -263,6 +264,7 @@ struct Table::Impl {
       pread_all(fd, head.data(), need, 0, path);
     }
     h = dbf::parse_header(head, file_len, path);
+    marked = static_cast<uint8_t>(head[dbf::kCodePageOffset]) == dbf::kCodePage437;
     defs.clear();
     for (const auto& f : h.fields) defs.push_back(f.def);
     blank = dbf::blank_record(h);
@@ -305,6 +307,13 @@ struct Table::Impl {
     b[2] = static_cast<unsigned char>(d);
     dbf::put_le32(b + 3, h.count);
     pwrite_all(fd, b, sizeof b, 1, path);
+    if (!marked) {
+      // A table written by an older program or another tool: the texts the
+      // program writes are code page 437, and the header says so.
+      const char mark = static_cast<char>(dbf::kCodePage437);
+      pwrite_all(fd, &mark, 1, dbf::kCodePageOffset, path);
+      marked = true;
+    }
     stamped = true;
   }
   void touch() {

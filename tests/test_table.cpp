@@ -107,7 +107,8 @@ TEST_F(TableTest, EmptyTableHasTheDbaseThreeBytes) {
   std::string bytes = slurp(p("t.dbf"));
   std::string want;
   want += '\x03' + today_bytes();
-  want += std::string("\x00\x00\x00\x00\x61\x00\x0B\x00", 8) + std::string(20, '\0');
+  // Byte 29: the code page 437 mark.
+  want += std::string("\x00\x00\x00\x00\x61\x00\x0B\x00", 8) + std::string(17, '\0') + "\x01" + std::string(2, '\0');
   want += std::string("NAME", 4) + std::string(7, '\0') + "C" + std::string(4, '\0') + "\x04" + std::string(15, '\0');
   want += std::string("AMT", 3) + std::string(8, '\0') + "N" + std::string(4, '\0') + "\x06\x02" + std::string(14, '\0');
   want += "\x0D\x1A";
@@ -127,6 +128,30 @@ TEST_F(TableTest, OneRecordIsWrittenInPlaceWithItsEndMark) {
   ASSERT_EQ(bytes.size(), 97u + 11u + 1u);
   EXPECT_EQ(hex(bytes.substr(4, 4)), "01000000");
   EXPECT_EQ(bytes.substr(97), std::string(" ab   -3.50\x1A"));
+}
+
+// Every table the program writes says code page 437 in byte 29, also one
+// written before without the mark or with another one.
+TEST_F(TableTest, WrittenTablesCarryTheCodePageMark) {
+  for (uint8_t found : {uint8_t{0x00}, uint8_t{0x57}}) {
+    wp::db::create_table(p("t.dbf"), {{"NAME", 'C', 4, 0}});
+    EXPECT_EQ(slurp(p("t.dbf"))[29], '\x01');
+    std::string bytes = slurp(p("t.dbf"));
+    bytes[29] = static_cast<char>(found);
+    spit(p("t.dbf"), bytes);
+    {
+      auto t = Table::open(p("t.dbf"));
+      EXPECT_EQ(slurp(p("t.dbf"))[29], static_cast<char>(found)) << "reading alone writes nothing";
+      t->append_blank();
+      t->put("NAME", Value::C("x"));
+    }
+    EXPECT_EQ(slurp(p("t.dbf"))[29], '\x01');
+    auto t = Table::open(p("t.dbf"));
+    t->pack();
+    t->copy_to("u");
+    EXPECT_EQ(slurp(p("t.dbf"))[29], '\x01') << "pack writes a new table";
+    EXPECT_EQ(slurp(p("u.dbf"))[29], '\x01');
+  }
 }
 
 TEST_F(TableTest, MemoGoesToABlockEndedByTwoEndMarks) {
