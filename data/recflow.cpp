@@ -147,10 +147,12 @@ void add_flow(App& app, const RecordFlow& flow) {
       tell(app, flow.incomplete_message);
       app.scr().show_cursor(true);
     }
-    t.mark_deleted();
+    // The blank record just added goes at once; any other is marked.
+    if (!t.take_back_last()) t.mark_deleted();
   }
   leave_flow_keys(app, flow, false);
-  t.pack();
+  // The table is rewritten only when there is something to remove.
+  if (t.deleted_count() > 0) t.pack();
 }
 
 void edit_flow(App& app, const RecordFlow& flow) {
@@ -193,7 +195,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
   }
   app.cls();
   leave_flow_keys(app, flow, true);
-  t.pack();
+  if (t.deleted_count() > 0) t.pack();
 }
 
 bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {

@@ -223,6 +223,8 @@ struct Table::Impl {
   bool hide = false;
   bool stamped = false;  // header date written this session
   bool marked = false;   // the header carries the code page 437 mark
+  uint32_t deleted = 0;  // records marked deleted
+  uint32_t opened_count = 0;  // records when the files were opened
   std::string rec;       // the current record (blank at end of file)
   std::string blank;
 
@@ -274,6 +276,8 @@ struct Table::Impl {
       memo.open(memo_path);
     }
     map_file(file_len);
+    count_deleted();
+    opened_count = h.count;
   }
 
   void map_file(uint64_t need) {
@@ -289,6 +293,13 @@ struct Table::Impl {
     if (p == MAP_FAILED) throw errno_error("Read error", path, errno);
     map = static_cast<const char*>(p);
     map_len = static_cast<size_t>(len);
+  }
+
+  // One look at each record's flag.
+  void count_deleted() {
+    deleted = 0;
+    for (uint32_t r = 1; r <= h.count; ++r)
+      if (raw(r)[0] == dbf::kDeleted) ++deleted;
   }
 
   uint64_t offset_of(uint32_t r) const {
@@ -512,6 +523,8 @@ struct Table::Impl {
       }
       ix->dirty = true;
     }
+    for (uint32_t r = count + 1; r <= h.count; ++r)
+      if (raw(r)[0] == dbf::kDeleted) --deleted;
     h.count = count;
     try {
       write_header();
@@ -791,6 +804,13 @@ void Table::append_record(const std::vector<std::pair<std::string, Value>>& valu
   }
 }
 
+bool Table::take_back_last() {
+  Impl& t = *impl_;
+  if (t.at_eof() || t.recno != t.h.count || t.recno <= t.opened_count) return false;
+  t.take_back(t.h.count - 1);
+  return true;
+}
+
 static void set_flag(Table::Impl& t, char flag) {
   if (t.at_eof() || t.rec[0] == flag) return;
   std::vector<std::string> old_keys = t.keys_of(t.rec.data(), t.recno);
@@ -800,11 +820,14 @@ static void set_flag(Table::Impl& t, char flag) {
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
+  if (flag == dbf::kDeleted) ++t.deleted;
+  else --t.deleted;
   fs::crash_point("record:flag");
   t.rekey(old_keys, new_keys);
 }
 
 void Table::mark_deleted() { set_flag(*impl_, dbf::kDeleted); }
+uint32_t Table::deleted_count() const { return impl_->deleted; }
 void Table::recall() { set_flag(*impl_, dbf::kLive); }
 
 void Table::flush() {

@@ -86,8 +86,15 @@ class Table {
   // the new record is taken back before the error goes on: the table holds
   // the records it held before the call.
   void append_record(const std::vector<std::pair<std::string, Value>>& values);
+  // When the current record is the last of the table and was appended since
+  // the table was opened, remove it as if it had never been appended (what
+  // DELETE and PACK would come to, without rewriting the table) and return
+  // true; otherwise change nothing and return false.
+  bool take_back_last();
   void mark_deleted();   // DELETE
   void recall();         // RECALL
+  // Records marked deleted (hidden or not); what a pack would remove.
+  uint32_t deleted_count() const;
   void flush();          // header count/date updated, files synced
 
   // --- indexes -----------------------------------------------------------

@@ -508,6 +508,44 @@ TEST_F(TableTest, PlantedLinksAtTemporaryNamesAreNotFollowed) {
   EXPECT_EQ(Table::open(path)->reccount(), 3u);
 }
 
+// The count of records marked deleted follows every mark, recall, pack and
+// opening; the last record appended in this opening can be taken back.
+TEST_F(TableTest, DeletedCountAndTakingBackTheLastAppend) {
+  std::string path = make_people(5);
+  {
+    auto t = Table::open(path);
+    EXPECT_EQ(t->deleted_count(), 0u);
+    t->go_to(5);
+    EXPECT_FALSE(t->take_back_last()) << "not appended in this opening";
+    t->go_to(2);
+    t->mark_deleted();
+    t->mark_deleted();
+    t->go_to(4);
+    t->mark_deleted();
+    EXPECT_EQ(t->deleted_count(), 2u);
+    t->recall();
+    EXPECT_EQ(t->deleted_count(), 1u);
+    t->append_record({{"NAME", Value::C("NEW")}});
+    t->mark_deleted();
+    EXPECT_EQ(t->deleted_count(), 2u);
+    t->go_to(3);
+    EXPECT_FALSE(t->take_back_last()) << "not the last record";
+    t->go_to(6);
+    EXPECT_TRUE(t->take_back_last());
+    EXPECT_EQ(t->reccount(), 5u);
+    EXPECT_EQ(t->deleted_count(), 1u);
+    EXPECT_TRUE(t->eof());
+  }
+  auto t = Table::open(path);
+  EXPECT_EQ(t->reccount(), 5u);
+  EXPECT_EQ(t->deleted_count(), 1u);
+  EXPECT_EQ(slurp(path).back(), '\x1A');
+  EXPECT_EQ(slurp(path).size(), 32u * 6 + 1 + 5u * (1 + 12 + 8 + 8 + 1 + 10) + 1);
+  t->pack();
+  EXPECT_EQ(t->deleted_count(), 0u);
+  EXPECT_EQ(t->reccount(), 4u);
+}
+
 TEST_F(TableTest, SecondOpenIsASharingViolationAndHarmsNothing) {
   std::string path = make_people(2);
   std::string before = slurp(path);
