@@ -146,7 +146,47 @@ void write_atomic(const std::string& path, std::string_view bytes) {
 }
 
 void copy_atomic(const std::string& src, const std::string& dst) {
-  write_atomic(dst, read_all(src));
+  // Streamed through a small buffer: memory stays the same whatever the
+  // size of the file.  Same steps as write_atomic.
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw errno_error("Open error", src, errno);
+  std::string tmp = dst + ".tmp";
+  int out;
+  try {
+    out = create_temporary(tmp, dst);
+  } catch (...) {
+    ::close(in);
+    throw;
+  }
+  try {
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t r = ::read(in, buf, sizeof buf);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        throw errno_error("Read error", src, errno);
+      }
+      if (r == 0) break;
+      write_fully(out, buf, static_cast<size_t>(r), dst);
+    }
+    crash_point("write_atomic:written");
+    if (::fsync(out) != 0) throw errno_error("Write error", dst, errno);
+  } catch (...) {
+    ::close(in);
+    ::close(out);
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  ::close(in);
+  ::close(out);
+  crash_point("write_atomic:synced");
+  if (::rename(tmp.c_str(), dst.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    throw errno_error("Rename error", dst, e);
+  }
+  crash_point("write_atomic:renamed");
+  fsync_dir_of(dst);
 }
 
 void rename_durable(const std::string& from, const std::string& to) {

@@ -31,7 +31,8 @@ int create_temporary(const std::string& path, const std::string& report_as = "")
 // Replace `path` with `bytes` atomically (temporary, fsync, rename, fsync
 // of the directory).  Throws FileError naming the file.
 void write_atomic(const std::string& path, std::string_view bytes);
-// Copy src over dst atomically.  Throws FileError.
+// Copy src over dst atomically, streamed (memory does not grow with the
+// file).  Throws FileError.
 void copy_atomic(const std::string& src, const std::string& dst);
 // rename() followed by an fsync of the directory.  Throws FileError.
 void rename_durable(const std::string& from, const std::string& to);

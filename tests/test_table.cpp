@@ -546,6 +546,42 @@ TEST_F(TableTest, DeletedCountAndTakingBackTheLastAppend) {
   EXPECT_EQ(t->reccount(), 4u);
 }
 
+// Peak resident memory of this process (kB), and its reset.
+long peak_rss_kb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// The backup copy streams: copying a large file does not take its size in
+// memory; a copy that meets a full disk leaves the old copy and no
+// temporary.
+TEST_F(TableTest, CopyStreamsAndAFailedCopyLeavesTheOldOne) {
+  constexpr size_t kBig = 48u << 20;
+  {
+    std::ofstream big(p("big.dbf"), std::ios::binary);
+    std::string chunk(1 << 20, 'g');
+    for (size_t i = 0; i < kBig / chunk.size(); ++i) big << chunk;
+  }
+  if (!reset_peak_rss() || peak_rss_kb() < 0) GTEST_SKIP() << "no peak memory figures here";
+  long before = peak_rss_kb();
+  wp::fs::copy_atomic(p("big.dbf"), p("big.bkf"));
+  long grown = peak_rss_kb() - before;
+  EXPECT_LT(grown, 4 * 1024) << "kB of peak memory for a 48 MiB copy";
+  EXPECT_EQ(fsys::file_size(p("big.bkf")), kBig);
+
+  spit(p("small.dbf"), "new contents");
+  spit(p("small.bkf"), "old copy");
+  wp::fs::set_write_fault([](const std::string& f) { return f.find(".bkf") != std::string::npos ? ENOSPC : 0; });
+  EXPECT_THROW(wp::fs::copy_atomic(p("small.dbf"), p("small.bkf")), FileError);
+  wp::fs::set_write_fault(nullptr);
+  EXPECT_EQ(slurp(p("small.bkf")), "old copy");
+  EXPECT_FALSE(fsys::exists(p("small.bkf.tmp")));
+}
+
 TEST_F(TableTest, SecondOpenIsASharingViolationAndHarmsNothing) {
   std::string path = make_people(2);
   std::string before = slurp(path);
