@@ -8,6 +8,9 @@
 //   append        floor: pwrite of a record and of the header count
 //   scan          floor: read the file in big chunks, copy G_LNAME of each record
 //   pack          floor: read the file, write the survivors to a new file, fsync
+//                 (the pack runs with both guest indexes attached, as the
+//                 screens run it; x_floor_with_keys adds the key sorts to
+//                 the floor)
 // per_rec_ns shows how the cost grows with the table size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -296,6 +299,9 @@ void BM_Pack(benchmark::State& st) {
     st.PauseTiming();
     std::filesystem::copy_file(src, path, std::filesystem::copy_options::overwrite_existing);
     auto t = Table::open(path);
+    // As the screens pack: with both guest indexes attached, rebuilt after.
+    t->index_on(kGuestsKey, bench_dir() + "/pack_guests");
+    t->index_on(kTablesKey, bench_dir() + "/pack_tables");
     st.ResumeTiming();
     auto t0 = Clock::now();
     t->pack();
@@ -305,6 +311,9 @@ void BM_Pack(benchmark::State& st) {
     st.ResumeTiming();
   }
   report(st, total / static_cast<double>(st.iterations()), floor, n);
+  // The least a pack with indexes must do: the copy and the two key sorts.
+  double keys_floor = best_of(3, [&] { rebuild_floor(src); });
+  st.counters["x_floor_with_keys"] = total / static_cast<double>(st.iterations()) / (floor + keys_floor);
 }
 
 }  // namespace
