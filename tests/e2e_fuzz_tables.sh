@@ -15,7 +15,10 @@ cmake -S "$SRC" -B "$FUZZ_BUILD" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE
 cmake --build "$FUZZ_BUILD" -j "$(nproc)" --target fuzz_table fuzz_decode >>"$FUZZ_BUILD.log" 2>&1 ||
   { tail -50 "$FUZZ_BUILD.log" >&2; echo "FAIL: build" >&2; exit 1; }
 WORK=$(mktemp -d /tmp/wp_fuzzrun_XXXXXX)
-trap 'rm -rf "$WORK" /tmp/wp_fuzz_*' EXIT
+# The fuzz targets make their scratch directories under TMPDIR, inside this
+# run's own directory: removing it removes only what this run made.
+trap 'rm -rf "$WORK"' EXIT
+export TMPDIR="$WORK"
 mkdir -p "$WORK/corpus"
 cd "$WORK"
 WP_FUZZ_SEED_DIR="$WORK/corpus" "$FUZZ_BUILD/fuzz/fuzz_table" "$WORK/corpus" \
