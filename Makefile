@@ -63,6 +63,11 @@ bench: deps-test
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x $$b ] && $$b; done
 
+# The program, its shipped files, wedding-newdata and the manual page under
+# $(PREFIX) (make install PREFIX=$$HOME/.local for a private one).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 # Rebuild the empty shipped tables in share/wedding from their definitions.
 data: build
 	$(BUILD)/mkdata share/wedding
