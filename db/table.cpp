@@ -381,7 +381,7 @@ struct Table::Impl {
       Ctx ctx(*this, raw(r), r);
       Value val = ix.ex.eval(ctx);
       if (r == 1) ix.type = idx::key_type(val);
-      v.push_back(idx::Entry{idx::encode_key(val), r});
+      v.push_back(idx::Entry{idx::encode_key(std::move(val)), r});
     }
     if (h.count == 0) {
       Ctx ctx(*this, blank.data(), 1);

@@ -37,6 +37,8 @@ uint8_t upper(uint8_t c);
 uint8_t lower(uint8_t c);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
+void upper_in_place(std::string& s);
+void lower_in_place(std::string& s);
 bool is_alpha(uint8_t c);
 
 }  // namespace wp::cp437
