@@ -1,18 +1,26 @@
-# Thin wrapper around CMake.  `make run` and `make test` install what a
-# fresh machine lacks (Debian packages, as root), build, and run.
+# Thin wrapper around CMake.  `make run` installs what building and running
+# need, `make test` adds what testing needs (Debian packages, as root);
+# both build and run.
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
-PKGS    := cmake g++ make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev tmux python3 python3-dbfread python3-dbf clang \
-           libclang-rt-14-dev ncurses-term faketime libcups2-dev cups-daemon
+PREFIX  ?= /usr/local
+# Building and running the program.
+RUN_PKGS  := cmake g++ make pkg-config libncurses-dev ncurses-term libcups2-dev
+# The tests and benchmarks.
+TEST_PKGS := libgtest-dev libgmock-dev libbenchmark-dev tmux python3 python3-dbfread \
+             python3-dbf clang faketime cups-daemon
+# The fuzzing runtime of the default clang, whatever its version; where the
+# release has none, the fuzz test says so and is skipped.
+FUZZ_PKG  := libclang-rt-dev
 DATA    ?= wedding-data
 
-.PHONY: all deps build run test bench fuzz clean data
+.PHONY: all deps deps-test build run test bench fuzz clean data install
 
 all: build
 
-deps:
-	@missing=""; for p in $(PKGS); do \
+# install-missing PACKAGES...: apt-get install of those not installed yet.
+define install-missing
+	@missing=""; for p in $(1); do \
 	  dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:$$missing"; \
@@ -20,6 +28,17 @@ deps:
 	  $$SUDO apt-get update -qq && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
+endef
+
+deps:
+	$(call install-missing,$(RUN_PKGS))
+
+deps-test: deps
+	$(call install-missing,$(TEST_PKGS))
+	@dpkg -s $(FUZZ_PKG) >/dev/null 2>&1 || \
+	  { if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO="sudo"; fi; \
+	    DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $(FUZZ_PKG) >/dev/null 2>&1 || \
+	    echo "no fuzzing runtime ($(FUZZ_PKG)) on this release: the fuzz test will be skipped"; }
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -33,13 +52,21 @@ run: build
 	@if [ ! -d $(DATA) ]; then mkdir -p $(DATA) && cp -r share/wedding/. $(DATA)/; fi
 	cd $(DATA) && ../$(BUILD)/wedding
 
-test: build
+# Configured again: the test packages may have arrived since the last run.
+test: deps-test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWEDDING_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench: deps-test
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DWEDDING_BENCH=ON -DWEDDING_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x $$b ] && $$b; done
+
+# The program, its shipped files, wedding-newdata and the manual page under
+# $(PREFIX) (make install PREFIX=$$HOME/.local for a private one).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Rebuild the empty shipped tables, the report definitions and the label
 # definitions in share/wedding from their definitions.

@@ -1,16 +1,22 @@
 // The guest edit flow with 5,000 guests: time from the menu action to the
 // drawn selection list, as a ratio to one plain scan of the guest table
 // (the floor: the list needs one pass over the table).
+// Leaving an unchanged edit form with 10,000 to 1,000,000 guests: time from
+// the form waiting for its Esc to the flow's return; it must not grow with
+// the table (per_guest_ns falls as the table grows).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 
 #include "core/app.h"
 #include "data/openers.h"
 #include "data/tables.h"
+#include "db/dbf.h"
 #include "guests/guests.h"
 #include "shell/shell.h"
 #include "term/headless.h"
@@ -107,6 +113,61 @@ void BM_SelectionListAlone(benchmark::State& state) {
   state.counters["ratio_to_scan"] = benchmark::Counter(list_total / floor_total);
 }
 BENCHMARK(BM_SelectionListAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A guest table of n complete guests written as bytes (fast set-up).
+std::string make_big_guest_dir(size_t n) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "bench-leave-XXXXXX").string();
+  std::string dir = ::mkdtemp(tmpl.data());
+  for (const auto& t : app::all_tables()) wp::db::create_table(dir + "/" + t.file, t.fields);
+  const auto& fields = app::table_def(app::GUESTS).fields;
+  std::string head = wp::db::dbf::encode_header(fields, static_cast<uint32_t>(n), 2026, 1, 1);
+  size_t rs = 1;
+  std::map<std::string, size_t> at;
+  for (const auto& f : fields) {
+    at[f.name] = rs;
+    rs += static_cast<size_t>(f.width);
+  }
+  std::ofstream out(dir + "/guests.dbf", std::ios::binary | std::ios::trunc);
+  out << head;
+  std::string rec(rs, ' ');
+  auto put = [&](const char* name, const std::string& v) { rec.replace(at[name], v.size(), v); };
+  for (size_t i = 0; i < n; ++i) {
+    std::fill(rec.begin(), rec.end(), ' ');
+    std::string k = std::to_string((i * 7919) % n);
+    put("G_LNAME", "LAST" + k);
+    put("G_FNAME", "MR AND MRS " + k);
+    put("G_NUMBER", "  2");
+    put("G_TBLID", "NONE");
+    out << rec;
+  }
+  out << '\x1A';
+  return dir;
+}
+
+void BM_LeaveUnchangedEditForm(benchmark::State& state) {
+  size_t n = static_cast<size_t>(state.range(0));
+  std::string dir = make_big_guest_dir(n);
+  double total = 0;
+  {
+    wp::HeadlessBackend be;
+    app::App program(be, dir);
+    app::prepare_run(program);
+    app::GUESTS_CHE(program, "O");
+    for (auto _ : state) {
+      std::chrono::steady_clock::time_point form_shown;
+      be.key(wp::key::Enter);  // the first guest of the list
+      be.then([&] { form_shown = std::chrono::steady_clock::now(); });
+      be.key(wp::key::Esc);
+      app::GUESTS_CHE(program, "E");
+      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - form_shown).count();
+    }
+  }
+  std::filesystem::remove_all(dir);
+  double per = total / static_cast<double>(state.iterations());
+  state.counters["leave_ms"] = benchmark::Counter(per * 1000);
+  state.counters["per_guest_ns"] = benchmark::Counter(per / static_cast<double>(n) * 1e9);
+}
+BENCHMARK(BM_LeaveUnchangedEditForm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

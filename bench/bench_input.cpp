@@ -6,6 +6,9 @@
 // headless; every present also runs the terminal's output encoder, so the
 // byte counts are those a real terminal would get.
 //
+// PickListDownScrollRegion: the scrolling step again on a terminal with a
+// scrolling region.
+//
 // IdleCpu*: CPU time used while a menu / a pick list waits for a key, with
 // the real terminal backend on a pseudo-terminal; a second thread drains
 // the output and types Enter after the idle time.
@@ -50,8 +53,18 @@ std::vector<std::string> guests(int n) {
   return v;
 }
 
+// Guest names that differ from line to line, as a real list's do.
+std::vector<std::string> varied_guests(int n) {
+  static const char* const kParts[] = {"AN", "BER", "COR", "DAL", "EL", "FIN", "GOR", "HAN", "IS", "JON", "KEL"};
+  std::vector<std::string> v;
+  for (int i = 1; i <= n; ++i)
+    v.push_back(std::string(kParts[i % 11]) + kParts[(i * 7) % 11] + " " + kParts[(i * 3 + 1) % 11] + kParts[(i * 5 + 2) % 11]);
+  return v;
+}
+
 // Headless backend that also encodes every present for a terminal.
 struct EncodingBackend : wp::HeadlessBackend {
+  explicit EncodingBackend(bool scroll_region = false) : encoder(wp::term::OutputCaps{true, scroll_region}) {}
   wp::term::OutputEncoder encoder;
   size_t last_bytes = 0;
   void present(wp::Screen& s) override {
@@ -62,15 +75,16 @@ struct EncodingBackend : wp::HeadlessBackend {
 
 // One Down from `initial`; `keys_before` are typed first.  Returns the
 // bytes sent for the Down.
-size_t bytes_of_down(int initial, const std::vector<int>& keys_before) {
-  EncodingBackend be;
+size_t bytes_of_down(int initial, const std::vector<int>& keys_before, bool scroll_region = false,
+                     bool varied = false) {
+  EncodingBackend be(scroll_region);
   wp::Sys sys(be, ".");
   wi::Ui ui(sys);
   sys.scr().set_colors("7+/1,0/7,1/1,,0/7");
   size_t bytes = 0;
   for (int k : keys_before) be.key(k);
   be.key(wp::key::Down).then([&] { bytes = be.last_bytes; }).key(wp::key::Enter);
-  wi::PICK_LIST(ui, kTop, kLeft, kBottom, kRight, guests(100), initial, true);
+  wi::PICK_LIST(ui, kTop, kLeft, kBottom, kRight, varied ? varied_guests(100) : guests(100), initial, true);
   return bytes;
 }
 
@@ -103,6 +117,31 @@ void PickListDownScroll(benchmark::State& state) {
   state.counters["window_bytes"] = 12.0 * kWidth;
 }
 BENCHMARK(PickListDownScroll)->Unit(benchmark::kMicrosecond);
+
+// The same scroll on a terminal with a scrolling region (xterm, tmux, the
+// Linux console): the window moves by itself, the line that comes in and
+// the highlight are sent.
+void PickListDownScrollRegion(benchmark::State& state) {
+  size_t bytes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(bytes = bytes_of_down(50, {wp::key::CtrlEnd}, true));
+  state.counters["bytes_sent"] = static_cast<double>(bytes);
+  state.counters["two_lines_bytes"] = 2.0 * kWidth;
+}
+BENCHMARK(PickListDownScrollRegion)->Unit(benchmark::kMicrosecond);
+
+// Scrolling a list whose lines differ (real names), without and with the
+// scrolling region.
+void PickListDownScrollNames(benchmark::State& state) {
+  size_t plain = 0, region = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(plain = bytes_of_down(50, {wp::key::CtrlEnd}, false, true));
+    benchmark::DoNotOptimize(region = bytes_of_down(50, {wp::key::CtrlEnd}, true, true));
+  }
+  state.counters["bytes_plain"] = static_cast<double>(plain);
+  state.counters["bytes_region"] = static_cast<double>(region);
+  state.counters["two_lines_bytes"] = 2.0 * kWidth;
+}
+BENCHMARK(PickListDownScrollNames)->Unit(benchmark::kMicrosecond);
 
 double thread_cpu_seconds() {
   timespec ts{};

@@ -8,9 +8,13 @@
 //   append        floor: pwrite of a record and of the header count
 //   scan          floor: read the file in big chunks, copy G_LNAME of each record
 //   pack          floor: read the file, write the survivors to a new file, fsync
+//                 (the pack runs with both guest indexes attached, as the
+//                 screens run it; x_floor_with_keys adds the key sorts to
+//                 the floor)
 // per_rec_ns shows how the cost grows with the table size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,20 +129,51 @@ void report(benchmark::State& st, double op_seconds_per_iter, double floor_secon
   st.counters["per_rec_ns"] = op_seconds_per_iter / static_cast<double>(n) * 1e9;
 }
 
+// Peak resident memory (bytes) that f adds to the process: the peak is
+// reset first (Linux clear_refs), then read back from VmHWM.
+long status_kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1));
+  return 0;
+}
+template <class F>
+double peak_bytes_of(F f) {
+  ::malloc_trim(0);  // memory freed earlier must not hide what f takes
+  std::ofstream("/proc/self/clear_refs") << "5";
+  long before = status_kb("VmRSS");
+  f();
+  return static_cast<double>(status_kb("VmHWM") - before) * 1024.0;
+}
+
+// Opening the guest table the first time in a run: open, both indexes
+// built and written.  Memory: peak resident bytes per guest against the
+// floor's (the file read whole, one index's keys at a time).
 void BM_OpenRebuild(benchmark::State& st) {
   size_t n = static_cast<size_t>(st.range(0));
   std::string path = make_guests(n);
   double floor = best_of(3, [&] { rebuild_floor(path); });
+  double floor_mem = peak_bytes_of([&] { rebuild_floor(path); });
+  double op_mem = 0;
   double total = 0;
-  for (auto _ : st) {
-    auto t0 = Clock::now();
+  auto open_rebuild = [&] {
     auto t = Table::open(path);
     t->index_on(kGuestsKey, bench_dir() + "/guests");
     t->index_on(kTablesKey, bench_dir() + "/tables");
     t->close();
+  };
+  for (auto _ : st) {
+    auto t0 = Clock::now();
+    if (op_mem == 0) op_mem = peak_bytes_of(open_rebuild);
+    else open_rebuild();
     total += seconds_since(t0);
   }
   report(st, total / static_cast<double>(st.iterations()), floor, n);
+  st.counters["mem_per_guest"] = op_mem / static_cast<double>(n);
+  st.counters["floor_mem_per_guest"] = floor_mem / static_cast<double>(n);
+  st.counters["x_floor_mem"] = op_mem / floor_mem;
 }
 
 void BM_Seek(benchmark::State& st) {
@@ -296,6 +331,9 @@ void BM_Pack(benchmark::State& st) {
     st.PauseTiming();
     std::filesystem::copy_file(src, path, std::filesystem::copy_options::overwrite_existing);
     auto t = Table::open(path);
+    // As the screens pack: with both guest indexes attached, rebuilt after.
+    t->index_on(kGuestsKey, bench_dir() + "/pack_guests");
+    t->index_on(kTablesKey, bench_dir() + "/pack_tables");
     st.ResumeTiming();
     auto t0 = Clock::now();
     t->pack();
@@ -305,6 +343,9 @@ void BM_Pack(benchmark::State& st) {
     st.ResumeTiming();
   }
   report(st, total / static_cast<double>(st.iterations()), floor, n);
+  // The least a pack with indexes must do: the copy and the two key sorts.
+  double keys_floor = best_of(3, [&] { rebuild_floor(src); });
+  st.counters["x_floor_with_keys"] = total / static_cast<double>(st.iterations()) / (floor + keys_floor);
 }
 
 }  // namespace

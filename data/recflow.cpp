@@ -309,11 +309,11 @@ void add_flow(App& app, const RecordFlow& flow) {
     uint32_t added = 0;
     {
       auto& t = table_of(app, flow.table);
-      t.append_blank();
+      auto values = flow.new_values;
+      if (flow.pass.fresh_values)
+        for (auto& v : flow.pass.fresh_values(app)) values.push_back(std::move(v));
+      t.append_record(values);
       added = t.recno();
-      for (const auto& [field, value] : flow.new_values) t.put(field, value);
-      if (flow.pass.on_append) flow.pass.on_append(app);
-      t.flush();
     }
     define_form(app, flow, flow.add_form);
     wi::FORM_READ(app.ui);
@@ -340,11 +340,13 @@ void add_flow(App& app, const RecordFlow& flow) {
       tell(app, flow.incomplete_message);
       app.scr().show_cursor(true);
     }
-    t.mark_deleted();
+    // The blank record just added goes at once; any other is marked.
+    if (!t.take_back_last()) t.mark_deleted();
   }
   leave_flow_keys(app, flow, false);
   leave_loop_keys(app, flow);
-  table_of(app, flow.table).pack();
+  // The table is rewritten only when there is something to remove.
+  if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
 
 void edit_flow(App& app, const RecordFlow& flow) {
@@ -409,7 +411,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
   app.cls();
   leave_flow_keys(app, flow, true);
   leave_loop_keys(app, flow);
-  table_of(app, flow.table).pack();
+  if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
 
 bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {

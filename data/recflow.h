@@ -111,8 +111,9 @@ struct PassHooks {
   std::vector<std::pair<int, std::function<void(App&, const wp::HotKeyCall&)>>> loop_keys;
   // Drawn before every form of the add and edit loops.
   std::function<void(App&)> before_form;
-  // Run on a freshly appended record, after new_values, before the flush.
-  std::function<void(App&)> on_append;
+  // Values a new record gets that depend on the moment (today's date),
+  // written with new_values when the record is appended.
+  std::function<std::vector<std::pair<std::string, wp::Value>>(App&)> fresh_values;
   // Drawn after the edit form is defined, before it is read.
   std::function<void(App&)> after_edit_form;
   // When set, ends an add pass in place of the completeness check, with

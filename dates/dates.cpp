@@ -285,7 +285,9 @@ RecordFlow make_date_flow() {
 
   f.pass.loop_keys = {{wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }}};
   f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
-  f.pass.on_append = [](App& app) { dates_table(app).put("D_DATE", wp::Value::D(app.today())); };
+  f.pass.fresh_values = [](App& app) {
+    return std::vector<std::pair<std::string, wp::Value>>{{"D_DATE", wp::Value::D(app.today())}};
+  };
   f.pass.after_edit_form = show_memo;
   f.pass.add_pass_end = end_add_pass;
   f.pass.edit_key = edit_key;

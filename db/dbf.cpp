@@ -89,6 +89,7 @@ std::string encode_header(const std::vector<FieldDef>& fields, uint32_t count, i
   put_le32(p + 4, count);
   put_le16(p + 8, static_cast<uint16_t>(hs));
   put_le16(p + 10, static_cast<uint16_t>(rs));
+  p[kCodePageOffset] = kCodePage437;
   for (size_t i = 0; i < fields.size(); ++i) {
     unsigned char* d = p + kPrefixSize + kDescriptorSize * i;
     std::memcpy(d, fields[i].name.data(), std::min<size_t>(fields[i].name.size(), 10));

@@ -6,7 +6,9 @@
 //   4       4     number of records, little-endian
 //   8       2     header size in bytes (32 + 32 * fields + 1, sometimes + 1 more)
 //   10      2     record size in bytes (1 for the deletion flag + field widths)
-//   12      20    reserved, zero
+//   12      17    reserved, zero
+//   29      1     code page mark (language driver): 01h code page 437
+//   30      2     reserved, zero
 //   32      32*n  field descriptors:
 //                   0  11  name, upper case, NUL-padded
 //                   11  1  type C N D L M
@@ -38,6 +40,9 @@ constexpr uint8_t kVersionPlain = 0x03;
 constexpr uint8_t kVersionMemo = 0x83;
 constexpr uint8_t kHeaderEnd = 0x0D;
 constexpr uint8_t kFileEnd = 0x1A;
+// Code page mark of the texts, read by other dBASE readers to decode them.
+constexpr size_t kCodePageOffset = 29;
+constexpr uint8_t kCodePage437 = 0x01;
 constexpr char kLive = ' ';
 constexpr char kDeleted = '*';
 constexpr size_t kPrefixSize = 32;

@@ -703,8 +703,16 @@ class Evaluator {
 
   Value call(const Node& n) {
     switch (n.fn) {
-      case Fn::Upper: return Value::C(cp437::upper(text_arg(n, 0)));
-      case Fn::Lower: return Value::C(cp437::lower(text_arg(n, 0)));
+      case Fn::Upper: {
+        Value v = Value::C(text_arg(n, 0));
+        cp437::upper_in_place(v.str);
+        return v;
+      }
+      case Fn::Lower: {
+        Value v = Value::C(text_arg(n, 0));
+        cp437::lower_in_place(v.str);
+        return v;
+      }
       case Fn::Trim: case Fn::Rtrim: return Value::C(trim_right(text_arg(n, 0)));
       case Fn::Ltrim: return Value::C(trim_left(text_arg(n, 0)));
       case Fn::Alltrim: return Value::C(trim_both(text_arg(n, 0)));

@@ -106,6 +106,11 @@ std::string encode_key(const Value& v) {
   }
 }
 
+std::string encode_key(Value&& v) {
+  if (v.type == Value::Type::Char) return std::move(v.str);
+  return encode_key(static_cast<const Value&>(v));
+}
+
 std::string seek_key(char type, std::string_view text) {
   if (type == 'N') {
     std::string t(text);

@@ -18,6 +18,7 @@ constexpr const char* kExtension = ".idx";
 // empty date, which sort first); numbers as 8 bytes of their IEEE-754 form
 // with the sign bit flipped (all bits for negatives); logicals "T" / "F".
 std::string encode_key(const Value& v);
+std::string encode_key(Value&& v);  // takes a text's bytes over
 // The key type letter of a value: C N D L.
 char key_type(const Value& v);
 // A SEEK text turned into key bytes for an index of this key type (a

@@ -13,7 +13,9 @@
 //  * index files are rewritten whole through write_atomic.
 #include "db/table.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "db/dbf.h"
@@ -81,12 +84,16 @@ void today_ymd(int& y, int& m, int& d) { date::to_ymd(SystemClock().today(), y, 
 class NewFile {
  public:
   explicit NewFile(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw errno_error("Create error", path_, errno);
+    fd_ = fs::create_temporary(path_);
     buf_.reserve(kBuf);
   }
+  // A file that was not finished (its writing failed) is removed at once:
+  // a partial copy must not keep the disk full.
   ~NewFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(path_.c_str());
+    }
   }
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
@@ -137,7 +144,29 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool ends_with_nocase(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && ::strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
 }  // namespace
+
+// Write new files with `write` and swap them in for dbf_path.  When a step
+// fails before the replacement note exists, the new files are removed
+// before the error goes on; after it, the next opening rolls forward.
+static void write_and_replace(const TempNames& tmp, const std::string& dbf_path, const std::function<void()>& write) {
+  try {
+    write();
+    replace_table_files(tmp.dbf, dbf_path);
+  } catch (...) {
+    if (!file_exists(tmp.intent)) {
+      fs::remove_file(tmp.dbf);
+      fs::remove_file(tmp.dbt);
+      fs::remove_file(tmp.intent + ".tmp");
+    }
+    throw;
+  }
+}
 
 std::string memo_path_for(const std::string& dbf_path) {
   auto [stem, ext] = split_ext(dbf_path);
@@ -193,6 +222,9 @@ struct Table::Impl {
   bool found = false;
   bool hide = false;
   bool stamped = false;  // header date written this session
+  bool marked = false;   // the header carries the code page 437 mark
+  uint32_t deleted = 0;  // records marked deleted
+  uint32_t opened_count = 0;  // records when the files were opened
   std::string rec;       // the current record (blank at end of file)
   std::string blank;
 
@@ -234,6 +266,7 @@ struct Table::Impl {
       pread_all(fd, head.data(), need, 0, path);
     }
     h = dbf::parse_header(head, file_len, path);
+    marked = static_cast<uint8_t>(head[dbf::kCodePageOffset]) == dbf::kCodePage437;
     defs.clear();
     for (const auto& f : h.fields) defs.push_back(f.def);
     blank = dbf::blank_record(h);
@@ -243,6 +276,8 @@ struct Table::Impl {
       memo.open(memo_path);
     }
     map_file(file_len);
+    count_deleted();
+    opened_count = h.count;
   }
 
   void map_file(uint64_t need) {
@@ -258,6 +293,13 @@ struct Table::Impl {
     if (p == MAP_FAILED) throw errno_error("Read error", path, errno);
     map = static_cast<const char*>(p);
     map_len = static_cast<size_t>(len);
+  }
+
+  // One look at each record's flag.
+  void count_deleted() {
+    deleted = 0;
+    for (uint32_t r = 1; r <= h.count; ++r)
+      if (raw(r)[0] == dbf::kDeleted) ++deleted;
   }
 
   uint64_t offset_of(uint32_t r) const {
@@ -276,6 +318,13 @@ struct Table::Impl {
     b[2] = static_cast<unsigned char>(d);
     dbf::put_le32(b + 3, h.count);
     pwrite_all(fd, b, sizeof b, 1, path);
+    if (!marked) {
+      // A table written by an older program or another tool: the texts the
+      // program writes are code page 437, and the header says so.
+      const char mark = static_cast<char>(dbf::kCodePage437);
+      pwrite_all(fd, &mark, 1, dbf::kCodePageOffset, path);
+      marked = true;
+    }
     stamped = true;
   }
   void touch() {
@@ -332,7 +381,7 @@ struct Table::Impl {
       Ctx ctx(*this, raw(r), r);
       Value val = ix.ex.eval(ctx);
       if (r == 1) ix.type = idx::key_type(val);
-      v.push_back(idx::Entry{idx::encode_key(val), r});
+      v.push_back(idx::Entry{idx::encode_key(std::move(val)), r});
     }
     if (h.count == 0) {
       Ctx ctx(*this, blank.data(), 1);
@@ -459,6 +508,40 @@ struct Table::Impl {
   // --- writing records -----------------------------------------------------
   void write_field(const dbf::Field& f) {
     pwrite_all(fd, rec.data() + f.offset, static_cast<size_t>(f.def.width), offset_of(recno) + f.offset, path);
+  }
+
+  // Remove the records after `count` that an append of this session added
+  // (after a failure part-way through it).  The header's count goes back
+  // first, so a death at any moment leaves the old records only; shrinking
+  // the file and rewriting bytes in place need no new room on the disk.
+  // Errors are not raised: the caller is already reporting one.
+  void take_back(uint32_t count) {
+    for (auto& ix : indexes) {
+      for (auto i = ix->set.begin(); i != ix->set.end();) {
+        if (i->recno > count) i = ix->set.erase(i);
+        else ++i;
+      }
+      ix->dirty = true;
+    }
+    for (uint32_t r = count + 1; r <= h.count; ++r)
+      if (raw(r)[0] == dbf::kDeleted) --deleted;
+    h.count = count;
+    try {
+      write_header();
+      uint64_t end = offset_of(count + 1);
+      if (::ftruncate(fd, static_cast<off_t>(end + 1)) == 0) {
+        file_len = end + 1;
+        const char eof = static_cast<char>(dbf::kFileEnd);
+        pwrite_all(fd, &eof, 1, end, path);
+      }
+      ::fsync(fd);
+    } catch (const FileError&) {
+      // The record count in memory is what the program goes by; the next
+      // flush writes it again.
+    }
+    bof = false;
+    found = false;
+    set_eof();
   }
 
   // --- whole-table copies --------------------------------------------------
@@ -708,6 +791,26 @@ void Table::append_blank() {
   }
 }
 
+void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
+  Impl& t = *impl_;
+  uint32_t before = t.h.count;
+  try {
+    append_blank();
+    for (const auto& [name, v] : values) put(name, v);
+    flush();
+  } catch (...) {
+    if (t.h.count > before) t.take_back(before);
+    throw;
+  }
+}
+
+bool Table::take_back_last() {
+  Impl& t = *impl_;
+  if (t.at_eof() || t.recno != t.h.count || t.recno <= t.opened_count) return false;
+  t.take_back(t.h.count - 1);
+  return true;
+}
+
 static void set_flag(Table::Impl& t, char flag) {
   if (t.at_eof() || t.rec[0] == flag) return;
   std::vector<std::string> old_keys = t.keys_of(t.rec.data(), t.recno);
@@ -717,11 +820,14 @@ static void set_flag(Table::Impl& t, char flag) {
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
+  if (flag == dbf::kDeleted) ++t.deleted;
+  else --t.deleted;
   fs::crash_point("record:flag");
   t.rekey(old_keys, new_keys);
 }
 
 void Table::mark_deleted() { set_flag(*impl_, dbf::kDeleted); }
+uint32_t Table::deleted_count() const { return impl_->deleted; }
 void Table::recall() { set_flag(*impl_, dbf::kLive); }
 
 void Table::flush() {
@@ -854,9 +960,10 @@ void Table::pack() {
   for (uint32_t r = 1; r <= t.h.count; ++r)
     if (t.raw(r)[0] != dbf::kDeleted) keep.push_back(r);
   TempNames tmp = temp_names(t.path);
-  t.write_copy(keep, tmp.dbf);
-  fs::crash_point("pack:written");
-  replace_table_files(tmp.dbf, t.path);
+  write_and_replace(tmp, t.path, [&] {
+    t.write_copy(keep, tmp.dbf);
+    fs::crash_point("pack:written");
+  });
   // The old files are gone; take up the new ones.
   t.release();
   t.stamped = false;
@@ -886,9 +993,10 @@ void Table::copy_to(const std::string& dbf_path) {
   recover_replace(target);
   flush();
   TempNames tmp = temp_names(target);
-  t.write_copy(t.live_in_order(), tmp.dbf);
-  if (!t.h.has_memo()) fs::remove_file(tmp.dbt);
-  replace_table_files(tmp.dbf, target);
+  write_and_replace(tmp, target, [&] {
+    t.write_copy(t.live_in_order(), tmp.dbf);
+    if (!t.h.has_memo()) fs::remove_file(tmp.dbt);
+  });
 }
 
 Value Table::eval(std::string_view expr_text) {
@@ -994,6 +1102,59 @@ void recover_replace(const std::string& dbf_path) {
   }
   fs::remove_file(names.intent);
   fs::fsync_dir_of(names.intent);
+}
+
+}  // namespace wp::db
+
+namespace wp::db {
+
+int clean_stale_files(const std::string& dir) {
+  std::string d = dir.empty() ? "." : dir;
+  std::vector<std::string> names;
+  if (DIR* dp = ::opendir(d.c_str())) {
+    while (dirent* e = ::readdir(dp)) names.emplace_back(e->d_name);
+    ::closedir(dp);
+  }
+  // Another copy of the program at work: its temporaries are not stale.
+  for (const auto& n : names) {
+    if (!ends_with_nocase(n, ".dbf")) continue;
+    int fd = ::open(join(d, n).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return 0;
+  }
+  std::vector<std::string> stale;
+  for (const auto& n : names) {
+    std::string path = join(d, n);
+    if (ends_with_nocase(n, ".tmp")) {
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        stale.push_back(path);
+        fs::remove_file(path);
+      }
+      continue;
+    }
+    // A partial new table (stem.new.dbf / .dbt) or a replacement note
+    // (stem.swp): the table's own recovery knows what to do with them.
+    std::string stem;
+    if (ends_with_nocase(n, ".new.dbf") || ends_with_nocase(n, ".new.dbt")) stem = n.substr(0, n.size() - 8);
+    else if (ends_with_nocase(n, kIntentExt)) stem = n.substr(0, n.size() - std::strlen(kIntentExt));
+    else continue;
+    if (stem.empty()) continue;
+    stale.push_back(path);
+    bool upper = n.back() >= 'A' && n.back() <= 'Z';
+    try {
+      recover_replace(resolve_path(join(d, stem + (upper ? ".DBF" : ".dbf"))));
+    } catch (const FileError&) {
+      // A damaged note: the table's opening reports it.
+    }
+  }
+  int cleaned = 0;
+  for (const auto& path : stale)
+    if (!file_exists(path)) ++cleaned;
+  if (cleaned) fs::fsync_dir_of(join(d, "x"));
+  return cleaned;
 }
 
 }  // namespace wp::db

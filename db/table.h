@@ -82,8 +82,19 @@ class Table {
 
   // --- records -----------------------------------------------------------
   void append_blank();   // new record, made current
+  // APPEND BLANK, the given fields replaced, flushed.  When any step fails
+  // the new record is taken back before the error goes on: the table holds
+  // the records it held before the call.
+  void append_record(const std::vector<std::pair<std::string, Value>>& values);
+  // When the current record is the last of the table and was appended since
+  // the table was opened, remove it as if it had never been appended (what
+  // DELETE and PACK would come to, without rewriting the table) and return
+  // true; otherwise change nothing and return false.
+  bool take_back_last();
   void mark_deleted();   // DELETE
   void recall();         // RECALL
+  // Records marked deleted (hidden or not); what a pack would remove.
+  uint32_t deleted_count() const;
   void flush();          // header count/date updated, files synced
 
   // --- indexes -----------------------------------------------------------
@@ -145,6 +156,12 @@ void replace_table_files(const std::string& new_dbf_path, const std::string& dbf
 // Finish or roll back an interrupted replace_table_files of this table.
 // Table::open calls it first.
 void recover_replace(const std::string& dbf_path);
+// At start-up, before anything is written: finish or roll back every
+// interrupted table replacement in `dir` and remove the temporary files
+// (".tmp", partial ".new" tables) that an operation which died or failed
+// left behind.  Nothing is touched while another program holds a table of
+// the directory open.  Returns the number of files removed or moved.
+int clean_stale_files(const std::string& dir);
 // The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
 // "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
 std::string memo_path_for(const std::string& dbf_path);

@@ -95,8 +95,10 @@ void exercise(const std::string& dbf_path, bool write) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/wp_fuzz_XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
+  // Under TMPDIR when set: the run that started the fuzzer removes it.
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/wp_fuzz_XXXXXX";
+  if (!mkdtemp(tmpl.data())) std::abort();
   g_dir = tmpl;
   if (const char* seeds = std::getenv("WP_FUZZ_SEED_DIR")) write_seeds(seeds);
   return 0;

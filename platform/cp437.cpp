@@ -84,6 +84,30 @@ std::optional<uint8_t> from_unicode(char32_t u) {
   return it->second;
 }
 
+std::optional<uint8_t> nearest_letter(char32_t u) {
+  // Base letters of U+00C0..U+00FF and U+0100..U+017F; '-' where the
+  // character is no accented Latin letter (or has no one-letter base).
+  static constexpr std::string_view kLatin1 =
+      "AAAAAA-CEEEEIIII" "DNOOOOO-OUUUUY--" "aaaaaa-ceeeeiiii" "dnooooo-ouuuuy-y";
+  static constexpr std::string_view kExtendedA =
+      "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "Ii--JjKkkLlLlLlL"
+      "lLlNnNnNnnNnOoOo" "Oo--RrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
+  char base = '-';
+  if (u >= 0xC0 && u <= 0xFF) base = kLatin1[u - 0xC0];
+  else if (u >= 0x100 && u <= 0x17F) base = kExtendedA[u - 0x100];
+  else if (u == 0x218) base = 'S';  // Romanian S and T with comma below
+  else if (u == 0x219) base = 's';
+  else if (u == 0x21A) base = 'T';
+  else if (u == 0x21B) base = 't';
+  if (base == '-') return std::nullopt;
+  return static_cast<uint8_t>(base);
+}
+
+std::optional<uint8_t> from_unicode_or_nearest(char32_t u) {
+  if (auto b = from_unicode(u)) return b;
+  return nearest_letter(u);
+}
+
 void append_utf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out.push_back(static_cast<char>(u));
@@ -136,31 +160,56 @@ std::optional<std::string> from_utf8(std::string_view s) {
   return out;
 }
 
-uint8_t upper(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  for (auto [lo, up] : kCasePairs)
-    if (c == lo) return up;
-  if (c == 0xA4) return 0xA5;  // n tilde
-  return c;
+namespace {
+
+// Both case maps as 256-byte tables, made once from the rules: ASCII
+// letters, the accented pairs of the code page, and n tilde.
+struct CaseTables {
+  std::array<uint8_t, 256> up{}, low{};
+  CaseTables() {
+    for (int i = 0; i < 256; ++i) up[i] = low[i] = static_cast<uint8_t>(i);
+    for (int c = 'a'; c <= 'z'; ++c) {
+      up[c] = static_cast<uint8_t>(c - 32);
+      low[c - 32] = static_cast<uint8_t>(c);
+    }
+    for (auto [lo, u] : kCasePairs) {
+      up[lo] = u;
+      low[u] = lo;
+    }
+    up[0xA4] = 0xA5;  // n tilde
+    low[0xA5] = 0xA4;
+  }
+};
+const CaseTables& case_tables() {
+  static const CaseTables t;
+  return t;
 }
 
-uint8_t lower(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-  for (auto [lo, up] : kCasePairs)
-    if (c == up) return lo;
-  if (c == 0xA5) return 0xA4;
-  return c;
+}  // namespace
+
+uint8_t upper(uint8_t c) { return case_tables().up[c]; }
+
+uint8_t lower(uint8_t c) { return case_tables().low[c]; }
+
+void upper_in_place(std::string& s) {
+  const auto& up = case_tables().up;
+  for (auto& c : s) c = static_cast<char>(up[static_cast<uint8_t>(c)]);
+}
+
+void lower_in_place(std::string& s) {
+  const auto& low = case_tables().low;
+  for (auto& c : s) c = static_cast<char>(low[static_cast<uint8_t>(c)]);
 }
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(upper(static_cast<uint8_t>(c)));
+  upper_in_place(out);
   return out;
 }
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(lower(static_cast<uint8_t>(c)));
+  lower_in_place(out);
   return out;
 }
 

@@ -15,6 +15,14 @@ char32_t to_unicode(uint8_t c);
 // Code page 437 byte of a code point, or nothing when it has no form there.
 std::optional<uint8_t> from_unicode(char32_t u);
 
+// For a letter the code page does not hold: the nearest one it does, the
+// letter without its accent or stroke (Ł as L, ż as z, È as E); nothing
+// when there is none (CJK, symbols).  Letters the code page holds are
+// taken by from_unicode, not here.
+std::optional<uint8_t> nearest_letter(char32_t u);
+// from_unicode, else nearest_letter.
+std::optional<uint8_t> from_unicode_or_nearest(char32_t u);
+
 // Whole-text conversions.  from_utf8 refuses (returns nothing) when any
 // character has no code page 437 form or the UTF-8 is malformed.
 std::string to_utf8(std::string_view cp437_text);
@@ -29,6 +37,8 @@ uint8_t upper(uint8_t c);
 uint8_t lower(uint8_t c);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
+void upper_in_place(std::string& s);
+void lower_in_place(std::string& s);
 bool is_alpha(uint8_t c);
 
 }  // namespace wp::cp437

@@ -19,6 +19,14 @@ std::function<void(const char*)>& hook() {
   return h;
 }
 
+std::function<int(const std::string&)>& fault() {
+  static std::function<int(const std::string&)> f;
+  return f;
+}
+
+// The errno a test wants this write to fail with, 0 for none.
+int injected_fault(const std::string& file) { return fault() ? fault()(file) : 0; }
+
 std::string dir_of(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -27,6 +35,7 @@ std::string dir_of(const std::string& path) {
 }
 
 void write_fully(int fd, const char* p, size_t n, const std::string& name) {
+  if (int e = injected_fault(name)) throw errno_error("Write error", name, e);
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0) {
@@ -45,6 +54,8 @@ void crash_point(const char* tag) {
 }
 
 void set_crash_hook(std::function<void(const char*)> h) { hook() = std::move(h); }
+
+void set_write_fault(std::function<int(const std::string& file)> h) { fault() = std::move(h); }
 
 std::string resolve(const std::string& dir, std::string_view name) {
   std::string d = dir.empty() ? "." : dir;
@@ -104,10 +115,16 @@ void fsync_dir_of(const std::string& path) {
   ::close(fd);
 }
 
+int create_temporary(const std::string& path, const std::string& report_as) {
+  ::unlink(path.c_str());
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw errno_error("Create error", report_as.empty() ? path : report_as, errno);
+  return fd;
+}
+
 void write_atomic(const std::string& path, std::string_view bytes) {
   std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw errno_error("Create error", path, errno);
+  int fd = create_temporary(tmp, path);
   try {
     write_fully(fd, bytes.data(), bytes.size(), path);
     crash_point("write_atomic:written");
@@ -129,7 +146,47 @@ void write_atomic(const std::string& path, std::string_view bytes) {
 }
 
 void copy_atomic(const std::string& src, const std::string& dst) {
-  write_atomic(dst, read_all(src));
+  // Streamed through a small buffer: memory stays the same whatever the
+  // size of the file.  Same steps as write_atomic.
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) throw errno_error("Open error", src, errno);
+  std::string tmp = dst + ".tmp";
+  int out;
+  try {
+    out = create_temporary(tmp, dst);
+  } catch (...) {
+    ::close(in);
+    throw;
+  }
+  try {
+    char buf[1 << 16];
+    for (;;) {
+      ssize_t r = ::read(in, buf, sizeof buf);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        throw errno_error("Read error", src, errno);
+      }
+      if (r == 0) break;
+      write_fully(out, buf, static_cast<size_t>(r), dst);
+    }
+    crash_point("write_atomic:written");
+    if (::fsync(out) != 0) throw errno_error("Write error", dst, errno);
+  } catch (...) {
+    ::close(in);
+    ::close(out);
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  ::close(in);
+  ::close(out);
+  crash_point("write_atomic:synced");
+  if (::rename(tmp.c_str(), dst.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    throw errno_error("Rename error", dst, e);
+  }
+  crash_point("write_atomic:renamed");
+  fsync_dir_of(dst);
 }
 
 void rename_durable(const std::string& from, const std::string& to) {
@@ -140,6 +197,7 @@ void rename_durable(const std::string& from, const std::string& to) {
 void remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 void pwrite_all(int fd, const void* data, size_t n, uint64_t off, const std::string& file) {
+  if (int e = injected_fault(file)) throw errno_error("Write error", file, e);
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
     ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(off));

@@ -22,10 +22,17 @@ std::optional<uint64_t> size_of(const std::string& path);
 
 // Read a whole file; throws FileError naming the file.
 std::string read_all(const std::string& path);
+// Create a temporary file afresh for writing: any stale entry of that name
+// (a file, or a symbolic link planted there) is removed first, and the file
+// is created exclusively without following links, so the write can never
+// reach a file elsewhere.  Returns the descriptor; FileError naming
+// `report_as` (the file the temporary stands for), or `path` when empty.
+int create_temporary(const std::string& path, const std::string& report_as = "");
 // Replace `path` with `bytes` atomically (temporary, fsync, rename, fsync
 // of the directory).  Throws FileError naming the file.
 void write_atomic(const std::string& path, std::string_view bytes);
-// Copy src over dst atomically.  Throws FileError.
+// Copy src over dst atomically, streamed (memory does not grow with the
+// file).  Throws FileError.
 void copy_atomic(const std::string& src, const std::string& dst);
 // rename() followed by an fsync of the directory.  Throws FileError.
 void rename_durable(const std::string& from, const std::string& to);
@@ -42,5 +49,10 @@ void pread_all(int fd, void* data, size_t n, uint64_t off, const std::string& fi
 // a test installs a hook that may end the process (_exit) at the N-th call.
 void crash_point(const char* tag);
 void set_crash_hook(std::function<void(const char*)> hook);
+
+// Write-failure injection for tests: before every write the hook is asked
+// with the name of the file being written; a non-zero answer is taken as
+// that write's errno (ENOSPC for a full disk).  nullptr removes the hook.
+void set_write_fault(std::function<int(const std::string& file)> hook);
 
 }  // namespace wp::fs

@@ -203,8 +203,9 @@ void ADD_NAME(App& app, SeatingState& st) {
   const uint32_t recno = recnos[static_cast<size_t>(chosen - 1)];
   t.go_to(recno);
   const std::string line = seating_line(app);
+  // The same guest record, not a guest whose line merely looks the same.
   for (int i = 0; i < count; ++i)
-    if (st.NAMES[static_cast<size_t>(i)] == line) {
+    if (st.REC_NUM[static_cast<size_t>(i)] == recno) {
       cleared_message(app, "THE GUEST YOU CHOSE IS ALREADY SITTING AT THIS TABLE. PRESS ANY KEY TO CONTINUE");
       return;
     }

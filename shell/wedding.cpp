@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "db/memfile.h"
+#include "db/table.h"
 #include "input/form.h"
 #include "input/mouse_layer.h"
 #include "platform/date.h"
@@ -45,6 +46,9 @@ void prepare_run(App& app) {
   app.g.WEDDING_DA = app.today();
   app.color(app.g.COLOR_COMP);
   INIT(app);
+  // What a failed or interrupted write left behind goes before anything is
+  // written (a partial copy may be what keeps the disk full).
+  wp::db::clean_stale_files(app.sys.dir());
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");

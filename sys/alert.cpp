@@ -8,6 +8,10 @@
 #include "term/keys.h"
 
 namespace wp {
+namespace {
+// Characters of text a line of the alert box holds.
+constexpr size_t kAlertWidth = 56;
+}  // namespace
 
 AlertChoice error_alert(Sys& sys, const FileError& err) {
   Screen& s = sys.scr();
@@ -23,14 +27,25 @@ AlertChoice error_alert(Sys& sys, const FileError& err) {
   const uint8_t attr = 0x4F;  // bright white on red
   s.box(8, 10, 15, 69, kDoubleFrame, attr, ' ');
   auto line = [&](int row, std::string text) {
-    if (text.size() > 56) text = text.substr(0, 56);
+    if (text.size() > kAlertWidth) text = text.substr(0, kAlertWidth);
     s.write(row, 12, text, attr);
   };
-  line(9, "Error: " + err.description());
+  // A reason too long for the box goes on onto a second line, broken at a
+  // blank where there is one; the rows below move down by one.
+  std::string reason = "Error: " + err.description();
+  int row = 9;
+  if (reason.size() > kAlertWidth) {
+    size_t cut = reason.rfind(' ', kAlertWidth);
+    if (cut == std::string::npos || cut < kAlertWidth / 2) cut = kAlertWidth;
+    line(row++, reason.substr(0, cut));
+    reason = "       " + reason.substr(cut + (reason[cut] == ' ' ? 1 : 0));
+    if (reason.size() > kAlertWidth) reason = reason.substr(0, kAlertWidth - 3) + "...";
+  }
+  line(row++, reason);
   std::string file = err.file();
   if (file.size() > 50) file = "..." + file.substr(file.size() - 47);
-  line(10, "File: " + file);
-  line(11, "DOS error " + std::to_string(err.dos_code()));
+  line(row++, "File: " + file);
+  line(row, "DOS error " + std::to_string(err.dos_code()));
 
   size_t sel = 0;
   auto draw = [&] {

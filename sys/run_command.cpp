@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #include "platform/files.h"
 #include "sys/sys.h"
@@ -55,22 +53,10 @@ void report_bad_command(Screen& screen) {
 }  // namespace
 
 std::string find_command(const std::string& name, const std::string& data_dir) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return is_executable_file(name) ? name : std::string{};
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
   std::string local = fs::resolve(data_dir, name);
   if (local.find('/') == std::string::npos) local = "./" + local;
   if (is_executable_file(local)) return local;
-  const char* path_env = std::getenv("PATH");
-  std::string_view path = path_env ? path_env : "/usr/local/bin:/usr/bin:/bin";
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find(':', pos);
-    if (end == std::string_view::npos) end = path.size();
-    std::string dir(path.substr(pos, end - pos));
-    std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
-    if (is_executable_file(candidate)) return candidate;
-    pos = end + 1;
-  }
   return {};
 }
 

@@ -3,7 +3,8 @@
 // suspended) and the program takes it back afterwards with a full redraw.
 //
 // The command is looked up, name matched ignoring case, in the data
-// directory first (it must be an executable file there), then on PATH.  It
+// directory only (it must be an executable file there): a program of that
+// name found elsewhere (on PATH) is never run, nor a name with a '/'.  It
 // is started without a shell, with argv = { name }, and with the default
 // signal dispositions.  When it cannot be run, "Bad command or file name"
 // is written at column 0 of the cursor's row, the cursor goes to the start

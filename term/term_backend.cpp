@@ -25,6 +25,7 @@ namespace {
 // where the curses headers are included).
 struct TermInfo {
   int colors = 8;
+  bool scroll_region = false;  // csr, ind and ri all known
   std::string smcup = "\x1b[?1049h";  // enter the alternate screen
   std::string rmcup = "\x1b[?1049l";
   bool has_alt_screen = true;
@@ -167,7 +168,7 @@ TermBackend::TermBackend(TermOptions options) : opt_(options) {
   mouse_ = tty_ && term && *term && std::strcmp(term, "dumb") != 0;
 
   TermInfo ti = query_terminfo(opt_.out_fd);
-  encoder_ = term::OutputEncoder(term::OutputCaps{ti.colors >= 16});
+  encoder_ = term::OutputEncoder(term::OutputCaps{ti.colors >= 16, ti.scroll_region});
 
   std::string enter_seq = ti.smcup;
   std::string leave_seq;
@@ -466,6 +467,7 @@ TermInfo query_terminfo(int fd) {
     char* s = tigetstr(const_cast<char*>(cap));
     return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
   };
+  ti.scroll_region = str("csr") && str("ind") && str("ri");
   const char* sm = str("smcup");
   const char* rm = str("rmcup");
   if (sm && rm) {

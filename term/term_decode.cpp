@@ -297,11 +297,82 @@ Decoded ss3(Reader& r, bool timed_out) {
   }
 }
 
+// --- control strings -----------------------------------------------------------
+
+// Longest control string held whole; the rest of a longer one is skipped.
+constexpr size_t kMaxControlString = 4096;
+
+bool starts_control_string(uint8_t c) {
+  return c == ']' || c == 'P' || c == '_' || c == 'X' || c == '^';
+}
+
+// Reads up to the end of a control string: BEL, or ESC \ (string
+// terminator).  An ESC followed by anything else ends the string there and
+// starts the next event.
+enum class StringEnd { Found, Broken, Missing };
+StringEnd to_string_end(Reader& r) {
+  for (;;) {
+    auto c = r.next();
+    if (!c) return StringEnd::Missing;
+    if (*c == 0x07) return StringEnd::Found;
+    if (*c == 0x1B) {
+      auto n = r.next();
+      if (!n) {
+        r.give_back(1);
+        return StringEnd::Missing;
+      }
+      if (*n == '\\') return StringEnd::Found;
+      r.give_back(2);
+      return StringEnd::Broken;
+    }
+    if (r.taken() > kMaxControlString) return StringEnd::Missing;
+  }
+}
+
+// Expects ESC and the string's introducer already read.
+Decoded control_string(Reader& r, DecoderState& st, bool timed_out) {
+  StringEnd end = to_string_end(r);
+  if (end != StringEnd::Missing) return status(Status::Ignored);
+  if (r.taken() > kMaxControlString) {
+    st.skipping_string = true;
+    return status(Status::Ignored);
+  }
+  if (!timed_out) {
+    r.restore();
+    return status(Status::NeedMore);
+  }
+  // Cut short for good (or ESC and a letter, Alt+P say): dropped.
+  return status(Status::Ignored);
+}
+
+// The rest of an over-long control string.
+Decoded skip_string(Reader& r, DecoderState& st) {
+  if (to_string_end(r) != StringEnd::Missing) st.skipping_string = false;
+  return status(Status::Ignored);
+}
+
+Decoded utf8(Reader& r, uint8_t lead, bool timed_out);
+
+// Expects ESC and one more byte (not '[', 'O' or a control string's
+// introducer) already read: a key pressed with Alt.  An ESC after the ESC
+// is the Esc key and then whatever the second ESC starts.
+Decoded alt_key(Reader& r, uint8_t c, bool timed_out) {
+  if (c == 0x1B) {
+    r.give_back(1);
+    return key_event(key::Esc);
+  }
+  if (c >= 0x80) {
+    Decoded d = utf8(r, c, timed_out);
+    if (d.status == Status::NeedMore) return d;
+  }
+  return status(Status::Ignored);
+}
+
 // --- UTF-8 ---------------------------------------------------------------------
 
 // Expects the lead byte already read.  Refuses malformed text (overlong
 // forms, surrogates, stray continuation bytes) and characters the code page
-// cannot hold.
+// cannot hold even as a nearest letter.
 Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
   int extra;
   char32_t u;
@@ -334,7 +405,9 @@ Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
     }
     u = (u << 6) | (*c & 0x3F);
   }
-  auto b = cp437::from_unicode(u);
+  // A letter the code page lacks comes as its nearest letter (Ł as L);
+  // anything else without a form is refused, and the bell says so.
+  auto b = cp437::from_unicode_or_nearest(u);
   if (!b || !key::is_char(*b)) return status(Status::Rejected);
   return key_event(*b);
 }
@@ -346,6 +419,10 @@ Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms
   Reader r(in);
   auto c = r.next();
   if (!c) return status(Status::NeedMore);
+  if (st.skipping_string) {
+    r.give_back(1);
+    return skip_string(r, st);
+  }
   uint8_t b = *c;
   if (b == 0x1B) {
     auto n = r.next();
@@ -356,8 +433,8 @@ Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms
     }
     if (*n == '[') return csi(r, st, timed_out);
     if (*n == 'O') return ss3(r, timed_out);
-    r.give_back(1);
-    return key_event(key::Esc);
+    if (starts_control_string(*n)) return control_string(r, st, timed_out);
+    return alt_key(r, *n, timed_out);
   }
   if (b < 0x20) {
     int k = kControl[b];

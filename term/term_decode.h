@@ -16,10 +16,17 @@
 //                           Ctrl+arrows, keypad)
 //   ESC [ < b ; x ; y M/m   SGR mouse report (press/motion M, release m)
 //   ESC [ M b x y           legacy X10 mouse report (bytes offset by 32)
-//   UTF-8 text              converted to code page 437; a character that has
-//                           no code page 437 form is refused
-// ESC followed by anything other than '[' or 'O' is the Esc key on its own;
-// Alt+key therefore arrives as Esc and then the key.
+//   UTF-8 text              converted to code page 437; an accented letter
+//                           the code page lacks becomes its nearest letter
+//                           (Ł as L), any other character without a code
+//                           page 437 form is refused
+//   ESC ] / P / _ / X / ^   control strings (OSC, DCS, APC, SOS, PM) up to
+//     ... BEL or ESC \       their end, read whole and ignored: a window
+//                           title report or a terminal's answer is no key
+//   ESC char                a key pressed with Alt (or Meta): read whole and
+//                           ignored, since the program has no Alt keys
+// Only an ESC that nothing follows within the Esc timeout, or one followed
+// by another ESC, is the Esc key.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +67,9 @@ class ByteSource {
 // SGR and X10 reports describe one button change, not the whole state.
 struct DecoderState {
   int buttons = 0;  // 1 left, 2 right, 4 middle
+  // Inside a control string too long to hold whole: its bytes are dropped
+  // up to its end.
+  bool skipping_string = false;
 };
 
 struct Decoded {

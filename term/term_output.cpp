@@ -105,6 +105,80 @@ void OutputEncoder::put_cell(std::string& out, int row, int col, const Cell& c) 
   if (++col_ >= kCols) row_ = col_ = -1;  // pending wrap: position not trusted
 }
 
+void OutputEncoder::scroll_if_cheaper(std::string& out, const Screen& screen) {
+  constexpr int kMoveCost = 6;  // ESC [ r ; c H
+  // About the bytes that bring shown row r + shift to screen row r: the
+  // differing cells, and a cursor move for each run of them (runs a few
+  // cells apart are sent as one).
+  auto differing = [&](int r, int shift) {
+    int n = 0, last = -100;
+    for (int c = 0; c < kCols; ++c) {
+      if (screen.at(r, c) == shown_[(r + shift) * kCols + c]) continue;
+      n += c - last > 5 ? 1 + kMoveCost : c - last;
+      last = c;
+    }
+    return n;
+  };
+  std::array<int, kRows> same{}, from_below{}, from_above{};
+  for (int r = 0; r < kRows; ++r) {
+    same[r] = differing(r, 0);
+    from_below[r] = r + 1 < kRows ? differing(r, 1) : kCols;
+    from_above[r] = r > 0 ? differing(r, -1) : kCols;
+  }
+  // The region's escape sequences; the row scrolled in is sent whole.
+  constexpr int kOverhead = 20;
+  int best_gain = 0, best_top = 0, best_bottom = 0;
+  bool best_up = true;
+  for (int top = 0; top < kRows; ++top) {
+    int plain = same[top], up = 0, down = kCols;
+    for (int bottom = top + 1; bottom < kRows; ++bottom) {
+      plain += same[bottom];
+      up += from_below[bottom - 1];  // rows top..bottom-1 come from one lower
+      down += from_above[bottom];    // rows top+1..bottom come from one higher
+      int gain_up = plain - (up + kCols + kOverhead);
+      int gain_down = plain - (down + kOverhead);
+      if (gain_up > best_gain) {
+        best_gain = gain_up;
+        best_top = top;
+        best_bottom = bottom;
+        best_up = true;
+      }
+      if (gain_down > best_gain) {
+        best_gain = gain_down;
+        best_top = top;
+        best_bottom = bottom;
+        best_up = false;
+      }
+    }
+  }
+  if (best_gain <= 0) return;
+  out += "\x1b[";
+  append_num(out, best_top + 1);
+  out += ';';
+  append_num(out, best_bottom + 1);
+  out += 'r';
+  row_ = col_ = -1;  // setting the region homes the cursor
+  int in_row;
+  if (best_up) {
+    move_to(out, best_bottom, 0);
+    out += "\x1b" "D";
+    std::copy(shown_.begin() + (best_top + 1) * kCols, shown_.begin() + (best_bottom + 1) * kCols,
+              shown_.begin() + best_top * kCols);
+    in_row = best_bottom;
+  } else {
+    move_to(out, best_top, 0);
+    out += "\x1b" "M";
+    std::copy_backward(shown_.begin() + best_top * kCols, shown_.begin() + best_bottom * kCols,
+                       shown_.begin() + (best_bottom + 1) * kCols);
+    in_row = best_top;
+  }
+  out += "\x1b[r";
+  row_ = col_ = -1;
+  // The row scrolled in is blank in a colour that depends on the terminal:
+  // it is sent whole.
+  for (int c = 0; c < kCols; ++c) put_cell(out, in_row, c, screen.at(in_row, c));
+}
+
 std::string OutputEncoder::encode(const Screen& screen) {
   std::string out;
   bool full = full_;
@@ -113,6 +187,8 @@ std::string OutputEncoder::encode(const Screen& screen) {
     attr_ = -1;
     row_ = col_ = -1;
     full_ = false;
+  } else if (caps_.scroll_region) {
+    scroll_if_cheaper(out, screen);
   }
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {

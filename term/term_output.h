@@ -15,6 +15,11 @@
 //                    30-37 / 90-97 foreground, 40-47 / 100-107 background
 //   ESC [ 2 J        erase the whole terminal (full redraw)
 //   ESC [ ? 25 h/l   cursor shown / hidden
+//   ESC [ t ; b r    scrolling region rows t..b (ESC [ r: the whole screen;
+//                    either moves the cursor home), with ESC D (index, at
+//                    the bottom row: the region moves up one line) and
+//                    ESC M (reverse index, at the top row: down one line),
+//                    only when OutputCaps::scroll_region says so
 // Text is UTF-8: each code page 437 byte as its Unicode glyph.
 //
 // Colours: DOS colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,
@@ -34,6 +39,9 @@ namespace wp::term {
 
 struct OutputCaps {
   bool sixteen_colors = true;  // terminfo "colors" >= 16
+  // The terminal has a scrolling region (terminfo "csr", with "ind" and
+  // "ri"): rows that moved up or down by one are scrolled, not resent.
+  bool scroll_region = false;
 };
 
 // ANSI colour index (0..7) of a DOS colour number's low three bits.
@@ -58,6 +66,10 @@ class OutputEncoder {
 
  private:
   void move_to(std::string& out, int row, int col);
+  // When rows of the screen are what the terminal shows one row lower or
+  // higher, and scrolling them costs less than sending them: scroll, and
+  // send the row that comes in whole.
+  void scroll_if_cheaper(std::string& out, const Screen& screen);
   void put_cell(std::string& out, int row, int col, const Cell& c);
 
   OutputCaps caps_;

@@ -59,6 +59,16 @@ for n in 0 1 2 3 4 5 6; do
   sleep 0.2
 done
 
+# Alt+X and a terminal's title string on the bar are no Esc: the program
+# stays on the menu bar.
+e2e_hex 1b 78
+e2e_hex 1b 5d 32 3b 74 69 74 6c 65 07
+e2e_hex 1b 58
+sleep 0.5
+kill -0 "$(e2e_pid)" 2>/dev/null || e2e_fail "Alt+X or a title string ended the program"
+expect_cell 24 26 "SELECTED PRINTER PORT: LPT1"
+expect_cell 22 33 "RETURN TO DOS"
+
 # Esc on the bar quits through the shutdown.
 e2e_keys Escape
 code=$(e2e_wait_exit 15) || e2e_fail "program did not end after Esc on the bar"

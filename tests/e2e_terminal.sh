@@ -48,9 +48,16 @@ e2e_keys F10;     expect_key 9 "F10 = -9"
 e2e_keys -l "€"; e2e_keys End
 expect_key 10 "END = 6"
 e2e_capture | grep -q "KEY 11" && e2e_fail "refused character produced a key"
-# Esc and a key typed together are two keys.
-e2e_keys Escape Enter
+# Esc, and a key typed after it, are two keys; ESC and a key arriving
+# together are that key pressed with Alt, and ignored (no Esc).
+e2e_keys Escape
+sleep 0.3
+e2e_keys Enter
 expect_key 11 "ESC = 27"; expect_key 12 "ENTER = 13"
+e2e_hex 1b 78
+e2e_hex 1b 0d
+sleep 0.3
+e2e_capture | grep -q "KEY 13" && e2e_fail "a key pressed with Alt produced a key"
 
 # --- mouse: SGR reports as raw bytes ESC [ < 0 ; 10 ; 5 M / m --------------
 e2e_hex 1b 5b 3c 30 3b 31 30 3b 35 4d

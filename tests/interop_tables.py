@@ -31,6 +31,10 @@ def ours_read_by_dbfread(gen, work):
     with open(path, "rb") as f:
         head = f.read(32)
     check("version byte", head[0], 0x83)
+    check("code page mark", head[29], 0x01)
+    # The mark lets a reader decode the names without being told the code page.
+    unaided = dbfread.DBF(path, load=True, char_decode_errors="strict")
+    check("names read without options", [r["NAME"] for r in unaided.records], ["Smith", "Müller", "Brown"])
     table = dbfread.DBF(path, encoding="cp437", load=True, char_decode_errors="strict")
     check("field names", table.field_names, ["NAME", "AMOUNT", "COUNT", "BORN", "OK", "NOTES"])
     live = [dict(r) for r in table.records]
@@ -59,7 +63,9 @@ def ours_read_by_dbfread(gen, work):
         check("deleted NOTES", gone[0]["NOTES"], long_memo)
     plain = dbfread.DBF(os.path.join(work, "plain.dbf"), load=True)
     with open(os.path.join(work, "plain.dbf"), "rb") as f:
-        check("plain version byte", f.read(1)[0], 0x03)
+        plain_head = f.read(32)
+    check("plain version byte", plain_head[0], 0x03)
+    check("plain code page mark", plain_head[29], 0x01)
     check("plain records", [dict(r) for r in plain.records], [{"CODE": "A1", "DAY": datetime.date(2030, 1, 1)}])
 
 

@@ -204,6 +204,10 @@ TEST(Expr, TextFunctions) {
       {"lower('ABC Def')", Value::C("abc def")},
       {"UPPER('\x84\x94\x81')", Value::C("\x8E\x99\x9A")},  // code page 437 umlauts
       {"LOWER('\x8E\x99\x9A')", Value::C("\x84\x94\x81")},
+      // Every case pair of the code page; letters without one (sharp s)
+      // and other bytes stay.
+      {"UPPER('\x87\x82\x86\x91\xA4\xE1 z9!')", Value::C("\x80\x90\x8F\x92\xA5\xE1 Z9!")},
+      {"LOWER('\x80\x90\x8F\x92\xA5\xE1 Z9!')", Value::C("\x87\x82\x86\x91\xA4\xE1 z9!")},
       {"TRIM(g_lname)", Value::C("Smith")},
       {"RTRIM('  a  ')", Value::C("  a")},
       {"LTRIM('  a  ')", Value::C("a  ")},

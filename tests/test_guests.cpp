@@ -1,6 +1,9 @@
 // The guest flows (add, edit, selection list, deletion list, listing)
 // driven with scripted keys on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "app_fixture.h"
 #include "data/openers.h"
@@ -38,6 +41,47 @@ TEST(AddGuest, EscAtOnceLeavesTheTableUnchanged) {
   f.be.key(key::Esc);
   app::GUESTS_CHE(f.app(), "A");
   EXPECT_EQ(records_on_disk(f), 0u);
+}
+
+// Leaving a flow rewrites the guest table (the pack) only when a record is
+// marked deleted; the blank record the add form offers last is simply taken
+// back.  A rewritten table is a new file.
+TEST(GuestFlows, LeavingRewritesTheTableOnlyWhenThereIsSomethingToRemove) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::function<void(AppFixture&)> keys;
+    bool rewritten;
+    std::vector<std::string> last_names;
+  };
+  const Case cases[] = {
+      {"edit, unchanged form", "E", [](AppFixture& f) { f.be.key(key::Enter).key(key::Esc); }, false,
+       {"ADAMS", "BROWN", "CLARK"}},
+      {"add, Esc at once", "A", [](AppFixture& f) { f.be.key(key::Esc); }, false, {"ADAMS", "BROWN", "CLARK"}},
+      {"add, one guest", "A", [](AppFixture& f) { f.be.keys("DOE\rMR DOE\r").key(key::Esc).key(key::Esc); },
+       false, {"ADAMS", "BROWN", "CLARK", "DOE"}},
+      {"edit, one guest deleted", "E",
+       [](AppFixture& f) { f.be.key(key::Enter).key(key::F2).key(key::Enter).keys("Y").key(key::Esc).key(key::Esc); },
+       true, {"BROWN", "CLARK"}},
+  };
+  for (const Case& c : cases) {
+    AppFixture f;
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("BROWN", "MS BROWN");
+    f.add_guest("CLARK", "DR CLARK");
+    f.app().db().close_all();
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(f.dir.file("guests.dbf").c_str(), &before), 0);
+    c.keys(f);
+    app::GUESTS_CHE(f.app(), c.mode);
+    EXPECT_TRUE(f.be.script_empty()) << c.what;
+    ASSERT_EQ(::stat(f.dir.file("guests.dbf").c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino != after.st_ino, c.rewritten) << c.what;
+    std::vector<std::string> names;
+    for (const auto& g : guests_on_disk(f)) names.push_back(g.first);
+    EXPECT_EQ(names, c.last_names) << c.what;
+    EXPECT_EQ(records_on_disk(f), c.last_names.size()) << c.what << ": no record left behind";
+  }
 }
 
 TEST(AddGuest, TheAddFormAsDrawn) {

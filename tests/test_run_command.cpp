@@ -1,4 +1,4 @@
-// Running external commands: lookup in the data directory and on PATH,
+// Running external commands: lookup in the data directory only (never PATH),
 // the terminal handed over and back, exit codes, and the shell-like report
 // when a command cannot be run.  Also the shipped logo command.
 #include <gtest/gtest.h>
@@ -76,16 +76,25 @@ TEST_F(RunCommand, DataDirectoryFirstWithNameCaseIgnored) {
   EXPECT_EQ(backend_.log, (std::vector<std::string>{"suspend", "resume"}));
 }
 
-TEST_F(RunCommand, FallsBackToPathWhenDataCopyIsNotExecutable) {
-  script(data_ / "logo", "echo data > '" + (root_ / "marker").string() + "'", false);
+// Only the data directory's own command runs: never one of that name on
+// PATH, nor a path given as the name.
+TEST_F(RunCommand, NeverRunsACommandFromOutsideTheDataDirectory) {
   script(bin_ / "logo", "echo path > '" + (root_ / "marker").string() + "'");
-  EXPECT_EQ(run("logo"), 0);
-  EXPECT_EQ(marker(), "path");
+  for (bool data_copy : {false, true}) {
+    if (data_copy) script(data_ / "logo", "echo data > '" + (root_ / "marker").string() + "'", false);
+    screen_.set_cursor(2, 0);
+    EXPECT_EQ(run("logo"), wp::kCommandNotRun) << (data_copy ? "data copy not executable" : "no data copy");
+    EXPECT_EQ(marker(), "");
+    EXPECT_EQ(screen_.text(2, 0, 24), "Bad command or file name");
+  }
+  EXPECT_EQ(run((bin_ / "logo").string()), wp::kCommandNotRun);
+  EXPECT_EQ(marker(), "");
+  EXPECT_TRUE(backend_.log.empty());
 }
 
 TEST_F(RunCommand, ExitCodesAndSignalsComeBack) {
-  script(bin_ / "seven", "exit 7");
-  script(bin_ / "killed", "kill -TERM $$");
+  script(data_ / "seven", "exit 7");
+  script(data_ / "killed", "kill -TERM $$");
   EXPECT_EQ(run("seven"), 7);
   EXPECT_EQ(run("killed"), 128 + SIGTERM);
   EXPECT_EQ(backend_.log.size(), 4u);
@@ -94,7 +103,7 @@ TEST_F(RunCommand, ExitCodesAndSignalsComeBack) {
 // The parent ignores Ctrl+C while the child runs; the child must not
 // inherit that.
 TEST_F(RunCommand, ChildGetsDefaultSignalHandling) {
-  script(bin_ / "interrupted", "kill -INT $$\nexit 0");
+  script(data_ / "interrupted", "kill -INT $$\nexit 0");
   struct sigaction ign{}, old{};
   ign.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ign, &old);

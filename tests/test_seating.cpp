@@ -286,6 +286,22 @@ TEST(AddName, AGuestAlreadyAtTheTableIsRefused) {
   app::DEF_TABLES(f.app(), 2);
 }
 
+// Two guests whose lines look the same are two guests: both can be seated.
+TEST(AddName, GuestsWithTheSameLineAreSeatedBoth) {
+  AppFixture f;
+  add_all(f, {{"SMITH", "MR AND MRS SMITH", "B", 2, "T1"}, {"SMYTHE", "MR AND MRS SMITH", "B", 2, "NONE"}});
+  // Name order: SMITH (already at T1), SMYTHE.
+  f.be.keys("A").key(key::Down).key(key::Enter);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(6, 7, 59), seat_line("MR AND MRS SMITH", " 2", "BRIDE"));
+    EXPECT_EQ(f.row(7, 7, 59), seat_line("MR AND MRS SMITH", " 2", "BRIDE"));
+    EXPECT_EQ(f.row(20, 42, 2), " 4");
+  });
+  f.be.key(key::Esc);
+  app::DEF_TABLES(f.app(), 2);
+  EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{{"SMITH", "T1"}, {"SMYTHE", "T1"}}));
+}
+
 TEST(AddName, SeatingAGuestOfAnotherTableMovesItAndTheOtherTableGoes) {
   AppFixture f;
   add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T1"},

@@ -17,6 +17,7 @@
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "sys/alert.h"
 #include "wparty/wparty.h"
 
 namespace {
@@ -505,6 +506,20 @@ TEST(Openers, ADamagedIndexOnALaterOpeningIsRebuiltOnDefault) {
 }  // namespace
 
 namespace {
+
+// A reason longer than a line of the box is shown whole on two lines.
+TEST(Alert, ALongReasonIsWrappedInsideTheBox) {
+  fixture::AppFixture f;
+  wp::FileError err("Index file does not belong to this table (record count)", "guests.idx", 13, false, true);
+  f.be.then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(9, 12, 56)), "Error: Index file does not belong to this table (record");
+    EXPECT_EQ(wp::trim_right(f.row(10, 12, 56)), "       count)");
+    EXPECT_EQ(wp::trim_right(f.row(11, 12, 56)), "File: guests.idx");
+    EXPECT_EQ(wp::trim_right(f.row(12, 12, 56)), "DOS error 13");
+  });
+  f.be.keys("D");
+  EXPECT_EQ(wp::error_alert(f.app().sys, err), wp::AlertChoice::Default);
+}
 
 TEST(Menu, AnUnforeseenFileFailureInAnActionShowsTheAlertAndDefaultReturnsToTheMenu) {
   fixture::AppFixture f;

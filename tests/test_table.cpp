@@ -54,6 +54,7 @@ class TableTest : public ::testing::Test {
   }
   void TearDown() override {
     wp::fs::set_crash_hook(nullptr);
+    wp::fs::set_write_fault(nullptr);
     fsys::remove_all(dir);
   }
   std::string p(const std::string& name) const { return dir + "/" + name; }
@@ -106,7 +107,8 @@ TEST_F(TableTest, EmptyTableHasTheDbaseThreeBytes) {
   std::string bytes = slurp(p("t.dbf"));
   std::string want;
   want += '\x03' + today_bytes();
-  want += std::string("\x00\x00\x00\x00\x61\x00\x0B\x00", 8) + std::string(20, '\0');
+  // Byte 29: the code page 437 mark.
+  want += std::string("\x00\x00\x00\x00\x61\x00\x0B\x00", 8) + std::string(17, '\0') + "\x01" + std::string(2, '\0');
   want += std::string("NAME", 4) + std::string(7, '\0') + "C" + std::string(4, '\0') + "\x04" + std::string(15, '\0');
   want += std::string("AMT", 3) + std::string(8, '\0') + "N" + std::string(4, '\0') + "\x06\x02" + std::string(14, '\0');
   want += "\x0D\x1A";
@@ -126,6 +128,30 @@ TEST_F(TableTest, OneRecordIsWrittenInPlaceWithItsEndMark) {
   ASSERT_EQ(bytes.size(), 97u + 11u + 1u);
   EXPECT_EQ(hex(bytes.substr(4, 4)), "01000000");
   EXPECT_EQ(bytes.substr(97), std::string(" ab   -3.50\x1A"));
+}
+
+// Every table the program writes says code page 437 in byte 29, also one
+// written before without the mark or with another one.
+TEST_F(TableTest, WrittenTablesCarryTheCodePageMark) {
+  for (uint8_t found : {uint8_t{0x00}, uint8_t{0x57}}) {
+    wp::db::create_table(p("t.dbf"), {{"NAME", 'C', 4, 0}});
+    EXPECT_EQ(slurp(p("t.dbf"))[29], '\x01');
+    std::string bytes = slurp(p("t.dbf"));
+    bytes[29] = static_cast<char>(found);
+    spit(p("t.dbf"), bytes);
+    {
+      auto t = Table::open(p("t.dbf"));
+      EXPECT_EQ(slurp(p("t.dbf"))[29], static_cast<char>(found)) << "reading alone writes nothing";
+      t->append_blank();
+      t->put("NAME", Value::C("x"));
+    }
+    EXPECT_EQ(slurp(p("t.dbf"))[29], '\x01');
+    auto t = Table::open(p("t.dbf"));
+    t->pack();
+    t->copy_to("u");
+    EXPECT_EQ(slurp(p("t.dbf"))[29], '\x01') << "pack writes a new table";
+    EXPECT_EQ(slurp(p("u.dbf"))[29], '\x01');
+  }
 }
 
 TEST_F(TableTest, MemoGoesToABlockEndedByTwoEndMarks) {
@@ -357,6 +383,203 @@ TEST_F(TableTest, LeftoverOfAnInterruptedAppendIsTolerated) {
   EXPECT_EQ(after.size(), hs + 3 * rs + 1);
   EXPECT_EQ(after.back(), '\x1A');
   EXPECT_EQ(snapshot(path).size(), 3u);
+}
+
+// A full disk met anywhere in adding a record (the record itself, its memo,
+// an index file) leaves the table with the records it had.
+TEST_F(TableTest, AppendThatMeetsAFullDiskIsTakenBack) {
+  for (const char* failing : {".idx", ".dbt", ".dbf"}) {
+    SCOPED_TRACE(failing);
+    std::string path = make_people(3);
+    std::string before_dbf = slurp(path);
+    {
+      auto t = Table::open(path);
+      t->index_on("UPPER(NAME)", "people");
+      t->go_to(2);
+      std::string ext = failing;
+      wp::fs::set_write_fault([ext](const std::string& file) {
+        return file.size() >= ext.size() && file.compare(file.size() - ext.size(), ext.size(), ext) == 0 ? ENOSPC
+                                                                                                       : 0;
+      });
+      try {
+        t->append_record({{"NAME", Value::C("NEW")}, {"NOTES", Value::C("memo text")}});
+        FAIL() << "no error";
+      } catch (const FileError& e) {
+        EXPECT_EQ(e.dos_code(), 39);
+      }
+      wp::fs::set_write_fault(nullptr);
+      EXPECT_EQ(t->reccount(), 3u);
+      int seen = 0;
+      for (t->go_top(); !t->eof(); t->skip(1)) {
+        ++seen;
+        EXPECT_NE(t->get("NAME").str.substr(0, 3), "NEW");
+      }
+      EXPECT_EQ(seen, 3);
+      EXPECT_FALSE(t->seek("NEW"));
+    }
+    EXPECT_EQ(slurp(path).substr(4), before_dbf.substr(4)) << "records and end mark as before";
+    auto t = Table::open(path);
+    EXPECT_EQ(t->reccount(), 3u);
+    t->set_index({"people"});  // the index file agrees with the table again
+    t->go_bottom();
+    EXPECT_EQ(t->get("NAME").str.substr(0, 2), "P3");
+    t->close();
+    fsys::remove(path);
+    fsys::remove(p("people.dbt"));
+    fsys::remove(p("people.idx"));
+  }
+}
+
+// A pack or copy that runs out of room removes its partial new files at
+// once and leaves the table as it was.
+TEST_F(TableTest, PackOrCopyOnAFullDiskLeavesNoPartialFiles) {
+  std::string path = make_people(40);
+  std::string before = slurp(path);
+  auto t = Table::open(path);
+  t->go_to(5);
+  t->mark_deleted();
+  t->flush();
+  before = slurp(path);
+  wp::fs::set_write_fault([](const std::string& file) { return file.find(".new.") != std::string::npos ? ENOSPC : 0; });
+  EXPECT_THROW(t->pack(), FileError);
+  EXPECT_THROW(t->copy_to("other"), FileError);
+  wp::fs::set_write_fault(nullptr);
+  for (const char* left : {"people.new.dbf", "people.new.dbt", "people.swp", "other.new.dbf", "other.new.dbt",
+                           "other.dbf"})
+    EXPECT_FALSE(fsys::exists(p(left))) << left;
+  EXPECT_EQ(t->reccount(), 40u);
+  EXPECT_EQ(slurp(path), before);
+  t->pack();
+  EXPECT_EQ(t->reccount(), 39u);
+}
+
+// The start-up sweep: temporaries of writes that died are removed, an
+// interrupted replacement is finished, and nothing is touched while the
+// table is open elsewhere.
+TEST_F(TableTest, StaleTemporariesAreSweptAtStart) {
+  std::string path = make_people(2);
+  std::string table = slurp(path);
+  spit(p("WEDDATE.MEM.tmp"), "partial");
+  spit(p("guests.bkf.tmp"), "partial");
+  {
+    auto open = Table::open(path);  // held: another copy at work
+    EXPECT_EQ(wp::db::clean_stale_files(dir), 0);
+    EXPECT_TRUE(fsys::exists(p("guests.bkf.tmp")));
+  }
+  spit(p("people.new.dbf"), std::string(5000, 'x'));
+  spit(p("people.new.dbt"), std::string(512, 'y'));
+  EXPECT_EQ(wp::db::clean_stale_files(dir), 4);
+  for (const char* gone : {"people.new.dbf", "people.new.dbt", "WEDDATE.MEM.tmp", "guests.bkf.tmp"})
+    EXPECT_FALSE(fsys::exists(p(gone))) << gone;
+  EXPECT_EQ(slurp(path), table);
+  EXPECT_TRUE(fsys::exists(p("people.dbt")));
+  EXPECT_EQ(wp::db::clean_stale_files(dir), 0);
+}
+
+// A symbolic link planted under a temporary's name is replaced, never
+// written through: the file it points at stays as it was.
+TEST_F(TableTest, PlantedLinksAtTemporaryNamesAreNotFollowed) {
+  std::string outside = p("outside.txt");
+  std::string path = make_people(3);
+  spit(p("settings.mem"), "old");
+  auto table = Table::open(path);  // opened first: opening sweeps the table's own leftovers
+  struct Case {
+    const char* link;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"settings.mem.tmp", [&] { wp::fs::write_atomic(p("settings.mem"), "new settings"); }},
+      {"people.bkf.tmp", [&] { wp::fs::copy_atomic(path, p("people.bkf")); }},
+      {"people.new.dbf", [&] { table->pack(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    spit(outside, "precious");
+    fsys::create_symlink(outside, p(c.link));
+    c.write();
+    EXPECT_EQ(slurp(outside), "precious");
+    EXPECT_FALSE(fsys::is_symlink(p(c.link)));
+    fsys::remove(p(c.link));
+  }
+  EXPECT_EQ(slurp(p("settings.mem")), "new settings");
+  EXPECT_EQ(slurp(p("people.bkf")), slurp(path));
+  EXPECT_EQ(table->reccount(), 3u);
+  table->close();
+  EXPECT_EQ(Table::open(path)->reccount(), 3u);
+}
+
+// The count of records marked deleted follows every mark, recall, pack and
+// opening; the last record appended in this opening can be taken back.
+TEST_F(TableTest, DeletedCountAndTakingBackTheLastAppend) {
+  std::string path = make_people(5);
+  {
+    auto t = Table::open(path);
+    EXPECT_EQ(t->deleted_count(), 0u);
+    t->go_to(5);
+    EXPECT_FALSE(t->take_back_last()) << "not appended in this opening";
+    t->go_to(2);
+    t->mark_deleted();
+    t->mark_deleted();
+    t->go_to(4);
+    t->mark_deleted();
+    EXPECT_EQ(t->deleted_count(), 2u);
+    t->recall();
+    EXPECT_EQ(t->deleted_count(), 1u);
+    t->append_record({{"NAME", Value::C("NEW")}});
+    t->mark_deleted();
+    EXPECT_EQ(t->deleted_count(), 2u);
+    t->go_to(3);
+    EXPECT_FALSE(t->take_back_last()) << "not the last record";
+    t->go_to(6);
+    EXPECT_TRUE(t->take_back_last());
+    EXPECT_EQ(t->reccount(), 5u);
+    EXPECT_EQ(t->deleted_count(), 1u);
+    EXPECT_TRUE(t->eof());
+  }
+  auto t = Table::open(path);
+  EXPECT_EQ(t->reccount(), 5u);
+  EXPECT_EQ(t->deleted_count(), 1u);
+  EXPECT_EQ(slurp(path).back(), '\x1A');
+  EXPECT_EQ(slurp(path).size(), 32u * 6 + 1 + 5u * (1 + 12 + 8 + 8 + 1 + 10) + 1);
+  t->pack();
+  EXPECT_EQ(t->deleted_count(), 0u);
+  EXPECT_EQ(t->reccount(), 4u);
+}
+
+// Peak resident memory of this process (kB), and its reset.
+long peak_rss_kb() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+bool reset_peak_rss() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// The backup copy streams: copying a large file does not take its size in
+// memory; a copy that meets a full disk leaves the old copy and no
+// temporary.
+TEST_F(TableTest, CopyStreamsAndAFailedCopyLeavesTheOldOne) {
+  constexpr size_t kBig = 48u << 20;
+  {
+    std::ofstream big(p("big.dbf"), std::ios::binary);
+    std::string chunk(1 << 20, 'g');
+    for (size_t i = 0; i < kBig / chunk.size(); ++i) big << chunk;
+  }
+  if (!reset_peak_rss() || peak_rss_kb() < 0) GTEST_SKIP() << "no peak memory figures here";
+  long before = peak_rss_kb();
+  wp::fs::copy_atomic(p("big.dbf"), p("big.bkf"));
+  long grown = peak_rss_kb() - before;
+  EXPECT_LT(grown, 4 * 1024) << "kB of peak memory for a 48 MiB copy";
+  EXPECT_EQ(fsys::file_size(p("big.bkf")), kBig);
+
+  spit(p("small.dbf"), "new contents");
+  spit(p("small.bkf"), "old copy");
+  wp::fs::set_write_fault([](const std::string& f) { return f.find(".bkf") != std::string::npos ? ENOSPC : 0; });
+  EXPECT_THROW(wp::fs::copy_atomic(p("small.dbf"), p("small.bkf")), FileError);
+  wp::fs::set_write_fault(nullptr);
+  EXPECT_EQ(slurp(p("small.bkf")), "old copy");
+  EXPECT_FALSE(fsys::exists(p("small.bkf.tmp")));
 }
 
 TEST_F(TableTest, SecondOpenIsASharingViolationAndHarmsNothing) {

@@ -4,6 +4,7 @@
 
 #include "data/tables.h"
 #include "db/table.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(TableDefs, ShippedTablesMatchTheDefinitions) {
   for (const auto& def : app::all_tables()) {
     auto t = wp::db::Table::open(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + def.file, false);
     EXPECT_EQ(t->reccount(), 0u) << def.file;
+    EXPECT_EQ(wp::fs::read_all(t->path())[29], '\x01') << def.file << ": code page 437 mark";
     ASSERT_EQ(t->fields().size(), def.fields.size()) << def.file;
     for (size_t i = 0; i < def.fields.size(); ++i) {
       EXPECT_EQ(t->fields()[i].name, def.fields[i].name) << def.file;

@@ -185,7 +185,7 @@ struct SeqCase {
 
 TEST(TermDecode, EscapeEdgeCases) {
   const std::vector<SeqCase> cases = {
-      {"Esc then a letter is two keys", "\x1bx", 0, {k(key::Esc), k('x')}},
+      {"Esc then a letter at once is Alt+letter, ignored", "\x1bx", 0, {"ignored"}},
       {"two Escs", "\x1b\x1b", kLongIdle, {k(key::Esc), k(key::Esc)}},
       {"Esc before a sequence", "\x1b\x1b[A", 0, {k(key::Esc), k(key::Up)}},
       {"timed-out ESC [ is Esc then [", "\x1b[", kLongIdle, {k(key::Esc), k('[')}},
@@ -208,6 +208,48 @@ TEST(TermDecode, EscapeEdgeCases) {
   }
 }
 
+// Keys pressed with Alt and the terminal's control strings are read whole
+// and ignored; they never arrive as Esc.
+TEST(TermDecode, AltKeysAndControlStringsAreNoEsc) {
+  const std::vector<SeqCase> cases = {
+      {"Alt+x", "\x1bxa", 0, {"ignored", k('a')}},
+      {"Alt+x after a pause", "\x1bx", kLongIdle, {"ignored"}},
+      {"Alt+Enter", "\x1b\r", 0, {"ignored"}},
+      {"Alt+Backspace", "\x1b\x7f", 0, {"ignored"}},
+      {"Alt+e acute", "\x1b\xc3\xa9z", 0, {"ignored", k('z')}},
+      {"Alt+e acute split", "\x1b\xc3", 0, {"more"}},
+      {"Alt+Shift+P, an empty DCS, timed out", "\x1bP", kLongIdle, {"ignored"}},
+      {"OSC title ended by BEL", "\x1b]0;my title\x07" "a", 0, {"ignored", k('a')}},
+      {"OSC ended by ST", "\x1b]2;t\x1b\\a", 0, {"ignored", k('a')}},
+      {"OSC colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\", 0, {"ignored"}},
+      {"DCS reply", "\x1bP1$r0m\x1b\\", 0, {"ignored"}},
+      {"APC", "\x1b_Gi=1;OK\x1b\\x", 0, {"ignored", k('x')}},
+      {"PM", "\x1b^private\x1b\\", 0, {"ignored"}},
+      {"SOS", "\x1bXstring\x1b\\", 0, {"ignored"}},
+      {"OSC not finished waits", "\x1b]0;half", 0, {"more"}},
+      {"OSC cut short is dropped", "\x1b]0;half", kLongIdle, {"ignored"}},
+      {"OSC ESC not split from its backslash", "\x1b]0;t\x1b", 0, {"more"}},
+      {"OSC broken by a key sequence", "\x1b]0;t\x1b[A", 0, {"ignored", k(key::Up)}},
+      {"Esc then Esc is still Esc", "\x1b\x1b", kLongIdle, {k(key::Esc), k(key::Esc)}},
+  };
+  for (const auto& c : cases) {
+    Decoder d;
+    EXPECT_EQ(d.run(c.bytes, c.idle_ms), c.expect) << c.what;
+  }
+}
+
+// A control string too long to hold whole is skipped to its end, across
+// reads, and the keys after it come through.
+TEST(TermDecode, OverlongControlStringIsSkippedToItsEnd) {
+  Decoder d;
+  auto first = d.run("\x1b]52;c;" + std::string(6000, 'A'), 0);
+  for (const auto& s : first) EXPECT_EQ(s, "ignored");
+  auto rest = d.run(std::string(3000, 'B') + "\x07q", 0);
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.back(), k('q'));
+  for (size_t i = 0; i + 1 < rest.size(); ++i) EXPECT_EQ(rest[i], "ignored");
+}
+
 TEST(TermDecode, OverlongSequenceIsDroppedAndDecodingGoesOn) {
   Decoder d;
   auto r = d.run("\x1b[" + std::string(100, '1') + "~z", 0);
@@ -215,6 +257,27 @@ TEST(TermDecode, OverlongSequenceIsDroppedAndDecodingGoesOn) {
   EXPECT_EQ(r.front(), "ignored");
   EXPECT_EQ(r.back(), k('z'));
   for (const auto& s : r) EXPECT_NE(s, "more");
+}
+
+// Accented letters the code page lacks come as their nearest letter; the
+// code page's own (ó) as themselves.
+TEST(TermDecode, LettersOutsideTheCodePageComeAsTheNearestLetter) {
+  const std::vector<SeqCase> cases = {
+      {"Lodz with its Polish letters", "\xC5\x81\xC3\xB3" "d\xC5\xBA", 0, {k('L'), k(0xA2), k('d'), k('z')}},
+      {"z with dot", "\xC5\xBC", 0, {k('z')}},
+      {"E grave", "\xC3\x88", 0, {k('E')}},
+      {"E acute is in the code page", "\xC3\x89", 0, {k(0x90)}},
+      {"S caron", "\xC5\xA0", 0, {k('S')}},
+      {"o with stroke", "\xC3\xB8", 0, {k('o')}},
+      {"Romanian t comma", "\xC8\x9B", 0, {k('t')}},
+      {"CJK refused", "\xE4\xB8\xAD", 0, {"rejected"}},
+      {"multiplication sign refused", "\xC3\x97", 0, {"rejected"}},
+      {"ligature OE refused", "\xC5\x92", 0, {"rejected"}},
+  };
+  for (const auto& c : cases) {
+    Decoder d;
+    EXPECT_EQ(d.run(c.bytes, c.idle_ms), c.expect) << c.what;
+  }
 }
 
 TEST(TermDecode, Utf8WithoutCodePageFormIsRefused) {

@@ -4,6 +4,8 @@
 // subset the encoder emits (and fails the test on anything else).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,9 +75,30 @@ class VirtualTerminal {
     return kMap[a];
   }
 
+  // Index and reverse index: one line down or up, the scrolling region
+  // moving when the cursor is on its bottom or top row.  What scrolls in
+  // is marked, so that a cell the encoder fails to send shows.
+  void scroll_region(int dir) {
+    auto row_at = [this](int r) { return cells_.begin() + r * kCols; };
+    if (dir > 0) {
+      std::copy(row_at(top_ + 1), row_at(bottom_ + 1), row_at(top_));
+      std::fill(row_at(bottom_), row_at(bottom_ + 1), VCell{U'?', -1, bg_});
+    } else {
+      std::copy_backward(row_at(top_), row_at(bottom_), row_at(bottom_ + 1));
+      std::fill(row_at(top_), row_at(top_ + 1), VCell{U'?', -1, bg_});
+    }
+  }
+
   size_t escape(const std::string& b, size_t i) {
     EXPECT_LT(i + 1, b.size());
-    EXPECT_EQ(b[i + 1], '[') << "only CSI sequences expected";
+    if (i + 1 < b.size() && (b[i + 1] == 'D' || b[i + 1] == 'M')) {
+      bool down = b[i + 1] == 'D';
+      if (down && row_ == bottom_) scroll_region(+1);
+      else if (!down && row_ == top_) scroll_region(-1);
+      else row_ = std::clamp(row_ + (down ? 1 : -1), 0, kRows - 1);
+      return i + 2;
+    }
+    EXPECT_EQ(b[i + 1], '[') << "only CSI sequences, index and reverse index expected";
     size_t j = i + 2;
     bool priv = j < b.size() && b[j] == '?';
     if (priv) ++j;
@@ -102,6 +125,11 @@ class VirtualTerminal {
       col_ = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1;
     } else if (f == 'C') {
       col_ = std::min(kCols - 1, col_ + (p.empty() || p[0] == 0 ? 1 : p[0]));
+    } else if (f == 'r') {
+      top_ = p.size() > 0 && p[0] > 0 ? p[0] - 1 : 0;
+      bottom_ = p.size() > 1 && p[1] > 0 ? p[1] - 1 : kRows - 1;
+      EXPECT_LT(top_, bottom_);
+      row_ = col_ = 0;
     } else if (f == 'J') {
       EXPECT_EQ(p, std::vector<int>{2});
       for (auto& c : cells_) c = VCell{};
@@ -126,6 +154,7 @@ class VirtualTerminal {
   bool sixteen_;
   std::vector<VCell> cells_;
   int row_ = 0, col_ = 0;
+  int top_ = 0, bottom_ = kRows - 1;  // scrolling region
   int fg_ = -1, bg_ = -1;
   bool bold_ = false;
   bool cursor_on_ = true;
@@ -193,32 +222,55 @@ void mutate(Screen& s, std::mt19937& rng) {
 
 class TermOutput : public ::testing::TestWithParam<bool> {};
 
-// Diff output after every change shows the same as a full redraw, on
-// random screens from a fixed seed, with and without 16 colours.
-TEST_P(TermOutput, DiffFlushMatchesFullRedraw) {
-  bool sixteen = GetParam();
-  std::mt19937 rng(20240611);
+// Random changes from a fixed seed; after each, the diff output must show
+// what a full redraw shows.  Returns the bytes of diff and of full output.
+std::pair<size_t, size_t> diff_against_full(bool sixteen, bool scroll_region, uint32_t seed) {
+  std::mt19937 rng(seed);
   Screen s;
-  OutputEncoder diff(OutputCaps{sixteen});
+  OutputEncoder diff(OutputCaps{sixteen, scroll_region});
   VirtualTerminal vt(sixteen);
   vt.play(diff.encode(s));
   size_t diff_bytes = 0, full_bytes = 0;
   for (int step = 0; step < 300; ++step) {
     mutate(s, rng);
+    if (scroll_region && rng() % 3 == 0) {
+      // A list window moving by a line, as the pick lists scroll.
+      int top = static_cast<int>(rng() % 12), bottom = top + 2 + static_cast<int>(rng() % 10);
+      s.scroll(top, 0, bottom, kCols - 1, rng() % 2 ? 1 : -1, 0x1F);
+      s.write(rng() % 2 ? top : bottom, 3, "a new line of the list", 0x1E);
+    }
     std::string d = diff.encode(s);
     diff_bytes += d.size();
     vt.play(d);
     expect_shows(vt, s, sixteen, "diff after step " + std::to_string(step));
 
-    OutputEncoder fresh(OutputCaps{sixteen});
+    OutputEncoder fresh(OutputCaps{sixteen, scroll_region});
     VirtualTerminal vt_full(sixteen);
     std::string f = fresh.encode(s);
     full_bytes += f.size();
     vt_full.play(f);
     expect_shows(vt_full, s, sixteen, "full redraw after step " + std::to_string(step));
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) break;
   }
+  return {diff_bytes, full_bytes};
+}
+
+// Diff output after every change shows the same as a full redraw, on
+// random screens from a fixed seed, with and without 16 colours.
+TEST_P(TermOutput, DiffFlushMatchesFullRedraw) {
+  auto [diff_bytes, full_bytes] = diff_against_full(GetParam(), false, 20240611);
+  if (HasFailure()) return;
   EXPECT_LT(diff_bytes * 3, full_bytes) << "diff output is not much smaller than full redraws";
+}
+
+// The same with a terminal that has a scrolling region, and windows that
+// scroll by a line.
+TEST_P(TermOutput, DiffFlushWithScrollingMatchesFullRedraw) {
+  for (uint32_t seed : {20240611u, 17u, 99u}) {
+    auto [diff_bytes, full_bytes] = diff_against_full(GetParam(), true, seed);
+    if (HasFailure()) return;
+    EXPECT_LT(diff_bytes * 3, full_bytes) << seed;
+  }
 }
 
 // After invalidate() the terminal may show anything (a resize, a child
@@ -290,6 +342,49 @@ TEST(TermOutputCost, NearbyChangesShareOneRun) {
   s.put(6, 20, 'B', 0x70);
   std::string out = enc.encode(s);
   EXPECT_EQ(out, "\x1b[7;17H\x1b[30;47mA   B") << out;
+}
+
+// A list in a box scrolled by one line, both ways: with a scrolling region
+// the terminal moves the lines itself and only the line that comes in and
+// the highlight are sent.
+TEST(TermOutputCost, ListScrollByOneLineUsesTheScrollingRegion) {
+  auto list_screen = [](int first, int current) {
+    Screen s = typical_screen();
+    s.box(4, 6, 19, 74, wp::kDoubleFrame, 0x1F);
+    for (int r = 5; r <= 18; ++r) {
+      int item = first + (r - 5);
+      // Names that differ from line to line, as a guest list's do.
+      static const char* const kParts[] = {"AN", "BER", "COR", "DAL", "EL", "FIN", "GOR", "HAN", "IS", "JON", "KEL"};
+      std::string name = std::string("MR AND MRS ") + kParts[item % 11] + kParts[(item * 7) % 11] + kParts[(item * 3 + 1) % 11];
+      std::string line = name + std::string(42 - name.size(), ' ') + std::to_string(item % 7 + 1) + "          " +
+                         (item % 2 ? "BRIDE" : "GROOM");
+      line.resize(67, ' ');
+      s.write(r, 7, line, item == current ? 0x70 : 0x1F);
+    }
+    return s;
+  };
+  for (int dir : {+1, -1}) {
+    SCOPED_TRACE(dir);
+    Screen before = list_screen(20, dir > 0 ? 33 : 20);
+    Screen after = list_screen(20 + dir, dir > 0 ? 34 : 19);
+    size_t plain_bytes = 0, scrolled_bytes = 0;
+    for (bool region : {false, true}) {
+      OutputEncoder enc(OutputCaps{true, region});
+      VirtualTerminal vt(true);
+      vt.play(enc.encode(before));
+      std::string step = enc.encode(after);
+      vt.play(step);
+      expect_shows(vt, after, true, region ? "scrolled" : "plain");
+      (region ? scrolled_bytes : plain_bytes) = step.size();
+      if (region) {
+        EXPECT_NE(step.find(dir > 0 ? "\x1b" "D" : "\x1b" "M"), std::string::npos) << step;
+      }
+    }
+    EXPECT_LT(scrolled_bytes, 200u) << "about the line that comes in and the highlight";
+    EXPECT_LT(scrolled_bytes * 2, plain_bytes);
+    std::printf("list scroll by one line (%s): %zu bytes plain, %zu with the scrolling region\n",
+                dir > 0 ? "down" : "up", plain_bytes, scrolled_bytes);
+  }
 }
 
 struct SgrCase {
