@@ -34,34 +34,21 @@ std::vector<FormField> custom_fields() {
   };
 }
 
-// "CURSOR MOVEMENT--- " with the up-down (18) and left-right (29) glyphs.
-const std::string kCursorLine = std::string("CURSOR MOVEMENT--- ") + "\x12" + ", " + "\x1d" + ", " +
-                                "Home, End" + "     INSERT MODE ON/OFF---------------Ins";
-
 FormDesc custom_form(bool edit) {
+  FormHead head;
+  head.help_top = 19;
+  head.help_bottom = 24;
+  head.title_top = 0;
+  head.title_left = 30;
+  head.title_right = edit ? 49 : 48;
+  head.title = edit ? " EDIT CUSTOM LIST" : " ADD CUSTOM LIST";
+  head.first_line = edit ? 20 : 21;
+  head.edit = edit;
   FormDesc f;
-  f.before.push_back(Draw::single_box(19, 2, 24, 78));
-  f.before.push_back(Draw::single_box(0, 30, 2, edit ? 49 : 48, Draw::Help));
-  f.before.push_back(Draw::text_at(1, 31, edit ? " EDIT CUSTOM LIST" : " ADD CUSTOM LIST", Draw::Help));
-  f.before.push_back(Draw::text_at(19, 3, "EDITING KEYS", Draw::Help));
-  if (edit)
-    f.before.push_back(Draw::text_at(
-        20, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp", Draw::Comp));
-  f.before.push_back(Draw::text_at(21, 3, kCursorLine, Draw::Comp));
-  f.before.push_back(
-      Draw::text_at(22, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
-  f.before.push_back(Draw::text_at(
-      23, 3,
-      std::string(edit ? "ABORT THE EDIT OPERATION-------Esc" : "ABORT THE ADD OPERATION--------Esc") +
-          "     DELETE CHARACTER-----------------Del"));
+  f.before = form_head(head);
   f.fields = custom_fields();
-  int row = edit ? 0 : 1;
-  f.after.push_back(Draw::text_at(row, 5, "= DELETE NAMES"));
-  f.after.push_back(Draw::text_at(row + 1, 5, "= LIST NAMES"));
-  if (edit) f.after.push_back(Draw::text_at(row + 2, 5, "= SELECT NAMES"));
-  f.after.push_back(Draw::text_at(row, 2, "F2", Draw::Stand));
-  f.after.push_back(Draw::text_at(row + 1, 2, "F3", Draw::Stand));
-  if (edit) f.after.push_back(Draw::text_at(row + 2, 2, "F4", Draw::Stand));
+  f.after = edit ? key_legend(0, 2, {"= DELETE NAMES", "= LIST NAMES", "= SELECT NAMES"})
+                 : key_legend(1, 2, {"= DELETE NAMES", "= LIST NAMES"});
   f.after.push_back(Draw::text_at(1, 61, "= EDIT THE NOTES"));
   f.after.push_back(Draw::text_at(1, 58, "F5", Draw::Stand));
   f.after.push_back(Draw::double_box(3, 2, 18, 78, Draw::Comp));
@@ -100,12 +87,7 @@ RecordFlow make_custom_flow() {
   f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
                           Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
                           Draw::text_at(13, 16, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE.")};
-  f.selection.prompt = {
-      Draw::single_box(21, 1, 23, 78),
-      Draw::text_at(22, 3, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A NAME, OR PRESS Esc"),
-      Draw::text_at(22, 11, "\x18"),
-      Draw::text_at(22, 12, "\x19"),
-  };
+  f.selection.prompt = list_prompt(3, "NAME");
   f.selection.headings = {"  THE CUSTOM MAILING LIST", "  FORMAL NAME(S)                             CITY"};
   f.selection.count_before = "THERE ARE ";
   f.selection.count_after = " NAMES ON THE LIST";
