@@ -10,27 +10,8 @@
 namespace app {
 
 int menu_screen(App& app, const MenuScreen& m) {
-  auto& scr = app.scr();
   app.cls();
-  app.color(app.g.COLOR_COMP);
-  scr.double_box(0, 0, 20, 79);
-  app.color(app.g.HELP_TEXT);
-  scr.double_box(3, m.title_left, 5, m.title_right);
-  scr.say(4, m.title_col, m.title);
-  app.color(app.g.COLOR_COMP);
-  scr.single_box(17, 1, 19, 78);
-  scr.say(18, 5, "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
-  scr.put(18, 13, 24);
-  scr.put(18, 14, 25);
-  scr.say(20, 24, std::string(30, ' '));
-  if (!m.note.empty()) {
-    app.color(app.g.HELP_TEXT);
-    scr.say(m.note_row, m.note_col, m.note);
-    app.color(app.g.COLOR_COMP);
-  }
-  for (const auto& p : m.prompts) wi::MENU_PROMPT(app.ui, p.row, p.col, p.text, p.message);
-  int choice = 1;
-  return wi::MENU_CHOOSE(app.ui, choice, "choice");
+  return run_menu_screen(app, m, 1, "choice");
 }
 
 void message_box(App& app, const std::vector<std::string>& lines) {

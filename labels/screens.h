@@ -5,21 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "print/menu_screen.h"
+
 namespace app {
 class App;
-
-struct ScreenPrompt {
-  int row, col;
-  std::string text, message;
-};
-
-struct MenuScreen {
-  std::string title;
-  int title_left, title_right, title_col;  // title box columns (rows 3 to 5) and the title's column
-  std::vector<ScreenPrompt> prompts;
-  std::string note;  // a line in HELP_TEXT under the prompts ("": none)
-  int note_row = 0, note_col = 0;
-};
 
 // Clear the screen, draw the menu screen and run its menu from prompt 1;
 // the chosen prompt's number, 0 for Esc.

@@ -7,30 +7,11 @@
 #include "core/app.h"
 #include "core/procs.h"
 #include "input/menu.h"
+#include "print/menu_screen.h"
 #include "term/keys.h"
 
 namespace app {
 namespace {
-
-// The hint box of the printer screens, in COLOR_COMP colours, with the
-// blanks that clear the menu message row under the frame.
-void draw_hint(App& app, int blanks) {
-  auto& scr = app.scr();
-  app.color(app.g.COLOR_COMP);
-  scr.single_box(17, 1, 19, 78);
-  scr.say(18, 5, "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
-  scr.put(18, 13, 24);
-  scr.put(18, 14, 25);
-  scr.say(20, 24, std::string(static_cast<size_t>(blanks), ' '));
-}
-
-// A double-line title box in HELP_TEXT colours.
-void draw_title(App& app, int left, int right, int text_col, const char* title) {
-  auto& scr = app.scr();
-  app.color(app.g.HELP_TEXT);
-  scr.double_box(3, left, 5, right);
-  scr.say(4, text_col, title);
-}
 
 }  // namespace
 
@@ -78,8 +59,8 @@ void PRN_PORT(App& app) {
   int choice = port_code(app);
   if (choice == 0) choice = 1;
   scr.double_box(0, 0, 20, 79);
-  draw_title(app, 27, 53, 29, "PRINTER PORT SELECTIONS");
-  draw_hint(app, 30);
+  draw_menu_title(app, 27, 53, 29, "PRINTER PORT SELECTIONS");
+  draw_menu_hint(app, 30);
   auto& ui = app.ui;
   wi::MENU_PROMPT(ui, 8, 31, "1.- LPT1 I/O PORT", "SELECTS LPT1 PARRALLEL PORT FOR PRINTING");
   wi::MENU_PROMPT(ui, 9, 31, "2.- LPT2 I/O PORT", "SELECTS LPT2 PARRALLEL PORT FOR PRINTING");
@@ -103,8 +84,8 @@ void SET_PRINT(App& app) {
     CHECK_PSEL(app);
     int choice = 1;
     scr.double_box(0, 0, 20, 79);
-    draw_title(app, 32, 50, 35, "PRINT OPTIONS");
-    draw_hint(app, 32);
+    draw_menu_title(app, 32, 50, 35, "PRINT OPTIONS");
+    draw_menu_hint(app, 32);
     wi::MENU_PROMPT(ui, 8, 29, "1.- RETURN TO PREVIOUS MENU", "RETURN CONTROL TO THE PREVIOUS MENU");
     wi::MENU_PROMPT(ui, 10, 29, "2.- SELECT PRINTER PORT    ", "SELECT THE PRINTER PORT YOU WISH TO USE");
     int chosen = wi::MENU_CHOOSE(ui, choice, "CHOICE", "SET_PRINT");

@@ -8,6 +8,7 @@
 #include "input/form.h"
 #include "input/menu.h"
 #include "platform/date.h"
+#include "print/menu_screen.h"
 #include "print/printer.h"
 #include "print/report_runner.h"
 #include "term/keys.h"
@@ -17,70 +18,34 @@ namespace {
 
 void port_line(App& app) { CHECK_PSEL(app); }
 
-struct Prompt {
-  int row, col;
-  const char* text;
-  const char* message;
-};
-
-struct MenuScreen {
-  int title_left, title_right, title_col;
-  const char* title;
-  std::vector<Prompt> prompts;
-};
-
 const MenuScreen kGuestMenu{
-    25, 54, 27, "GUEST LIST RELATED REPORTS",
+    "GUEST LIST RELATED REPORTS", 25, 54, 27,
     {{8, 25, "1.- LIST OF ALL WEDDING GUESTS ", "          LISTS ALL INVITED WEDDING GUESTS             "},
      {9, 25, "2.- LIST OF GUESTS WITH AN RSVP", "       LISTS ONLY GUESTS WHO HAVE SENT AN RSVP         "},
      {10, 25, "3.- LIST OF BRIDE AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE BRIDE'S SIDE         "},
      {11, 25, "4.- LIST OF GROOM AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE GROOM'S SIDE         "}}};
 
 const MenuScreen kCostMenu{
-    28, 51, 30, "COST RELATED REPORTS",
+    "COST RELATED REPORTS", 28, 51, 30,
     {{10, 26, "1.- LIST COSTS BY DATE       ", "LISTS COSTS ACCORDING TO THE DATE OF THE PURCHASE"},
      {11, 26, "2.- LIST COSTS ALPHABETICALLY", "LISTS COSTS ALPHABETICALLY BY THE ITEM PURCHASED"}}};
 
 const MenuScreen kDatesMenu{
-    19, 61, 21, "REPORTS ASSOCIATED WITH IMPORTANT DATES",
+    "REPORTS ASSOCIATED WITH IMPORTANT DATES", 19, 61, 21,
     {{10, 31, "1.- LIST ALL DATES", "LISTS ALL OF THE IMPORTANT DATES YOU HAVE ENTERED"},
      {11, 31, "2.- LIST ONE MONTH", "LISTS IMPORTANT DATES FOR A PARTICULAR MONTH"}}};
 
 const MenuScreen kDestinationMenu{
-    29, 51, 31, "REPORT DESTINATION",
+    "REPORT DESTINATION", 29, 51, 31,
     {{8, 30, "1.- REPORT TO PRINTER", "    DIRECTS THE REPORT TO THE PRINTER      "},
      {9, 30, "2.- REPORT TO SCREEN ", "   DIRECTS THE REPORT TO THE SCREEN ONLY   "},
      {10, 30, "3.- REPORT TO FILE   ", "       DIRECTS THE REPORT TO A FILE        "},
-     {11, 30, "4.- PRINTER OPTIONS  ", "    ALLOWS YOU TO SELECT A PRINTER PORT    "}}};
-
+     {11, 30, "4.- PRINTER OPTIONS  ", "    ALLOWS YOU TO SELECT A PRINTER PORT    "}},
+    "USE THE ESCAPE KEY TO PAUSE/ABORT THE REPORT", 15, 18};
 
 bool escaped(App& app) { return app.con().last_key() == wp::key::Esc; }
 
-// The look the variant menus and the destination menu share; `extra`
-// draws what a menu adds before its prompts.  Returns the choice, 0 on Esc.
-template <class Extra>
-int run_menu(App& app, const MenuScreen& m, Extra extra) {
-  auto& scr = app.scr();
-  app.color(app.g.COLOR_COMP);
-  scr.double_box(0, 0, 20, 79);
-  app.color(app.g.HELP_TEXT);
-  scr.double_box(3, m.title_left, 5, m.title_right);
-  scr.say(4, m.title_col, m.title);
-  app.color(app.g.COLOR_COMP);
-  scr.single_box(17, 1, 19, 78);
-  scr.say(18, 5, "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION");
-  scr.put(18, 13, 24);
-  scr.put(18, 14, 25);
-  scr.say(20, 24, std::string(30, ' '));
-  extra();
-  for (const auto& p : m.prompts) wi::MENU_PROMPT(app.ui, p.row, p.col, p.text, p.message);
-  int choice = 1;
-  return wi::MENU_CHOOSE(app.ui, choice);
-}
-
-int run_menu(App& app, const MenuScreen& m) {
-  return run_menu(app, m, [] {});
-}
+int run_menu(App& app, const MenuScreen& m) { return run_menu_screen(app, m); }
 
 void guest_reports(App& app) {
   open_table(app, GUESTS);
@@ -177,11 +142,7 @@ void run_on(App& app, Destination dest, const ReportOrder& order) {
 int PRINT_MENU(App& app) {
   app.cls();
   port_line(app);
-  int choice = run_menu(app, kDestinationMenu, [&app] {
-    app.color(app.g.HELP_TEXT);
-    app.scr().say(15, 18, "USE THE ESCAPE KEY TO PAUSE/ABORT THE REPORT");
-    app.color(app.g.COLOR_COMP);
-  });
+  int choice = run_menu(app, kDestinationMenu);
   if (choice == 4) {
     app.cls();
     SET_PRINT(app);

@@ -1,0 +1,38 @@
+// The look of the printing screens (printer setup, the report menus and
+// destination, the label and envelope menus): a double frame over rows 0
+// to 20, a title in a double box in HELP_TEXT over rows 3 to 5, the hint
+// box over rows 17 to 19, and prompts whose messages show on row 20.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+class App;
+
+struct ScreenPrompt {
+  int row, col;
+  std::string text, message;
+};
+
+struct MenuScreen {
+  std::string title;
+  int title_left, title_right, title_col;  // title box columns (rows 3 to 5) and the title's column
+  std::vector<ScreenPrompt> prompts;
+  std::string note = "";  // a line in HELP_TEXT under the prompts (none when empty)
+  int note_row = 0, note_col = 0;
+  int hint_blanks = 30;  // blanks written at row 20, column 24 (the message row under the frame)
+};
+
+// The title box in HELP_TEXT colours.
+void draw_menu_title(App& app, int left, int right, int text_col, const std::string& title);
+// "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION"
+// in its single box, the arrows in its gap, and `blanks` blanks at row 20,
+// column 24; COLOR_COMP colours.
+void draw_menu_hint(App& app, int blanks);
+
+// Draw the screen over what is there and run its menu from prompt `first`
+// (the answer is also left in the memory variable `var` when one is
+// named); the chosen prompt's number, 0 for Esc.
+int run_menu_screen(App& app, const MenuScreen& menu, int first = 1, const char* var = nullptr);
+
+}  // namespace app
