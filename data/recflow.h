@@ -100,10 +100,12 @@ struct FlowLists {
   std::vector<uint32_t> recnos;
 };
 
-// Hooks of the important-date screens: a calendar key in every form and
-// memo, the count-down above the forms, a new record dated today, the memo
-// step that decides an add pass, the editor's own keys, the memo shown in
-// the edit form.  Left empty, a flow behaves as the guest screens do.
+// Further optional steps of a flow's passes: keys kept for the whole loop
+// (the calendar of the date screens, the notes of the custom list), what is
+// drawn around the forms (the count-down, a memo shown in the edit form),
+// fresh values of a new record (dated today), an add pass ended by its own
+// rule, the editor's own keys, a deletion pop-up of a table's own.  Left
+// empty, a flow behaves as the guest screens do.
 struct PassHooks {
   // Keys bound for the whole add or edit loop, memo steps included, after
   // the menu's keys are taken away; released when the loop ends.  The
@@ -165,8 +167,9 @@ struct RecordFlow {
   ListingDesc listing;
   // Hot keys of the flows.
   int key_delete, key_list, key_select;
-  // --- Memo steps and hooks of the wedding party and the costs.  Each is
-  // optional; left empty, a flow runs as the guest list does.
+  // --- Memo steps and what a kept, saved or deleted record brings along
+  // (the wedding party's guest copy).  Each is optional; left empty, a
+  // flow runs as the guest list does.
   // The add loop's memo step on a record it keeps; the deletion and
   // listing keys are released meanwhile and bound again for the next form.
   std::optional<MemoDesc> add_memo;
@@ -191,7 +194,6 @@ struct RecordFlow {
   // The edit flow binds its hot keys anew before every form (none during
   // its first list), since its memo step releases them.
   bool keys_per_form = false;
-  // Hooks of the important-date screens.
   PassHooks pass;
 };
 
