@@ -2,12 +2,14 @@
 # The real program in tmux at 80x25: two guests added through the menu, a
 # wedding-party member already in its table; the envelope size set to 7.5
 # by 4 (after 9.5 is refused), outside envelopes for the two guests to a
-# file, wedding-party labels to a file, a name added to the custom list;
-# quit.  On the next run the envelope size screen shows the new size; the
+# file, wedding-party labels to a file and to the printer (LPT1, a queue of
+# a private print spooler: exactly one job, the same bytes as the file), a
+# name added to the custom list; quit.  On the next run the envelope size screen shows the new size; the
 # custom list, read by an independent dBASE reader, holds the name.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
+. "$(dirname "$0")/spooler_lib.sh"
 e2e_init labels
 data="$E2E_TMP/data"
 mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
@@ -25,6 +27,8 @@ t.append({"g_lname": "Hill", "g_fname": "Ms Carol Hill", "g_street": "2 Bay Rd",
 t.close()
 PY
 
+spool_start "$E2E_TMP/spool" labels || e2e_fail "private print spooler: $SPOOL_ERROR"
+E2E_ENV="CUPS_SERVER=$SPOOL_SOCKET WEDDING_LPT1=queue:labels"
 e2e_start "$data" "$E2E_BINARY_DIR/wedding"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
 menu() { e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "$1: not back on the main screen"; }
@@ -81,6 +85,23 @@ e2e_keys 3
 menu "labels"
 printf 'Ms Carol Hill\n2 Bay Rd\nMystic, CT 06355\n\n\n\n' | cmp -s - "$data/LABELS.TXT" ||
   e2e_fail "LABELS.TXT is not the member's label: $(cat -A "$data/LABELS.TXT")"
+
+# The same labels to the printer: one job holding what the file holds.
+[ "$(spool_job_count labels)" = 0 ] || e2e_fail "the queue held a job before the labels were printed"
+e2e_keys L 3
+e2e_wait_for "MAILING LABEL SHEETS" 5 || e2e_fail "sheet menu did not appear for the printer"
+e2e_keys 1
+e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the printer"
+e2e_keys 1
+e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "printer run did not start"
+e2e_wait_for "ADD DATA" 15 || e2e_fail "printed labels: not back on the main screen"
+spool_wait_idle labels 1 30 || e2e_fail "no job reached the spooler's queue: $(spool_log)"
+jobs=$(spool_job_count labels)
+[ "$jobs" = 1 ] || e2e_fail "the labels made $jobs print jobs, want 1"
+done_jobs=$(spool_completed_count labels)
+[ "$done_jobs" = 1 ] || e2e_fail "the spooler lists $done_jobs completed jobs, want 1"
+cmp -s "$data/LABELS.TXT" "$(spool_capture labels)" ||
+  e2e_fail "the printed labels differ from LABELS.TXT: $(cat -A "$(spool_capture labels)")"
 
 # The custom list: one name, with notes.
 e2e_keys Enter 4

@@ -2,14 +2,20 @@
 # The real program in tmux at 80x25: two guests added through the menu,
 # then "1.- LIST OF ALL WEDDING GUESTS " to the screen and to a file; the
 # screen shows the guests and their total and waits for a key, and
-# AGUESTS.RPT holds the same lines.
+# AGUESTS.RPT holds the same lines.  Then both guests are seated (each at a
+# table of its own) and "7.GUEST SEATING" goes to the printer, LPT1, a queue
+# of a private print spooler: exactly one job arrives, holding the guests'
+# seating lines and the total of persons.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
+. "$(dirname "$0")/spooler_lib.sh"
 e2e_init reports
 data="$E2E_TMP/data"
 mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
 
+spool_start "$E2E_TMP/spool" seating || e2e_fail "private print spooler: $SPOOL_ERROR"
+E2E_ENV="CUPS_SERVER=$SPOOL_SOCKET WEDDING_LPT1=queue:seating"
 e2e_start "$data" "$E2E_BINARY_DIR/wedding"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
 
@@ -66,6 +72,47 @@ while IFS= read -r line; do
   [ -z "${line// /}" ] && continue
   grep -qF -- "$line" <<<"$screen" || e2e_fail "file line not on the screen: $line"
 done < "$data/AGUESTS.RPT"
+
+# SEATING, 1.NEW TABLE: Adams at HEAD, then Brown at GARDEN.
+seat() {
+  e2e_keys S 1
+  e2e_wait_for "ENTER THE I.D. OF THE TABLE YOU WISH TO START ASSIGNING GUESTS TO" 5 ||
+    e2e_fail "new table prompt did not appear for $1"
+  e2e_keys -l "$1"
+  e2e_keys Enter
+  e2e_wait_for "TABLE I.D. = $1" 5 || e2e_fail "table screen did not appear for $1"
+  e2e_keys a
+  e2e_wait_for "THERE ARE 2 GUEST RECORDS" 5 || e2e_fail "guest choice list did not appear for $1"
+  e2e_keys "$2" Enter
+  local i
+  for ((i = 0; i < 100; i++)); do e2e_row 6 | grep -qF "$3" && break; sleep 0.05; done
+  e2e_row 6 | grep -qF "$3" || e2e_fail "$3 not seated at $1"
+  e2e_keys Escape
+  e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "table screen $1 did not return to the menu"
+}
+seat HEAD Home "Mr and Mrs Adams"
+seat GARDEN End "Ms Ann Brown"
+
+# REPORTS, 7.GUEST SEATING, to the printer.
+[ "$(spool_job_count seating)" = 0 ] || e2e_fail "the queue held a job before the seating report"
+e2e_keys R 7
+e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the seating report"
+e2e_keys 1
+e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "printer run did not start"
+e2e_wait_for "ADD DATA" 15 || e2e_fail "printer run did not return to the menu"
+spool_wait_idle seating 1 30 || e2e_fail "no job reached the spooler's queue: $(spool_log)"
+jobs=$(spool_job_count seating)
+[ "$jobs" = 1 ] || e2e_fail "the seating report made $jobs jobs, want 1"
+done_jobs=$(spool_completed_count seating)
+[ "$done_jobs" = 1 ] || e2e_fail "the spooler lists $done_jobs completed jobs, want 1"
+job=$(tr -d '\r' < "$(spool_capture seating)")
+for want in "RECEPTION SEATING ASSIGNMENTS" "Mr and Mrs Adams" "Ms Ann Brown" "*** Total ***"; do
+  grep -qF -- "$want" <<<"$job" || e2e_fail "the printed job lacks \"$want\": $job"
+done
+grep -qE '^ *Adams +Mr and Mrs Adams +HEAD +2 *$' <<<"$job" || e2e_fail "no seating line for Adams: $job"
+grep -qE '^ *Brown +Ms Ann Brown +GARDEN +3 *$' <<<"$job" || e2e_fail "no seating line for Brown: $job"
+grep -qE '^ +5 *$' <<<"$job" || e2e_fail "the printed job lacks the total of 5 persons: $job"
+[ "$(grep -c 'Adams' <<<"$job")" = 1 ] || e2e_fail "the printed job holds Adams more than once: $job"
 
 e2e_keys Escape
 code=$(e2e_wait_exit 15) || e2e_fail "program did not end"
