@@ -89,6 +89,25 @@ void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
   app.con().unbind(wp::key::F9);
 }
 
+// Whatever way a loop is left, an error included, its keys go with it:
+// none of them may fire on the menu afterwards.
+class FlowKeysGuard {
+ public:
+  FlowKeysGuard(App& app, const RecordFlow& flow, bool with_select)
+      : app_(app), flow_(flow), with_select_(with_select) {}
+  ~FlowKeysGuard() {
+    leave_flow_keys(app_, flow_, with_select_);
+    leave_loop_keys(app_, flow_);
+  }
+  FlowKeysGuard(const FlowKeysGuard&) = delete;
+  FlowKeysGuard& operator=(const FlowKeysGuard&) = delete;
+
+ private:
+  App& app_;
+  const RecordFlow& flow_;
+  bool with_select_;
+};
+
 // The add loop keeps a record: its memo step and the after-add work, with
 // the deletion and listing keys released meanwhile.
 void keep_added(App& app, const RecordFlow& flow, const std::shared_ptr<FlowLists>& lists) {
@@ -299,6 +318,7 @@ void add_flow(App& app, const RecordFlow& flow) {
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
   release_menu_keys(app);
+  FlowKeysGuard keys(app, flow, false);
   enter_loop_keys(app, flow);
   enter_flow_keys(app, flow, 'A', lists);
   app.cls();
@@ -355,6 +375,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
   bool done = false;
   release_menu_keys(app);
   if (table_of(app, flow.table).reccount() == 0) return;
+  FlowKeysGuard keys(app, flow, true);
   if (!flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
   app.g.SAVED_REC = table_of(app, flow.table).recno();
   if (!selection_list(app, flow, false, 'E', *lists)) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "app_fixture.h"
 #include "data/openers.h"
 #include "guests/guests.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -442,6 +445,24 @@ TEST(ListGuests, EscOnTheFirstPageEndsAndTheFormKeepsItsRecord) {
   f.be.then([&] { EXPECT_EQ(f.row(4, 28, 3), "G16"); });
   f.be.key(key::Esc);
   app::GUESTS_CHE(f.app(), "E");
+}
+
+}  // namespace
+
+namespace {
+
+// A write error that ends a flow (a full disk as the blank record is
+// appended) leaves no flow key bound: F2 on the menu must not open the
+// guest deletion list afterwards.
+TEST(GuestFlows, AnErrorLeavingAFlowTakesItsKeysAlong) {
+  AppFixture f;
+  wp::fs::set_write_fault([](const std::string& file) {
+    return file.size() > 4 && file.compare(file.size() - 4, 4, ".dbf") == 0 ? ENOSPC : 0;
+  });
+  EXPECT_THROW(app::GUESTS_CHE(f.app(), "A"), wp::FileError);
+  wp::fs::set_write_fault(nullptr);
+  for (int k : {key::F2, key::F3, key::F4})
+    EXPECT_FALSE(f.app().con().is_bound(k)) << k;
 }
 
 }  // namespace
