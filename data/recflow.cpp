@@ -110,10 +110,9 @@ class FlowKeysGuard {
 
 // The add loop keeps a record: its memo step and the after-add work, with
 // the deletion and listing keys released meanwhile.
-void keep_added(App& app, const RecordFlow& flow, const std::shared_ptr<FlowLists>& lists) {
+void keep_added(App& app, const RecordFlow& flow) {
   if (!flow.add_memo && !flow.after_add) return;
-  app.con().unbind(flow.key_delete);
-  app.con().unbind(flow.key_list);
+  KeysAside aside(app, {flow.key_delete, flow.key_list});
   if (flow.add_memo) {
     if (!memo_step(app, flow, *flow.add_memo) && !flow.add_memo_on_esc.empty()) {
       auto& t = table_of(app, flow.table);
@@ -123,7 +122,6 @@ void keep_added(App& app, const RecordFlow& flow, const std::shared_ptr<FlowList
     app.cls();
   }
   if (flow.after_add) flow.after_add(app);
-  enter_flow_keys(app, flow, 'A', lists);
 }
 
 std::vector<wp::Value> values_of(App& app, TableId id, const std::vector<std::string>& fields) {
@@ -351,7 +349,7 @@ void add_flow(App& app, const RecordFlow& flow) {
     t.go_to(added);
     if (t.deleted()) continue;  // deleted through the deletion list
     if (flow.complete(app)) {
-      keep_added(app, flow, lists);
+      keep_added(app, flow);
       continue;
     }
     if (con.last_key() == wp::key::Esc) {
