@@ -53,7 +53,7 @@ FormDesc cost_form(bool edit) {
 }
 
 ListGeometry cost_geometry(int n, char mode) {
-  ListGeometry g = one_heading_geometry(n, 6, 73, 7, 72, 7, 21);
+  ListGeometry g = one_heading_geometry(n, 6, 73, 7, 72, {7}, 21);
   if (g.scrollbar) {
     g.heading_at = {{2, 8}};
     if (mode == 'A') g.count_col = 20;

@@ -268,7 +268,7 @@ MemoDesc memo_window(const std::string& field, bool edit) {
 }
 
 ListGeometry one_heading_geometry(int n, int box_left, int box_right, int list_left, int list_right,
-                                  int heading_col, int count_col) {
+                                  const std::vector<int>& heading_cols, int count_col) {
   ListGeometry g;
   g.box_left = box_left;
   g.box_right = box_right;
@@ -283,7 +283,7 @@ ListGeometry one_heading_geometry(int n, int box_left, int box_right, int list_l
   g.heading_top = g.outer_top = top;
   g.heading_bottom = top + 2;
   g.outer_bottom = bottom;
-  g.heading_at = {{top + 1, heading_col}};
+  for (int col : heading_cols) g.heading_at.emplace_back(top + 1, col);
   g.count_row = bottom;
   g.count_col = count_col;
   g.list_top = top + 3;

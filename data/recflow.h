@@ -225,9 +225,10 @@ MemoDesc memo_window(const std::string& field, bool edit);
 // The list layout with one heading line: 14 or more entries in the fixed
 // frame of rows 1 to 19 with a scroll bar (list rows 4 to 18); fewer
 // centred, T = (20 - n) / 2 and B = T + n + 3, the list in rows T + 3 to
-// B - 1.  The heading sits on the heading box's middle row.
+// B - 1.  The headings sit on the heading box's middle row, one at each
+// of heading_cols.
 ListGeometry one_heading_geometry(int n, int box_left, int box_right, int list_left, int list_right,
-                                  int heading_col, int count_col);
+                                  const std::vector<int>& heading_cols, int count_col);
 
 // Draw a frame (the colours of the program's colour sets).
 void draw(App& app, const Frame& frame);

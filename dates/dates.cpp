@@ -191,41 +191,9 @@ void show_memo(App& app) {
   wi::MEMOEDIT(app.ui, memo_of(app), kMemoTop, kMemoLeft, kMemoBottom, kMemoRight, false);
 }
 
-ListGeometry date_geometry(int n, char) {
-  ListGeometry g;
-  g.box_left = 14;
-  g.box_right = 67;
-  if (n >= 14) {
-    g.heading_top = 1;
-    g.heading_bottom = 3;
-    g.outer_top = 1;
-    g.outer_bottom = 19;
-    g.heading_at = {{2, 17}, {2, 26}};
-    g.count_row = 19;
-    g.count_col = 22;
-    g.list_top = 4;
-    g.list_left = 15;
-    g.list_bottom = 18;
-    g.list_right = 66;
-    g.scrollbar = true;
-  } else {
-    int t = (20 - n) / 2;
-    int b = t + n + 3;
-    g.heading_top = t;
-    g.heading_bottom = t + 2;
-    g.outer_top = t;
-    g.outer_bottom = b;
-    g.heading_at = {{t + 1, 17}, {t + 1, 26}};
-    g.count_row = b;
-    g.count_col = 22;
-    g.list_top = t + 3;
-    g.list_left = 15;
-    g.list_bottom = b - 1;
-    g.list_right = 66;
-    g.scrollbar = false;
-  }
-  return g;
-}
+// "DATE" and "FIRST 40 CHARACTERS OF THE MEMO FIELD" side by side on the
+// heading row.
+ListGeometry date_geometry(int n, char) { return one_heading_geometry(n, 14, 67, 15, 66, {17, 26}, 22); }
 
 // An add pass ends: Esc abandons the new date (and ends the loop unless a
 // pop-up closed with it); a date deleted from a pop-up is gone; otherwise

@@ -118,7 +118,7 @@ RecordFlow make_wparty_flow() {
   f.selection.headings = {"  GUESTS FORMAL NAME(S)               PERSONS FUNCTION IN THE WEDDING"};
   f.selection.count_before = "THERE ARE ";
   f.selection.count_after = " MEMBERS IN THE WEDDING PARTY";
-  f.selection.geometry = [](int n, char) { return one_heading_geometry(n, 3, 76, 4, 75, 4, 20); };
+  f.selection.geometry = [](int n, char) { return one_heading_geometry(n, 3, 76, 4, 75, {4}, 20); };
   f.selection.chosen_for_deletion = "GUEST CHOSEN FOR DELETION-> ";
   f.selection.chosen_field = "G_FNAME";
   f.listing.headings = {
