@@ -58,13 +58,14 @@ void make_guest_copy(App& app) {
   GUESTS_CHE(app, "O");
   auto& g = table_of(app, GUESTS);
   if (!find_guest(g, values[0].str, values[1].str)) {
-    g.append_blank();
-    write_copy(g, values);
-    for (const char* f : {"G_S_GDESC", "G_W_GDESC", "G_TBLID"}) g.put(f, wp::Value::C("NONE"));
-    g.put("G_NUMBER", wp::Value::N(1));
+    // One step, taken back whole when a write fails.
+    std::vector<std::pair<std::string, wp::Value>> copy;
+    for (size_t i = 0; i < values.size(); ++i) copy.emplace_back(kCopied[i], values[i]);
+    for (const char* f : {"G_S_GDESC", "G_W_GDESC", "G_TBLID"}) copy.emplace_back(f, wp::Value::C("NONE"));
+    copy.emplace_back("G_NUMBER", wp::Value::N(1));
     // Written out so that other dBASE readers see F rather than blanks.
-    for (const char* f : {"G_ACCEPT", "G_S_GIFT", "G_W_GIFT"}) g.put(f, wp::Value::L(false));
-    g.flush();
+    for (const char* f : {"G_ACCEPT", "G_S_GIFT", "G_W_GIFT"}) copy.emplace_back(f, wp::Value::L(false));
+    g.append_record(copy);
   }
   WPARTY_CHE(app, "O");
 }
