@@ -254,6 +254,32 @@ TEST_F(IndexTest, DamagedOrForeignIndexFilesAreRefused) {
   EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1, 3}));
 }
 
+// Keys of text fields joined by + are taken from the record bytes without
+// the evaluator; every such key, built or kept current through appends and
+// replaces, must be the bytes the evaluator gives (code page 437 accented
+// letters included), and other keys keep going through the evaluator.
+TEST_F(IndexTest, EveryKeyInTheFileIsTheEvaluatorsKey) {
+  auto t = guests({{"m\x81ller", "j\x84rg", "T1"}, {"Adams", "amy", ""}, {"\x87" "a", "Zoe", "NONE"}});
+  const char* keys[] = {kGuestsKey, kTablesKey, "g_fname + g_lname", "UPPER(g_tblid)", "g_lname - g_fname",
+                        "UPPER(TRIM(g_lname) + g_fname)"};
+  int n = 0;
+  for (const char* key : keys) {
+    std::string base = p("k" + std::to_string(n++));
+    t->index_on(key, base);
+    t->set_index({base});
+    add(*t, {"\x94rn", "b\x81" "b", "T9"});
+    t->go_top();
+    t->put("G_FNAME", Value::C("\x82mile"));
+    t->close_indexes();
+    auto c = wp::db::idx::decode(wp::fs::read_all(base + ".idx"), base);
+    ASSERT_EQ(c.entries.size(), t->reccount()) << key;
+    for (const auto& e : c.entries) {
+      t->go_to(e.recno);
+      EXPECT_EQ(e.key, wp::db::idx::encode_key(t->eval(key))) << key << " record " << e.recno;
+    }
+  }
+}
+
 TEST(IndexFormat, DecodeRejectsEveryTruncationAndRoundTrips) {
   wp::db::idx::EntrySet set;
   set.insert({"BETA", 1});
