@@ -470,8 +470,29 @@ struct Table::Impl {
   void save(Index& ix) {
     if (!ix.dirty) return;
     fs::remove_file(ix.path + ".tmp");  // left by a death during an earlier write
-    fs::write_atomic(ix.path, idx::encode(ix.key_text, ix.type, h.count, ix.set));
+    std::string bytes = idx::encode(ix.key_text, ix.type, h.count, ix.set);
+    if (!holds_already(ix.path, bytes)) fs::write_atomic(ix.path, bytes);
     ix.dirty = false;
+  }
+  // True when `path` is a plain file with exactly these bytes (a rebuild
+  // of an unchanged table gives the index file it already has: it is kept
+  // instead of rewritten).  Compared through a small buffer.  An index file
+  // only ever gets its name by a rename after its bytes were synced, so the
+  // bytes found there are on the disk already.
+  static bool holds_already(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+    char buf[1 << 16];
+    for (size_t off = 0; same && off < bytes.size();) {
+      ssize_t r = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - off), static_cast<off_t>(off));
+      if (r < 0 && errno == EINTR) continue;
+      same = r > 0 && std::memcmp(buf, bytes.data() + off, static_cast<size_t>(r)) == 0;
+      off += r > 0 ? static_cast<size_t>(r) : 0;
+    }
+    ::close(fd);
+    return same;
   }
 
   Index* controlling() const { return order > 0 ? indexes[static_cast<size_t>(order - 1)].get() : nullptr; }
