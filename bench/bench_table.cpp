@@ -83,6 +83,13 @@ std::string make_guests(size_t n, size_t deleted_every = 0) {
   }
   out += '\x1A';
   std::ofstream(path, std::ios::binary) << out;
+  // On the disk before anything is timed: the first timed close (which
+  // syncs the table) must not pay for writing back the set-up's file.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
   return path;
 }
 

@@ -865,4 +865,25 @@ bool Expr::eval_bool(Context& ctx) const {
 
 const std::string& Expr::text() const { return text_; }
 
+static bool collect_names(const Node& n, std::vector<std::string>& out) {
+  if (n.op == Op::Name) {
+    out.push_back(n.name);
+    return true;
+  }
+  return n.op == Op::Add && n.kids.size() == 2 && collect_names(*n.kids[0], out) && collect_names(*n.kids[1], out);
+}
+
+std::optional<std::vector<std::string>> Expr::joined_names(bool& upper) const {
+  upper = false;
+  const Node* n = root_.get();
+  if (!n) return std::nullopt;
+  if (n->op == Op::Call && n->fn == Fn::Upper && n->kids.size() == 1) {
+    upper = true;
+    n = n->kids[0].get();
+  }
+  std::vector<std::string> names;
+  if (!collect_names(*n, names)) return std::nullopt;
+  return names;
+}
+
 }  // namespace wp::expr

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/value.h"
 
@@ -57,6 +58,11 @@ class Expr {
   // variable reads false).  Throws ExprError when it is not logical.
   bool eval_bool(Context& ctx) const;
   const std::string& text() const;
+  // When the expression is bare names joined by +, alone or inside one
+  // UPPER() ("UPPER(g_lname + g_fname)"), the names in order (upper case)
+  // and whether UPPER applies; otherwise nothing.  Lets a table build keys
+  // of plain text fields straight from the record bytes.
+  std::optional<std::vector<std::string>> joined_names(bool& upper) const;
 
   struct Node;
 

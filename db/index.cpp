@@ -44,14 +44,19 @@ FileError damaged(const std::string& file, const std::string& what) {
   return FileError("Damaged or foreign index file (" + what + ")", file, dos::InvalidData, false);
 }
 
-const std::array<uint32_t, 256>& crc_table() {
-  static const std::array<uint32_t, 256> t = [] {
-    std::array<uint32_t, 256> a{};
+// Eight tables for slicing-by-8: table k gives the CRC of a byte followed
+// by k zero bytes, so eight bytes are folded in per step.
+using CrcTables = std::array<std::array<uint32_t, 256>, 8>;
+const CrcTables& crc_tables() {
+  static const CrcTables t = [] {
+    CrcTables a{};
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      a[i] = c;
+      a[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (size_t k = 1; k < 8; ++k) a[k][i] = (a[k - 1][i] >> 8) ^ a[0][a[k - 1][i] & 0xFF];
     return a;
   }();
   return t;
@@ -71,9 +76,17 @@ void append_le32(std::string& s, uint32_t v) {
 }  // namespace
 
 uint32_t crc32(std::string_view bytes, uint32_t crc) {
-  const auto& t = crc_table();
+  const auto& t = crc_tables();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
   crc = ~crc;
-  for (unsigned char c : bytes) crc = t[(crc ^ c) & 0xFF] ^ (crc >> 8);
+  for (; n >= 8; n -= 8, p += 8) {
+    uint32_t lo = crc ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+          t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -119,7 +132,8 @@ std::string seek_key(char type, std::string_view text) {
   return std::string(text);
 }
 
-std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries) {
+template <class Entries>
+static std::string encode_entries(const std::string& key_text, char type, uint32_t table_count, const Entries& entries) {
   size_t longest = 0;
   size_t total = kFixedSize + key_text.size() + kCrcSize;
   for (const auto& e : entries) {
@@ -145,6 +159,13 @@ std::string encode(const std::string& key_text, char type, uint32_t table_count,
   }
   append_le32(out, crc32(out));
   return out;
+}
+
+std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries) {
+  return encode_entries(key_text, type, table_count, entries);
+}
+std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
+  return encode_entries(key_text, type, table_count, entries);
 }
 
 Contents decode(std::string_view bytes, const std::string& file) {

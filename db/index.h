@@ -35,6 +35,7 @@ struct Entry {
   bool operator==(const Entry& o) const = default;
 };
 using EntrySet = std::set<Entry>;
+using EntryList = std::vector<Entry>;  // sorted, each entry once
 
 // The contents of an index file.
 struct Contents {
@@ -46,6 +47,8 @@ struct Contents {
 
 std::string encode(const std::string& key_text, char key_type, uint32_t table_count,
                    const EntrySet& entries);
+std::string encode(const std::string& key_text, char key_type, uint32_t table_count,
+                   const EntryList& entries);
 // Parse and check every field, the order of the entries and the checksum;
 // anything wrong throws FileError (DOS 13) naming `file`.  Record numbers
 // must be 1..table_count, each exactly once.

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "db/expr.h"
 #include "db/index.h"
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -184,8 +186,16 @@ struct Table::Impl {
     std::string key_text;
     expr::Expr ex;
     char type = 'C';
-    idx::EntrySet set;
+    // Sorted by (key, record number), each pair once.  A plain array: a
+    // quarter of the memory of a tree and freed in one piece; an insert or
+    // erase moves the entries after it.
+    idx::EntryList set;
     bool dirty = false;
+    // A key of text fields joined by + (inside UPPER or not) is copied
+    // straight from the record: the fields' (offset, width), in order.
+    std::vector<std::pair<size_t, size_t>> parts;
+    bool direct = false;
+    bool upper = false;
   };
 
   // Reads the fields of one raw record for expressions.
@@ -230,7 +240,7 @@ struct Table::Impl {
 
   std::vector<std::unique_ptr<Index>> indexes;
   int order = 0;
-  idx::EntrySet::iterator it;  // current entry of the controlling index
+  idx::EntryList::iterator it;  // current entry of the controlling index
   std::unordered_map<std::string, expr::Expr> compiled;
 
   ~Impl() { release(); }
@@ -352,7 +362,54 @@ struct Table::Impl {
   }
 
   // --- keys ----------------------------------------------------------------
+  // Make the key of `ix` a direct copy when it is text fields of this table
+  // joined by + (the evaluator would give the same bytes, slower).
+  void plan_key(Index& ix) const {
+    ix.direct = false;
+    ix.parts.clear();
+    bool upper = false;
+    auto names = ix.ex.joined_names(upper);
+    if (!names || names->empty()) return;
+    std::vector<std::pair<size_t, size_t>> parts;
+    size_t total = 0;
+    for (const auto& name : *names) {
+      int i = find_field(name);
+      if (i < 0) return;  // a memory variable, or an error the evaluator reports
+      const auto& f = h.fields[static_cast<size_t>(i)];
+      if (f.def.type != 'C') return;
+      parts.emplace_back(f.offset, static_cast<size_t>(f.def.width));
+      total += static_cast<size_t>(f.def.width);
+    }
+    if (total > 65535) return;  // the evaluator refuses such a text
+    ix.parts = std::move(parts);
+    ix.upper = upper;
+    ix.direct = true;
+  }
+  static const std::array<uint8_t, 256>& upper_table() {
+    static const std::array<uint8_t, 256> t = [] {
+      std::array<uint8_t, 256> a{};
+      for (int c = 0; c < 256; ++c) a[static_cast<size_t>(c)] = cp437::upper(static_cast<uint8_t>(c));
+      return a;
+    }();
+    return t;
+  }
+  std::string direct_key(const Index& ix, const char* record) const {
+    size_t total = 0;
+    for (const auto& p : ix.parts) total += p.second;
+    std::string k(total, ' ');
+    char* out = k.data();
+    for (const auto& [off, width] : ix.parts) {
+      std::memcpy(out, record + off, width);
+      out += width;
+    }
+    if (ix.upper) {
+      const auto& up = upper_table();
+      for (auto& c : k) c = static_cast<char>(up[static_cast<uint8_t>(c)]);
+    }
+    return k;
+  }
   std::string key_of(const Index& ix, const char* record, uint32_t r) const {
+    if (ix.direct) return direct_key(ix, record);
     Ctx ctx(*this, record, r);
     return idx::encode_key(ix.ex.eval(ctx));
   }
@@ -362,13 +419,27 @@ struct Table::Impl {
     for (const auto& ix : indexes) out.push_back(key_of(*ix, record, r));
     return out;
   }
+  // The sorted entry array as a set.
+  static idx::EntryList::iterator find_entry(idx::EntryList& v, const idx::Entry& e) {
+    auto i = std::lower_bound(v.begin(), v.end(), e);
+    return i != v.end() && *i == e ? i : v.end();
+  }
+  static idx::EntryList::iterator insert_entry(idx::EntryList& v, idx::Entry&& e) {
+    auto i = std::lower_bound(v.begin(), v.end(), e);
+    if (i != v.end() && *i == e) return i;
+    return v.insert(i, std::move(e));
+  }
+  static void erase_entry(idx::EntryList& v, const idx::Entry& e) {
+    auto i = find_entry(v, e);
+    if (i != v.end()) v.erase(i);
+  }
   // Move the current record's entries from old keys to the keys of rec.
   void rekey(const std::vector<std::string>& old_keys, const std::vector<std::string>& new_keys) {
     for (size_t i = 0; i < indexes.size(); ++i) {
       if (old_keys[i] == new_keys[i]) continue;
       Index& ix = *indexes[i];
-      ix.set.erase(idx::Entry{old_keys[i], recno});
-      auto ins = ix.set.insert(idx::Entry{new_keys[i], recno}).first;
+      erase_entry(ix.set, idx::Entry{old_keys[i], recno});
+      auto ins = insert_entry(ix.set, idx::Entry{new_keys[i], recno});
       ix.dirty = true;
       if (static_cast<int>(i) + 1 == order) it = ins;
     }
@@ -377,7 +448,11 @@ struct Table::Impl {
   void build(Index& ix) {
     std::vector<idx::Entry> v;
     v.reserve(h.count);
-    for (uint32_t r = 1; r <= h.count; ++r) {
+    if (ix.direct) {
+      ix.type = 'C';
+      for (uint32_t r = 1; r <= h.count; ++r) v.push_back(idx::Entry{direct_key(ix, raw(r)), r});
+    }
+    for (uint32_t r = 1; !ix.direct && r <= h.count; ++r) {
       Ctx ctx(*this, raw(r), r);
       Value val = ix.ex.eval(ctx);
       if (r == 1) ix.type = idx::key_type(val);
@@ -388,16 +463,36 @@ struct Table::Impl {
       ix.type = idx::key_type(ix.ex.eval(ctx));
     }
     std::sort(v.begin(), v.end());
-    ix.set.clear();
-    for (auto& e : v) ix.set.emplace_hint(ix.set.end(), std::move(e));
+    ix.set = std::move(v);
     ix.dirty = true;
   }
 
   void save(Index& ix) {
     if (!ix.dirty) return;
     fs::remove_file(ix.path + ".tmp");  // left by a death during an earlier write
-    fs::write_atomic(ix.path, idx::encode(ix.key_text, ix.type, h.count, ix.set));
+    std::string bytes = idx::encode(ix.key_text, ix.type, h.count, ix.set);
+    if (!holds_already(ix.path, bytes)) fs::write_atomic(ix.path, bytes);
     ix.dirty = false;
+  }
+  // True when `path` is a plain file with exactly these bytes (a rebuild
+  // of an unchanged table gives the index file it already has: it is kept
+  // instead of rewritten).  Compared through a small buffer.  An index file
+  // only ever gets its name by a rename after its bytes were synced, so the
+  // bytes found there are on the disk already.
+  static bool holds_already(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+    char buf[1 << 16];
+    for (size_t off = 0; same && off < bytes.size();) {
+      ssize_t r = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - off), static_cast<off_t>(off));
+      if (r < 0 && errno == EINTR) continue;
+      same = r > 0 && std::memcmp(buf, bytes.data() + off, static_cast<size_t>(r)) == 0;
+      off += r > 0 ? static_cast<size_t>(r) : 0;
+    }
+    ::close(fd);
+    return same;
   }
 
   Index* controlling() const { return order > 0 ? indexes[static_cast<size_t>(order - 1)].get() : nullptr; }
@@ -416,7 +511,7 @@ struct Table::Impl {
   void locate(uint32_t r) {
     Index* ix = controlling();
     if (!ix) return;
-    it = ix->set.find(idx::Entry{key_of(*ix, raw(r), r), r});
+    it = find_entry(ix->set, idx::Entry{key_of(*ix, raw(r), r), r});
     if (it == ix->set.end()) {
       // The key depends on something outside the record (a date function):
       // fall back to a scan for the record number.
@@ -517,10 +612,7 @@ struct Table::Impl {
   // Errors are not raised: the caller is already reporting one.
   void take_back(uint32_t count) {
     for (auto& ix : indexes) {
-      for (auto i = ix->set.begin(); i != ix->set.end();) {
-        if (i->recno > count) i = ix->set.erase(i);
-        else ++i;
-      }
+      std::erase_if(ix->set, [count](const idx::Entry& e) { return e.recno > count; });
       ix->dirty = true;
     }
     for (uint32_t r = count + 1; r <= h.count; ++r)
@@ -785,7 +877,7 @@ void Table::append_blank() {
   t.load(r);
   for (size_t i = 0; i < t.indexes.size(); ++i) {
     auto& ix = *t.indexes[i];
-    auto ins = ix.set.insert(idx::Entry{t.key_of(ix, t.rec.data(), r), r}).first;
+    auto ins = Impl::insert_entry(ix.set, idx::Entry{t.key_of(ix, t.rec.data(), r), r});
     ix.dirty = true;
     if (static_cast<int>(i) + 1 == t.order) t.it = ins;
   }
@@ -849,6 +941,7 @@ void Table::index_on(const std::string& key_text, const std::string& base_path) 
   Impl& t = *impl_;
   std::string p = index_path(t, base_path);
   auto ix = std::make_unique<Impl::Index>(p, key_text, expr::Expr::compile(key_text));
+  t.plan_key(*ix);
   t.build(*ix);
   t.save(*ix);
   size_t pos = t.indexes.size();
@@ -876,6 +969,7 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
     try {
       ix = std::make_unique<Impl::Index>(p, c.key_text, expr::Expr::compile(c.key_text));
       ix->type = c.key_type;
+      if (ix->type == 'C') t.plan_key(*ix);
       // Spot checks: a spread of entries must carry the keys this table's
       // records give.
       size_t n = c.entries.size();
@@ -887,7 +981,7 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
     } catch (const expr::ExprError& err) {
       throw foreign(err.what());
     }
-    for (auto& e : c.entries) ix->set.emplace_hint(ix->set.end(), std::move(e));
+    ix->set = std::move(c.entries);
     attached.push_back(std::move(ix));
   }
   t.indexes = std::move(attached);
@@ -937,7 +1031,7 @@ bool Table::seek(std::string_view prefix) {
   if (!ix) throw FileError("No index in control for SEEK", t.path, dos::InvalidFunction, false);
   t.bof = false;
   std::string key = idx::seek_key(ix->type, prefix);
-  for (auto i = ix->set.lower_bound(idx::Entry{key, 0}); i != ix->set.end(); ++i) {
+  for (auto i = std::lower_bound(ix->set.begin(), ix->set.end(), idx::Entry{key, 0}); i != ix->set.end(); ++i) {
     if (i->key.compare(0, key.size(), key) != 0) break;
     if (t.hidden(i->recno)) continue;
     t.it = i;

@@ -2,6 +2,7 @@
 // index current, seek, switching the controlling index, and refusing
 // damaged or foreign index files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -252,6 +253,65 @@ TEST_F(IndexTest, DamagedOrForeignIndexFilesAreRefused) {
   }
   t->set_index({p("guests")});
   EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1, 3}));
+}
+
+// Keys of text fields joined by + are taken from the record bytes without
+// the evaluator; every such key, built or kept current through appends and
+// replaces, must be the bytes the evaluator gives (code page 437 accented
+// letters included), and other keys keep going through the evaluator.
+TEST_F(IndexTest, EveryKeyInTheFileIsTheEvaluatorsKey) {
+  auto t = guests({{"m\x81ller", "j\x84rg", "T1"}, {"Adams", "amy", ""}, {"\x87" "a", "Zoe", "NONE"}});
+  const char* keys[] = {kGuestsKey, kTablesKey, "g_fname + g_lname", "UPPER(g_tblid)", "g_lname - g_fname",
+                        "UPPER(TRIM(g_lname) + g_fname)"};
+  int n = 0;
+  for (const char* key : keys) {
+    std::string base = p("k" + std::to_string(n++));
+    t->index_on(key, base);
+    t->set_index({base});
+    add(*t, {"\x94rn", "b\x81" "b", "T9"});
+    t->go_top();
+    t->put("G_FNAME", Value::C("\x82mile"));
+    t->close_indexes();
+    auto c = wp::db::idx::decode(wp::fs::read_all(base + ".idx"), base);
+    ASSERT_EQ(c.entries.size(), t->reccount()) << key;
+    for (const auto& e : c.entries) {
+      t->go_to(e.recno);
+      EXPECT_EQ(e.key, wp::db::idx::encode_key(t->eval(key))) << key << " record " << e.recno;
+    }
+  }
+}
+
+// An index rebuilt from an unchanged table keeps the file it has (no
+// rewrite); any change, or anything but a plain file with those bytes at
+// the name, gets the file written anew.
+TEST_F(IndexTest, UnchangedIndexFileIsKeptAndAChangedOneRewritten) {
+  auto t = guests({{"Smith", "Anna", "T1"}, {"Adams", "Amy", "T2"}});
+  auto inode = [&](const std::string& f) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p(f).c_str(), &st), 0) << f;
+    return st.st_ino;
+  };
+  t->index_on(kGuestsKey, p("guests"));
+  std::string first = wp::fs::read_all(p("guests.idx"));
+  auto before = inode("guests.idx");
+  t->index_on(kGuestsKey, p("guests"));
+  EXPECT_EQ(inode("guests.idx"), before);
+  EXPECT_EQ(wp::fs::read_all(p("guests.idx")), first);
+
+  add(*t, {"Brown", "Bo", "T3"});
+  t->flush();
+  EXPECT_NE(inode("guests.idx"), before);
+  auto c = wp::db::idx::decode(wp::fs::read_all(p("guests.idx")), "guests.idx");
+  EXPECT_EQ(c.entries.size(), 3u);
+
+  // A link planted at the name, even to a file with the very bytes, is
+  // replaced by a file of its own.
+  t->index_on(kTablesKey, p("tables"));
+  fsys::rename(p("tables.idx"), p("elsewhere.idx"));
+  fsys::create_symlink(p("elsewhere.idx"), p("tables.idx"));
+  t->index_on(kTablesKey, p("tables"));
+  EXPECT_FALSE(fsys::is_symlink(p("tables.idx")));
+  EXPECT_EQ(wp::fs::read_all(p("tables.idx")), wp::fs::read_all(p("elsewhere.idx")));
 }
 
 TEST(IndexFormat, DecodeRejectsEveryTruncationAndRoundTrips) {
