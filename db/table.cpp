@@ -429,17 +429,31 @@ struct Table::Impl {
     if (i != v.end() && *i == e) return i;
     return v.insert(i, std::move(e));
   }
-  static void erase_entry(idx::EntryList& v, const idx::Entry& e) {
-    auto i = find_entry(v, e);
-    if (i != v.end()) v.erase(i);
+  // Give the entry `from` the key of `to`, moving only the entries between
+  // its old place and its new one.
+  static idx::EntryList::iterator move_entry(idx::EntryList& v, const idx::Entry& from, idx::Entry&& to) {
+    auto i = find_entry(v, from);
+    if (i == v.end()) return insert_entry(v, std::move(to));
+    auto j = std::lower_bound(v.begin(), v.end(), to);
+    if (j != v.end() && *j == to) {
+      v.erase(i);
+      return find_entry(v, to);
+    }
+    if (j > i) {
+      std::rotate(i, i + 1, j);
+      --j;
+    } else {
+      std::rotate(j, i, i + 1);
+    }
+    *j = std::move(to);
+    return j;
   }
   // Move the current record's entries from old keys to the keys of rec.
   void rekey(const std::vector<std::string>& old_keys, const std::vector<std::string>& new_keys) {
     for (size_t i = 0; i < indexes.size(); ++i) {
       if (old_keys[i] == new_keys[i]) continue;
       Index& ix = *indexes[i];
-      erase_entry(ix.set, idx::Entry{old_keys[i], recno});
-      auto ins = insert_entry(ix.set, idx::Entry{new_keys[i], recno});
+      auto ins = move_entry(ix.set, idx::Entry{old_keys[i], recno}, idx::Entry{new_keys[i], recno});
       ix.dirty = true;
       if (static_cast<int>(i) + 1 == order) it = ins;
     }
