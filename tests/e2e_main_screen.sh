@@ -17,9 +17,16 @@ fresh_data() {
 # cell ROW COL LEN: text of the pane at a row and column (0-based).
 cell() { local line; line=$(e2e_row "$1"); echo "${line:$2:$3}"; }
 
+# The screen is given up to 5 s to show it, so that a slow machine is no
+# failure; a wrong screen still fails.
 expect_cell() {
-  local got; got=$(cell "$1" "$2" "${#3}")
-  [ "$got" = "$3" ] || e2e_fail "row $1 col $2: expected '$3', got '$got'"
+  local got i
+  for ((i = 0; i < 100; i++)); do
+    got=$(cell "$1" "$2" "${#3}")
+    [ "$got" = "$3" ] && return 0
+    sleep 0.05
+  done
+  e2e_fail "row $1 col $2: expected '$3', got '$got'"
 }
 
 data=$(fresh_data 1)
