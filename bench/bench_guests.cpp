@@ -5,18 +5,15 @@
 // the form waiting for its Esc to the flow's return; it must not grow with
 // the table (per_guest_ns falls as the table grows).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 
 #include "core/app.h"
+#include "guest_tables.h"
 #include "data/openers.h"
 #include "data/tables.h"
-#include "db/dbf.h"
 #include "guests/guests.h"
 #include "shell/shell.h"
 #include "term/headless.h"
@@ -27,25 +24,12 @@ namespace {
 constexpr int kGuests = 5000;
 
 struct Data {
-  std::string dir;
-  Data() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bench-guests-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    for (const auto& t : app::all_tables()) wp::db::create_table(dir + "/" + t.file, t.fields);
-    auto t = wp::db::Table::open(dir + "/guests.dbf");
-    for (int i = 0; i < kGuests; ++i) {
-      t->append_blank();
-      std::string n = std::to_string((i * 7919) % kGuests);
-      t->put("G_LNAME", wp::Value::C("LAST" + n));
-      t->put("G_FNAME", wp::Value::C("MR AND MRS " + n));
-      t->put("G_NUMBER", wp::Value::N(2));
-      t->put("G_TBLID", wp::Value::C("NONE"));
-    }
-    t->flush();
-    t.reset();
-    // The floor scans a copy: the program holds the table itself exclusively.
-    std::filesystem::copy_file(dir + "/guests.dbf", dir + "/scan.dbf");
-  }
+  // The floor scans a copy: the program holds the table itself exclusively.
+  std::string dir = [] {
+    std::string d = bench::make_guest_dir("bench-guests", kGuests);
+    std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
+    return d;
+  }();
   ~Data() { std::filesystem::remove_all(dir); }
 };
 
@@ -114,35 +98,7 @@ void BM_SelectionListAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionListAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A guest table of n complete guests written as bytes (fast set-up).
-std::string make_big_guest_dir(size_t n) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "bench-leave-XXXXXX").string();
-  std::string dir = ::mkdtemp(tmpl.data());
-  for (const auto& t : app::all_tables()) wp::db::create_table(dir + "/" + t.file, t.fields);
-  const auto& fields = app::table_def(app::GUESTS).fields;
-  std::string head = wp::db::dbf::encode_header(fields, static_cast<uint32_t>(n), 2026, 1, 1);
-  size_t rs = 1;
-  std::map<std::string, size_t> at;
-  for (const auto& f : fields) {
-    at[f.name] = rs;
-    rs += static_cast<size_t>(f.width);
-  }
-  std::ofstream out(dir + "/guests.dbf", std::ios::binary | std::ios::trunc);
-  out << head;
-  std::string rec(rs, ' ');
-  auto put = [&](const char* name, const std::string& v) { rec.replace(at[name], v.size(), v); };
-  for (size_t i = 0; i < n; ++i) {
-    std::fill(rec.begin(), rec.end(), ' ');
-    std::string k = std::to_string((i * 7919) % n);
-    put("G_LNAME", "LAST" + k);
-    put("G_FNAME", "MR AND MRS " + k);
-    put("G_NUMBER", "  2");
-    put("G_TBLID", "NONE");
-    out << rec;
-  }
-  out << '\x1A';
-  return dir;
-}
+std::string make_big_guest_dir(size_t n) { return bench::make_guest_dir("bench-leave", n); }
 
 void BM_LeaveUnchangedEditForm(benchmark::State& state) {
   size_t n = static_cast<size_t>(state.range(0));

@@ -2,13 +2,13 @@
 // floor that reads the same table and writes lines of the same fields to
 // a file in one go (target: within 3x).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 
 #include "core/app.h"
+#include "guest_tables.h"
 #include "data/openers.h"
 #include "data/tables.h"
 #include "platform/files.h"
@@ -23,31 +23,13 @@ namespace {
 constexpr int kGuests = 100000;
 
 struct Data {
-  std::string dir;
-  Data() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "bench-reports-XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
-    for (const auto& t : app::all_tables()) wp::db::create_table(dir + "/" + t.file, t.fields);
-    for (const auto& f : app::shipped_forms()) wp::fs::write_atomic(dir + "/" + f.name + ".frm", app::frm_bytes(f.form));
-    auto t = wp::db::Table::open(dir + "/guests.dbf");
-    for (int i = 0; i < kGuests; ++i) {
-      t->append_blank();
-      std::string n = std::to_string((i * 7919) % kGuests);
-      t->put("G_LNAME", wp::Value::C("LAST" + n));
-      t->put("G_FNAME", wp::Value::C("MR AND MRS " + n));
-      t->put("G_STREET", wp::Value::C(n + " MAIN STREET"));
-      t->put("G_CITY", wp::Value::C("SPRINGFIELD"));
-      t->put("G_STATE", wp::Value::C("IL"));
-      t->put("G_ZIP", wp::Value::C("62701"));
-      t->put("G_PHONE", wp::Value::C("(217)555-0100"));
-      t->put("GA_PHONE", wp::Value::C("(000)000-0000"));
-      t->put("G_NUMBER", wp::Value::N(2));
-      t->put("G_TBLID", wp::Value::C("NONE"));
-    }
-    t->flush();
-    t.reset();
-    std::filesystem::copy_file(dir + "/guests.dbf", dir + "/scan.dbf");
-  }
+  std::string dir = [] {
+    std::string d = bench::make_guest_dir("bench-reports", kGuests);
+    for (const auto& f : app::shipped_forms())
+      wp::fs::write_atomic(d + "/" + f.name + ".frm", app::frm_bytes(f.form));
+    std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
+    return d;
+  }();
   ~Data() { std::filesystem::remove_all(dir); }
 };
 
