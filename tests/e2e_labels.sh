@@ -93,13 +93,7 @@ e2e_wait_for "MAILING LABEL SHEETS" 5 || e2e_fail "sheet menu did not appear for
 e2e_keys 1
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the printer"
 e2e_keys 1
-e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "printer run did not start"
-e2e_wait_for "ADD DATA" 15 || e2e_fail "printed labels: not back on the main screen"
-spool_wait_idle labels 1 30 || e2e_fail "no job reached the spooler's queue: $(spool_log)"
-jobs=$(spool_job_count labels)
-[ "$jobs" = 1 ] || e2e_fail "the labels made $jobs print jobs, want 1"
-done_jobs=$(spool_completed_count labels)
-[ "$done_jobs" = 1 ] || e2e_fail "the spooler lists $done_jobs completed jobs, want 1"
+spool_expect_one_job labels "the labels"
 cmp -s "$data/LABELS.TXT" "$(spool_capture labels)" ||
   e2e_fail "the printed labels differ from LABELS.TXT: $(cat -A "$(spool_capture labels)")"
 

@@ -98,13 +98,7 @@ seat GARDEN End "Ms Ann Brown"
 e2e_keys R 7
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the seating report"
 e2e_keys 1
-e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "printer run did not start"
-e2e_wait_for "ADD DATA" 15 || e2e_fail "printer run did not return to the menu"
-spool_wait_idle seating 1 30 || e2e_fail "no job reached the spooler's queue: $(spool_log)"
-jobs=$(spool_job_count seating)
-[ "$jobs" = 1 ] || e2e_fail "the seating report made $jobs jobs, want 1"
-done_jobs=$(spool_completed_count seating)
-[ "$done_jobs" = 1 ] || e2e_fail "the spooler lists $done_jobs completed jobs, want 1"
+spool_expect_one_job seating "the seating report"
 job=$(tr -d '\r' < "$(spool_capture seating)")
 for want in "RECEPTION SEATING ASSIGNMENTS" "Mr and Mrs Adams" "Ms Ann Brown" "*** Total ***"; do
   grep -qF -- "$want" <<<"$job" || e2e_fail "the printed job lacks \"$want\": $job"

@@ -122,6 +122,21 @@ spool_wait_idle() {
   return 1
 }
 
+# spool_expect_one_job QUEUE WHAT: after a run was sent to the printer
+# from the destination menu, wait for the program to come back to the main
+# menu and for QUEUE to have received exactly one job, which the scheduler
+# lists as completed; WHAT names the run in failure messages.
+spool_expect_one_job() {
+  local q=$1 what=$2 jobs done_jobs
+  e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "$what: the printer run did not start"
+  e2e_wait_for "ADD DATA" 15 || e2e_fail "$what: not back on the main screen"
+  spool_wait_idle "$q" 1 30 || e2e_fail "$what: no job reached the spooler's queue: $(spool_log)"
+  jobs=$(spool_job_count "$q")
+  [ "$jobs" = 1 ] || e2e_fail "$what made $jobs print jobs, want 1"
+  done_jobs=$(spool_completed_count "$q")
+  [ "$done_jobs" = 1 ] || e2e_fail "the spooler lists $done_jobs completed jobs for $what, want 1"
+}
+
 # spool_log: the scheduler's error log, for failure messages.
 spool_log() { [ -n "$SPOOL_DIR" ] && cat "$SPOOL_DIR/log/error_log" 2>/dev/null; }
 
