@@ -7,31 +7,29 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_init costs
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 
 e2e_start "$data" "$E2E_BINARY_DIR/wedding"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
 
-type_field() { e2e_keys -l "$1"; e2e_keys Enter; }
 fresh_form() { e2e_wait_for " ADD WEDDING COSTS" 5 || e2e_fail "$1"; sleep 0.3; }
 
 e2e_keys Enter 3
 fresh_form "cost form did not appear"
 # Item, cost, business, contact, date, street, city, state, zip, phone.
 for v in "Band" "900" "Jazz Trio" "Sam" "06012027" "1 Music Way" "Salem" "OR" "97301"; do
-  type_field "$v"
+  e2e_field "$v"
 done
 e2e_keys -l "5035551234"
 e2e_keys C-w
 e2e_wait_for "FINISH ADDING A MEMO TO THIS RECORD" 5 || e2e_fail "memo step did not appear"
 e2e_keys -l "Plays jazz"; e2e_keys Enter; e2e_keys -l "Four hours"; e2e_keys C-w
 fresh_form "no fresh form after the memo"
-type_field "Cake"; type_field "350.75"; e2e_keys -l "Sweet Bakery"; e2e_keys C-w
+e2e_field "Cake"; e2e_field "350.75"; e2e_keys -l "Sweet Bakery"; e2e_keys C-w
 e2e_wait_for "MEMO EDITING WINDOW" 5 || e2e_fail "memo step did not appear for the cake"
 e2e_keys -l "not kept"; e2e_keys Escape
 fresh_form "no fresh form after the abandoned memo"
-type_field "Flowers"; type_field "200"; e2e_keys -l "Bloom"; e2e_keys C-w
+e2e_field "Flowers"; e2e_field "200"; e2e_keys -l "Bloom"; e2e_keys C-w
 e2e_wait_for "MEMO EDITING WINDOW" 5 || e2e_fail "memo step did not appear for the flowers"
 e2e_keys C-w
 fresh_form "no fresh form after the empty memo"
@@ -44,7 +42,7 @@ e2e_wait_for "THERE ARE 3 PURCHASED ITEM RECORDS" 5 || e2e_fail "edit list did n
 e2e_keys Down Enter
 e2e_wait_for " EDIT WEDDING COSTS" 5 || e2e_fail "edit form did not appear"
 e2e_capture | grep -q "ITEM(S) PURCHASED Cake" || e2e_fail "the form does not show the cake"
-e2e_keys Enter; type_field "400"; e2e_keys Enter Enter; e2e_keys -l "07042027"; e2e_keys PageDown
+e2e_keys Enter; e2e_field "400"; e2e_keys Enter Enter; e2e_keys -l "07042027"; e2e_keys PageDown
 e2e_wait_for "ITEM(S) PURCHASED Flowers" 5 || e2e_fail "PgDn did not move to the flowers"
 e2e_keys F2
 e2e_wait_for "THERE ARE 3 PURCHASED ITEM RECORDS" 5 || e2e_fail "deletion list did not appear"

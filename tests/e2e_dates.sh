@@ -9,8 +9,7 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_init dates
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 
 lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -r "$lib" ] || e2e_fail "libfaketime is not installed (make deps)"

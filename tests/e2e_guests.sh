@@ -8,13 +8,11 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_init guests
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 
 e2e_start "$data" "$E2E_BINARY_DIR/wedding"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
 
-type_field() { e2e_keys -l "$1"; e2e_keys Enter; }
 
 e2e_keys Enter 1
 e2e_wait_for " ADD WEDDING GUESTS" 5 || e2e_fail "add form did not appear"
@@ -23,13 +21,13 @@ e2e_wait_for " ADD WEDDING GUESTS" 5 || e2e_fail "add form did not appear"
 # description, wedding gift, its description.
 for v in "Adams" "Mr and Mrs Adams" "John and Mary" "12 Oak St" "Boston" "MA" "02101" \
          "6175551234" "6175559876" "b" "y" "2" "y" "Toaster" "n"; do
-  type_field "$v"
+  e2e_field "$v"
 done
 e2e_keys C-w
 sleep 0.3
-type_field "Brown"; e2e_keys -l "Ms Brown"; e2e_keys C-w
+e2e_field "Brown"; e2e_keys -l "Ms Brown"; e2e_keys C-w
 sleep 0.3
-type_field "Clark"; e2e_keys -l "Dr Clark"; e2e_keys C-w
+e2e_field "Clark"; e2e_keys -l "Dr Clark"; e2e_keys C-w
 sleep 0.3
 e2e_keys Escape
 e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "add flow did not return to the menu"

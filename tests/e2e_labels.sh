@@ -11,8 +11,7 @@ export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
 . "$(dirname "$0")/spooler_lib.sh"
 e2e_init labels
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 PY=/usr/bin/python3
 "$PY" -c 'import dbf, dbfread' 2>/dev/null || e2e_fail "python3-dbf / python3-dbfread missing (make deps)"
 

@@ -94,6 +94,16 @@ e2e_start() {
 }
 
 # Pid of the program (not of the wrapper).
+# e2e_data [NAME]: a data folder made from the shipped files inside the
+# test's own directory (NAME defaults to "data"); prints its path.
+e2e_data() {
+  local d="$E2E_TMP/${1:-data}"
+  mkdir -p "$d" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$d/" && echo "$d"
+}
+
+# e2e_field TEXT: type TEXT literally into the field and leave it with Enter.
+e2e_field() { e2e_keys -l "$1"; e2e_keys Enter; }
+
 e2e_pid() { cat "$E2E_TMP/pid" 2>/dev/null; }
 
 # e2e_keys KEY...: tmux send-keys (key names such as F2 Up C-w Enter

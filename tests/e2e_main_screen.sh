@@ -8,11 +8,6 @@ export LC_ALL=C.UTF-8
 e2e_init main_screen
 BIN="$E2E_BINARY_DIR/wedding"
 
-fresh_data() {
-  local d="$E2E_TMP/data$1"
-  mkdir -p "$d" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$d/"
-  echo "$d"
-}
 
 # cell ROW COL LEN: text of the pane at a row and column (0-based).
 cell() { local line; line=$(e2e_row "$1"); echo "${line:$2:$3}"; }
@@ -29,7 +24,7 @@ expect_cell() {
   e2e_fail "row $1 col $2: expected '$3', got '$got'"
 }
 
-data=$(fresh_data 1)
+data=$(e2e_data data1)
 e2e_start "$data" "$BIN"
 e2e_wait_for "SELECTED PRINTER PORT: LPT1" 15 || e2e_fail "main screen did not appear"
 
@@ -88,7 +83,7 @@ done
 e2e_kill
 
 # The QUIT pad quits the same way.
-data=$(fresh_data 2)
+data=$(e2e_data data2)
 e2e_start "$data" "$BIN"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear (2)"
 e2e_keys q
@@ -99,7 +94,7 @@ e2e_kill
 
 # A missing table: the error alert with the file name and DOS code 2;
 # Quit ends with exit code 1 and the terminal restored.
-data=$(fresh_data 3)
+data=$(e2e_data data3)
 rm "$data/dates.dbf"
 e2e_start "$data" "$BIN"
 e2e_wait_for "DOS error 2" 15 || e2e_fail "no error alert for the missing table"
@@ -113,7 +108,7 @@ e2e_kill
 
 # A second copy of the program on the same files: the alert with DOS code
 # 32; its Quit ends it with code 1 and the first copy goes on unharmed.
-data=$(fresh_data 4)
+data=$(e2e_data data4)
 e2e_tmux new-session -d -s first -x 80 -y 25 -c "$data" "TERM=$E2E_TERM $BIN; sleep 3600"
 for i in $(seq 100); do
   e2e_tmux capture-pane -p -t first | grep -q "SELECTED PRINTER PORT" && break

@@ -9,8 +9,7 @@ export LC_ALL=C.UTF-8
 e2e_init printer
 BIN="$E2E_BINARY_DIR/wedding"
 
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 
 # mem_number FILE NAME: the number a .MEM file holds for a variable.
 mem_number() {

@@ -11,27 +11,25 @@ export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
 . "$(dirname "$0")/spooler_lib.sh"
 e2e_init reports
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 
 spool_start "$E2E_TMP/spool" seating || e2e_fail "private print spooler: $SPOOL_ERROR"
 E2E_ENV="CUPS_SERVER=$SPOOL_SOCKET WEDDING_LPT1=queue:seating"
 e2e_start "$data" "$E2E_BINARY_DIR/wedding"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
 
-type_field() { e2e_keys -l "$1"; e2e_keys Enter; }
 
 e2e_keys Enter 1
 e2e_wait_for " ADD WEDDING GUESTS" 5 || e2e_fail "add form did not appear"
 for v in "Adams" "Mr and Mrs Adams" "John and Mary" "12 Oak St" "Boston" "MA" "02101" \
          "6175551234" "6175559876" "b" "y" "2"; do
-  type_field "$v"
+  e2e_field "$v"
 done
 e2e_keys C-w
 sleep 0.3
 for v in "Brown" "Ms Ann Brown" "Ann" "9 Elm Rd" "Salem" "MA" "01970" \
          "9785550000" "" "g" "n" "3"; do
-  type_field "$v"
+  e2e_field "$v"
 done
 e2e_keys C-w
 sleep 0.3

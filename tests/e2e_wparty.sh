@@ -9,18 +9,16 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
 e2e_init wparty
-data="$E2E_TMP/data"
-mkdir -p "$data" && cp -r "$E2E_SOURCE_DIR/share/wedding/." "$data/"
+data=$(e2e_data)
 
 e2e_start "$data" "$E2E_BINARY_DIR/wedding"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
 
-type_field() { e2e_keys -l "$1"; e2e_keys Enter; }
 
 # A guest of the couple's own, who shares a last name with a member.
 e2e_keys Enter 1
 e2e_wait_for " ADD WEDDING GUESTS" 5 || e2e_fail "guest form did not appear"
-type_field "Brown"; e2e_keys -l "Mr Brown"; e2e_keys C-w
+e2e_field "Brown"; e2e_keys -l "Mr Brown"; e2e_keys C-w
 sleep 0.3
 e2e_keys Escape
 e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "guest flow did not return to the menu"
@@ -30,7 +28,7 @@ e2e_wait_for " ADD TO THE WEDDING PARTY" 5 || e2e_fail "party form did not appea
 # Member 1, every field: last, formal, informal, street, city, state, zip,
 # phone, alt phone, function.
 for v in "Adams" "Mr John Adams" "John" "12 Oak St" "Boston" "MA" "02101" "6175551234" "6175559876"; do
-  type_field "$v"
+  e2e_field "$v"
 done
 e2e_keys -l "Best man"
 e2e_keys C-w
@@ -38,7 +36,7 @@ e2e_wait_for "MEMO EDITING WINDOW" 5 || e2e_fail "memo window did not appear"
 e2e_keys -l "Holds the rings"; e2e_keys Enter; e2e_keys -l "Gives a speech"; e2e_keys C-w
 e2e_wait_for " ADD TO THE WEDDING PARTY" 5 || e2e_fail "no fresh form after the memo"
 sleep 0.3
-type_field "Brown"; type_field "Ms Ann Brown"; type_field ""; type_field ""; e2e_keys -l "Denver"; e2e_keys C-w
+e2e_field "Brown"; e2e_field "Ms Ann Brown"; e2e_field ""; e2e_field ""; e2e_keys -l "Denver"; e2e_keys C-w
 e2e_wait_for "MEMO EDITING WINDOW" 5 || e2e_fail "memo window did not appear for the second member"
 e2e_keys -l "not kept"; e2e_keys Escape
 e2e_wait_for " ADD TO THE WEDDING PARTY" 5 || e2e_fail "no fresh form after the abandoned memo"
