@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -122,11 +123,16 @@ int create_temporary(const std::string& path, const std::string& report_as) {
   return fd;
 }
 
-void write_atomic(const std::string& path, std::string_view bytes) {
+namespace {
+
+// The steps every atomic replacement takes: a fresh temporary beside
+// `path`, filled by `fill`, synced, renamed over `path`, the directory
+// synced.  A failure removes the temporary and leaves `path` as it was.
+void replace_via_temporary(const std::string& path, const std::function<void(int fd)>& fill) {
   std::string tmp = path + ".tmp";
   int fd = create_temporary(tmp, path);
   try {
-    write_fully(fd, bytes.data(), bytes.size(), path);
+    fill(fd);
     crash_point("write_atomic:written");
     if (::fsync(fd) != 0) throw errno_error("Write error", path, errno);
   } catch (...) {
@@ -145,48 +151,51 @@ void write_atomic(const std::string& path, std::string_view bytes) {
   fsync_dir_of(path);
 }
 
+}  // namespace
+
+void write_atomic(const std::string& path, std::string_view bytes) {
+  replace_via_temporary(path, [&](int fd) { write_fully(fd, bytes.data(), bytes.size(), path); });
+}
+
 void copy_atomic(const std::string& src, const std::string& dst) {
   // Streamed through a small buffer: memory stays the same whatever the
-  // size of the file.  Same steps as write_atomic.
+  // size of the file.
   int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw errno_error("Open error", src, errno);
-  std::string tmp = dst + ".tmp";
-  int out;
   try {
-    out = create_temporary(tmp, dst);
-  } catch (...) {
-    ::close(in);
-    throw;
-  }
-  try {
-    char buf[1 << 16];
-    for (;;) {
-      ssize_t r = ::read(in, buf, sizeof buf);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        throw errno_error("Read error", src, errno);
+    replace_via_temporary(dst, [&](int out) {
+      char buf[1 << 16];
+      for (;;) {
+        ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0) {
+          if (errno == EINTR) continue;
+          throw errno_error("Read error", src, errno);
+        }
+        if (r == 0) break;
+        write_fully(out, buf, static_cast<size_t>(r), dst);
       }
-      if (r == 0) break;
-      write_fully(out, buf, static_cast<size_t>(r), dst);
-    }
-    crash_point("write_atomic:written");
-    if (::fsync(out) != 0) throw errno_error("Write error", dst, errno);
+    });
   } catch (...) {
     ::close(in);
-    ::close(out);
-    ::unlink(tmp.c_str());
     throw;
   }
   ::close(in);
-  ::close(out);
-  crash_point("write_atomic:synced");
-  if (::rename(tmp.c_str(), dst.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw errno_error("Rename error", dst, e);
+}
+
+bool holds_exactly(const std::string& path, std::string_view bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
+  char buf[1 << 16];
+  for (size_t off = 0; same && off < bytes.size();) {
+    ssize_t r = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - off), static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    same = r > 0 && std::memcmp(buf, bytes.data() + off, static_cast<size_t>(r)) == 0;
+    off += r > 0 ? static_cast<size_t>(r) : 0;
   }
-  crash_point("write_atomic:renamed");
-  fsync_dir_of(dst);
+  ::close(fd);
+  return same;
 }
 
 void rename_durable(const std::string& from, const std::string& to) {

@@ -34,6 +34,9 @@ void write_atomic(const std::string& path, std::string_view bytes);
 // Copy src over dst atomically, streamed (memory does not grow with the
 // file).  Throws FileError.
 void copy_atomic(const std::string& src, const std::string& dst);
+// Is `path` a plain file (not a link) holding exactly `bytes`?  Compared
+// through a small buffer.
+bool holds_exactly(const std::string& path, std::string_view bytes);
 // rename() followed by an fsync of the directory.  Throws FileError.
 void rename_durable(const std::string& from, const std::string& to);
 void fsync_dir_of(const std::string& path);
