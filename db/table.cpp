@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -193,8 +192,9 @@ struct Table::Impl {
     bool dirty = false;
     // A key of text fields joined by + (inside UPPER or not) is copied
     // straight from the record: the fields' (offset, width), in order.
+    // None: the key goes through the evaluator.
     std::vector<std::pair<size_t, size_t>> parts;
-    bool direct = false;
+    size_t key_len = 0;  // the widths of parts added up
     bool upper = false;
   };
 
@@ -365,8 +365,8 @@ struct Table::Impl {
   // Make the key of `ix` a direct copy when it is text fields of this table
   // joined by + (the evaluator would give the same bytes, slower).
   void plan_key(Index& ix) const {
-    ix.direct = false;
     ix.parts.clear();
+    ix.key_len = 0;
     bool upper = false;
     auto names = ix.ex.joined_names(upper);
     if (!names || names->empty()) return;
@@ -382,34 +382,21 @@ struct Table::Impl {
     }
     if (total > 65535) return;  // the evaluator refuses such a text
     ix.parts = std::move(parts);
+    ix.key_len = total;
     ix.upper = upper;
-    ix.direct = true;
-  }
-  static const std::array<uint8_t, 256>& upper_table() {
-    static const std::array<uint8_t, 256> t = [] {
-      std::array<uint8_t, 256> a{};
-      for (int c = 0; c < 256; ++c) a[static_cast<size_t>(c)] = cp437::upper(static_cast<uint8_t>(c));
-      return a;
-    }();
-    return t;
   }
   std::string direct_key(const Index& ix, const char* record) const {
-    size_t total = 0;
-    for (const auto& p : ix.parts) total += p.second;
-    std::string k(total, ' ');
+    std::string k(ix.key_len, ' ');
     char* out = k.data();
     for (const auto& [off, width] : ix.parts) {
       std::memcpy(out, record + off, width);
       out += width;
     }
-    if (ix.upper) {
-      const auto& up = upper_table();
-      for (auto& c : k) c = static_cast<char>(up[static_cast<uint8_t>(c)]);
-    }
+    if (ix.upper) cp437::upper_in_place(k);
     return k;
   }
   std::string key_of(const Index& ix, const char* record, uint32_t r) const {
-    if (ix.direct) return direct_key(ix, record);
+    if (!ix.parts.empty()) return direct_key(ix, record);
     Ctx ctx(*this, record, r);
     return idx::encode_key(ix.ex.eval(ctx));
   }
@@ -462,15 +449,16 @@ struct Table::Impl {
   void build(Index& ix) {
     std::vector<idx::Entry> v;
     v.reserve(h.count);
-    if (ix.direct) {
+    if (!ix.parts.empty()) {
       ix.type = 'C';
       for (uint32_t r = 1; r <= h.count; ++r) v.push_back(idx::Entry{direct_key(ix, raw(r)), r});
-    }
-    for (uint32_t r = 1; !ix.direct && r <= h.count; ++r) {
-      Ctx ctx(*this, raw(r), r);
-      Value val = ix.ex.eval(ctx);
-      if (r == 1) ix.type = idx::key_type(val);
-      v.push_back(idx::Entry{idx::encode_key(std::move(val)), r});
+    } else {
+      for (uint32_t r = 1; r <= h.count; ++r) {
+        Ctx ctx(*this, raw(r), r);
+        Value val = ix.ex.eval(ctx);
+        if (r == 1) ix.type = idx::key_type(val);
+        v.push_back(idx::Entry{idx::encode_key(std::move(val)), r});
+      }
     }
     if (h.count == 0) {
       Ctx ctx(*this, blank.data(), 1);
@@ -483,30 +471,12 @@ struct Table::Impl {
 
   void save(Index& ix) {
     if (!ix.dirty) return;
-    fs::remove_file(ix.path + ".tmp");  // left by a death during an earlier write
+    // A rebuild of an unchanged table gives the very file there already:
+    // it is kept.  An index file only gets its name by a rename after its
+    // bytes were synced, so the bytes found there are on the disk.
     std::string bytes = idx::encode(ix.key_text, ix.type, h.count, ix.set);
-    if (!holds_already(ix.path, bytes)) fs::write_atomic(ix.path, bytes);
+    if (!fs::holds_exactly(ix.path, bytes)) fs::write_atomic(ix.path, bytes);
     ix.dirty = false;
-  }
-  // True when `path` is a plain file with exactly these bytes (a rebuild
-  // of an unchanged table gives the index file it already has: it is kept
-  // instead of rewritten).  Compared through a small buffer.  An index file
-  // only ever gets its name by a rename after its bytes were synced, so the
-  // bytes found there are on the disk already.
-  static bool holds_already(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == bytes.size();
-    char buf[1 << 16];
-    for (size_t off = 0; same && off < bytes.size();) {
-      ssize_t r = ::pread(fd, buf, std::min(sizeof buf, bytes.size() - off), static_cast<off_t>(off));
-      if (r < 0 && errno == EINTR) continue;
-      same = r > 0 && std::memcmp(buf, bytes.data() + off, static_cast<size_t>(r)) == 0;
-      off += r > 0 ? static_cast<size_t>(r) : 0;
-    }
-    ::close(fd);
-    return same;
   }
 
   Index* controlling() const { return order > 0 ? indexes[static_cast<size_t>(order - 1)].get() : nullptr; }
