@@ -132,8 +132,7 @@ std::string seek_key(char type, std::string_view text) {
   return std::string(text);
 }
 
-template <class Entries>
-static std::string encode_entries(const std::string& key_text, char type, uint32_t table_count, const Entries& entries) {
+std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
   size_t longest = 0;
   size_t total = kFixedSize + key_text.size() + kCrcSize;
   for (const auto& e : entries) {
@@ -161,12 +160,6 @@ static std::string encode_entries(const std::string& key_text, char type, uint32
   return out;
 }
 
-std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries) {
-  return encode_entries(key_text, type, table_count, entries);
-}
-std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
-  return encode_entries(key_text, type, table_count, entries);
-}
 
 Contents decode(std::string_view bytes, const std::string& file) {
   if (bytes.size() < kFixedSize + kCrcSize) throw damaged(file, "too short");

@@ -2,7 +2,6 @@
 // they hold.  The layout is written out at the top of index.cpp.
 #pragma once
 #include <cstdint>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +33,6 @@ struct Entry {
   }
   bool operator==(const Entry& o) const = default;
 };
-using EntrySet = std::set<Entry>;
 using EntryList = std::vector<Entry>;  // sorted, each entry once
 
 // The contents of an index file.
@@ -45,8 +43,6 @@ struct Contents {
   std::vector<Entry> entries;  // sorted by (key, recno)
 };
 
-std::string encode(const std::string& key_text, char key_type, uint32_t table_count,
-                   const EntrySet& entries);
 std::string encode(const std::string& key_text, char key_type, uint32_t table_count,
                    const EntryList& entries);
 // Parse and check every field, the order of the entries and the checksum;

@@ -315,10 +315,7 @@ TEST_F(IndexTest, UnchangedIndexFileIsKeptAndAChangedOneRewritten) {
 }
 
 TEST(IndexFormat, DecodeRejectsEveryTruncationAndRoundTrips) {
-  wp::db::idx::EntrySet set;
-  set.insert({"BETA", 1});
-  set.insert({"ALPHA", 3});
-  set.insert({"ALPHA", 2});
+  const wp::db::idx::EntryList set = {{"ALPHA", 2}, {"ALPHA", 3}, {"BETA", 1}};
   std::string bytes = wp::db::idx::encode("UPPER(x)", 'C', 3, set);
   auto c = wp::db::idx::decode(bytes, "f.idx");
   EXPECT_EQ(c.key_text, "UPPER(x)");
