@@ -13,13 +13,6 @@
 #include "term/keys.h"
 
 namespace app {
-namespace {
-
-const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-                               "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-
-}  // namespace
-
 void EMPTY_KB(App& app) { app.con().discard_typeahead(); }
 
 void PASS_READ(App& app) { wi::FORM_KILL(app.ui); }
@@ -68,8 +61,8 @@ std::string countdown_line(int wedding, int today) {
     return "YOUR WEDDING DATE HAS NOT BEEN SET. USE ADD DATA, 5.WEDDING DAY";
   }
   std::string weekday = wp::cp437::upper(wp::date::day_name(wp::date::dow(wedding)));
-  int month = wp::date::month(wedding);
-  return "YOUR WEDDING DATE IS " + weekday + " " + kMonths[month - 1] + " " +
+  std::string month = wp::cp437::upper(wp::date::month_name(wp::date::month(wedding)));
+  return "YOUR WEDDING DATE IS " + weekday + " " + month + " " +
          std::to_string(wp::date::day(wedding)) + ", " + std::to_string(wp::date::year(wedding)) +
          ". YOU HAVE " + std::to_string(wedding - today) + " DAYS TO GO.";
 }
