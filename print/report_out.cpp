@@ -80,17 +80,22 @@ bool DestinationSink::open() {
   if (dest_ != Destination::File) return true;
   path_ = wp::fs::resolve(app_.sys.dir(), file_name_);
   struct stat st {};
-  int err = 0;
+  std::string reason;
   if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    err = EISDIR;
+    reason = std::strerror(EISDIR);
   } else {
+    // A fresh temporary: a stale one, or a link planted at its name, is
+    // removed first and never followed.
     tmp_path_ = path_ + ".new";
-    fd_ = ::open(tmp_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) err = errno;
+    try {
+      fd_ = wp::fs::create_temporary(tmp_path_, path_);
+      return true;
+    } catch (const wp::FileError&) {
+      reason = std::strerror(errno);  // still the failed open's
+    }
   }
-  if (err == 0) return true;
   fail_message("THE REPORT FILE " + file_name_ + " CANNOT BE CREATED, NOTHING WAS WRITTEN.",
-               wp::upper_ascii(std::strerror(err)) + ".");
+               wp::upper_ascii(reason) + ".");
   return false;
 }
 
