@@ -362,17 +362,6 @@ PortTarget port_destination(int port) {
   return parse_destination(port, std::getenv(name.c_str()));
 }
 
-std::string describe(const PortTarget& d) {
-  switch (d.type) {
-    case PortTarget::Type::None: return "no printer";
-    case PortTarget::Type::DefaultQueue: return "the default print queue";
-    case PortTarget::Type::Queue: return "print queue " + d.target;
-    case PortTarget::Type::Device: return "device " + d.target;
-    case PortTarget::Type::File: return "file " + d.target;
-  }
-  return "";
-}
-
 bool is_serial_port(int port) { return port == Globals::PCOM1 || port == Globals::PCOM2; }
 
 bool parallel_ready(uint8_t status) { return status == 0x90; }

@@ -42,8 +42,6 @@ std::string port_variable(int port);
 PortTarget parse_destination(int port, const char* value);
 // PortTarget of port 1..5 from the environment now.
 PortTarget port_destination(int port);
-// One line naming a destination, for messages ("spooler queue lab").
-std::string describe(const PortTarget& d);
 
 bool is_serial_port(int port);  // 4 and 5
 

@@ -11,9 +11,6 @@
 #include "term/keys.h"
 
 namespace app {
-namespace {
-
-}  // namespace
 
 std::string INT_TO_ST(long number) { return std::to_string(number); }
 
@@ -98,6 +95,10 @@ void SET_PRINT(App& app) {
   save_vars(app, "PSETUP.MEM", "printer_*");
 }
 
+namespace {
+
+// The not-ready message of CHECK_PRN: box, three lines, a key.  The box is
+// left on the screen for the caller to clear.
 void show_not_ready(App& app) {
   auto& scr = app.scr();
   scr.show_cursor(false);
@@ -111,6 +112,8 @@ void show_not_ready(App& app) {
   app.con().wait_key();
   app.color(app.g.COLOR_COMP);
 }
+
+}  // namespace
 
 bool CHECK_PRN(App& app) {
   std::optional<bool> ready = CHKPRN(app, port_code(app));

@@ -41,10 +41,6 @@ void SET_PRINT(App& app);
 // Is the printer on the selected port ready?  If not, says so, waits for a
 // key and answers false.
 bool CHECK_PRN(App& app);
-// The not-ready message of CHECK_PRN: box, three lines, a key.  The box is
-// left on the screen for the caller to clear.  (Also what a print run
-// shows once when the printer stops taking its job.)
-void show_not_ready(App& app);
 
 // The printer channel: hand one finished piece of output (a report, a
 // calendar, a sheet of labels) to the destination of the selected port as

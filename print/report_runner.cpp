@@ -76,12 +76,13 @@ bool needs_wrap(const std::string& s, int width) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
 
+// Text of a value as a report shows it in `width` columns.
+std::string report_cell(const Value& v, int width, int decimals);
+
 std::string key_text(const Value& v) {
   if (v.is_char()) return wp::trim_right(v.str);
   return wp::trim_both(report_cell(v, 20, v.is_num() ? 2 : 0));
 }
-
-}  // namespace
 
 std::string report_cell(const Value& v, int width, int decimals) {
   auto w = static_cast<size_t>(std::max(width, 0));
@@ -94,6 +95,8 @@ std::string report_cell(const Value& v, int width, int decimals) {
   }
   return std::string(w, ' ');
 }
+
+}  // namespace
 
 struct ReportLayout::Col {
   FrmColumn def;

@@ -41,7 +41,6 @@ class ReportLayout {
   // After the last record: subtotals and totals.  `complete` false (the
   // run was stopped) prints nothing more than the lines so far.
   void finish(bool complete);
-  int pages() const { return page_; }
 
  private:
   struct Col;
@@ -88,8 +87,5 @@ enum class RunResult { Done, Stopped, Failed };
 // or an expression of the form or filter that does not work on this
 // table, shows the error alert naming the form file and gives Failed.
 RunResult run_report(App& app, const ReportRun& run, ReportSink& out);
-
-// Text of a value as a report shows it in `width` columns.
-std::string report_cell(const wp::Value& v, int width, int decimals);
 
 }  // namespace app
