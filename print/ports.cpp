@@ -443,10 +443,6 @@ std::optional<bool> CHKPRN(App& app, int port) {
   return port_ready(port, *status);
 }
 
-bool print_job(App& app, const std::string& title, const std::string& text, std::string& error) {
-  return print_job(app, title, text, error, {});
-}
-
 bool print_job(App& app, const std::string& title, const std::string& text, std::string& error,
                const JobOptions& options) {
   const std::string& device = app.sys.set().printer_device;

@@ -45,11 +45,9 @@ bool CHECK_PRN(App& app);
 // The printer channel: hand one finished piece of output (a report, a
 // calendar, a sheet of labels) to the destination of the selected port as
 // one job.  False, with a one-line reason in `error`, when the destination
-// did not take it.
-bool print_job(App& app, const std::string& title, const std::string& text, std::string& error);
-// The same with job options for the spooler (such as media=Custom.4x9.5in);
-// a device or file destination takes the text alone.
+// did not take it.  Job options go to the spooler (such as
+// media=Custom.4x9.5in); a device or file destination takes the text alone.
 bool print_job(App& app, const std::string& title, const std::string& text, std::string& error,
-               const JobOptions& options);
+               const JobOptions& options = {});
 
 }  // namespace app
