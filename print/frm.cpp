@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "db/dbf.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -19,12 +20,12 @@ constexpr size_t kParamsAt = 1964;
 constexpr uint16_t kNone = 0xFFFF;
 constexpr uint16_t kSignature = 2;
 
+// Little-endian words, as in the table files.
 void put16(std::string& b, size_t at, uint16_t v) {
-  b[at] = static_cast<char>(v & 0xFF);
-  b[at + 1] = static_cast<char>(v >> 8);
+  wp::db::dbf::put_le16(reinterpret_cast<unsigned char*>(b.data() + at), v);
 }
 uint16_t get16(std::string_view b, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+  return wp::db::dbf::get_le16(reinterpret_cast<const unsigned char*>(b.data() + at));
 }
 
 class Pool {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "db/dbf.h"
 #include "db/expr.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -15,13 +16,13 @@ constexpr size_t kRemarks = 1, kHeight = 61, kWidth = 63, kMargin = 65, kLinesBe
                  kSpacesBetween = 69, kAcross = 71, kLines = 73, kLastSignature = 1033;
 constexpr size_t kRemarksRoom = 60;
 
+// Little-endian words, as in the table files.
 int word_at(std::string_view b, size_t off) {
-  return static_cast<uint8_t>(b[off]) | (static_cast<uint8_t>(b[off + 1]) << 8);
+  return wp::db::dbf::get_le16(reinterpret_cast<const unsigned char*>(b.data() + off));
 }
 
 void put_word(std::string& b, size_t off, int v) {
-  b[off] = static_cast<char>(v & 0xFF);
-  b[off + 1] = static_cast<char>((v >> 8) & 0xFF);
+  wp::db::dbf::put_le16(reinterpret_cast<unsigned char*>(b.data() + off), static_cast<uint16_t>(v & 0xFFFF));
 }
 
 struct Range {
