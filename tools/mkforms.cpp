@@ -2,9 +2,9 @@
 // from print/report_defs.cpp.
 //   mkforms <directory>
 #include <cstdio>
+#include <exception>
 #include <string>
 
-#include "platform/errors.h"
 #include "platform/files.h"
 #include "print/report_defs.h"
 
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
       wp::fs::write_atomic(path, app::frm_bytes(f.form));
       std::printf("%s\n", path.c_str());
     }
-  } catch (const wp::FileError& e) {
+  } catch (const std::exception& e) {  // a file error, or a definition the layout cannot hold
     std::fprintf(stderr, "mkforms: %s\n", e.what());
     return 1;
   }
