@@ -8,6 +8,7 @@
 #include "input/form.h"
 #include "input/menu.h"
 #include "platform/date.h"
+#include "platform/text.h"
 #include "print/menu_screen.h"
 #include "print/printer.h"
 #include "print/report_runner.h"
@@ -123,9 +124,7 @@ void run_on(App& app, Destination dest, const ReportOrder& order) {
     CHECK_PRN(app);
   }
   app.cls();
-  std::string name = order.form;
-  for (auto& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  DestinationSink sink(app, dest, order.file, name);
+  DestinationSink sink(app, dest, order.file, wp::upper_ascii(order.form));
   if (!sink.open()) return;
   ReportRun run;
   run.form = order.form;
