@@ -106,7 +106,7 @@ RecordFlow make_costs_flow() {
   f.save_moves_on = true;
   // Every deletion also flags the table for the shutdown's compaction.
   f.on_delete = [](App& app) { app.g.DELETE_COS = 1; };
-  f.keys_per_form = true;
+  f.keys_after_first_list = true;
   return f;
 }
 

@@ -316,53 +316,53 @@ void add_flow(App& app, const RecordFlow& flow) {
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
   release_menu_keys(app);
-  FlowKeysGuard keys(app, flow, false);
-  enter_loop_keys(app, flow);
-  enter_flow_keys(app, flow, 'A', lists);
-  app.cls();
-  while (!done) {
-    app.g.INT_KEY = false;
+  {
+    FlowKeysGuard keys(app, flow, false);
+    enter_loop_keys(app, flow);
+    enter_flow_keys(app, flow, 'A', lists);
     app.cls();
-    if (flow.pass.before_form) flow.pass.before_form(app);
-    uint32_t added = 0;
-    {
-      auto& t = table_of(app, flow.table);
-      auto values = flow.new_values;
-      if (flow.pass.fresh_values)
-        for (auto& v : flow.pass.fresh_values(app)) values.push_back(std::move(v));
-      t.append_record(values);
-      added = t.recno();
-    }
-    define_form(app, flow, flow.add_form);
-    wi::FORM_READ(app.ui);
-    wi::CLEAR_GETS(app.ui);
-    if (flow.pass.add_pass_end) {
-      table_of(app, flow.table).go_to(added);
-      if (flow.pass.add_pass_end(app)) done = true;
+    while (!done) {
+      app.g.INT_KEY = false;
       app.cls();
-      continue;
+      if (flow.pass.before_form) flow.pass.before_form(app);
+      uint32_t added = 0;
+      {
+        auto& t = table_of(app, flow.table);
+        auto values = flow.new_values;
+        if (flow.pass.fresh_values)
+          for (auto& v : flow.pass.fresh_values(app)) values.push_back(std::move(v));
+        t.append_record(values);
+        added = t.recno();
+      }
+      define_form(app, flow, flow.add_form);
+      wi::FORM_READ(app.ui);
+      wi::CLEAR_GETS(app.ui);
+      if (flow.pass.add_pass_end) {
+        table_of(app, flow.table).go_to(added);
+        if (flow.pass.add_pass_end(app)) done = true;
+        app.cls();
+        continue;
+      }
+      app.cls();
+      // The rest of the pass is about the record being added, whatever record
+      // a hot key left current (or whether it closed and reopened the table).
+      auto& t = table_of(app, flow.table);
+      t.go_to(added);
+      if (t.deleted()) continue;  // deleted through the deletion list
+      if (flow.complete(app)) {
+        keep_added(app, flow);
+        continue;
+      }
+      if (con.last_key() == wp::key::Esc) {
+        if (!app.g.INT_KEY) done = true;
+      } else {
+        tell(app, flow.incomplete_message);
+        app.scr().show_cursor(true);
+      }
+      // The blank record just added goes at once; any other is marked.
+      if (!t.take_back_last()) t.mark_deleted();
     }
-    app.cls();
-    // The rest of the pass is about the record being added, whatever record
-    // a hot key left current (or whether it closed and reopened the table).
-    auto& t = table_of(app, flow.table);
-    t.go_to(added);
-    if (t.deleted()) continue;  // deleted through the deletion list
-    if (flow.complete(app)) {
-      keep_added(app, flow);
-      continue;
-    }
-    if (con.last_key() == wp::key::Esc) {
-      if (!app.g.INT_KEY) done = true;
-    } else {
-      tell(app, flow.incomplete_message);
-      app.scr().show_cursor(true);
-    }
-    // The blank record just added goes at once; any other is marked.
-    if (!t.take_back_last()) t.mark_deleted();
-  }
-  leave_flow_keys(app, flow, false);
-  leave_loop_keys(app, flow);
+  }  // the flow's keys go with the loop
   // The table is rewritten only when there is something to remove.
   if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
@@ -373,63 +373,62 @@ void edit_flow(App& app, const RecordFlow& flow) {
   bool done = false;
   release_menu_keys(app);
   if (table_of(app, flow.table).reccount() == 0) return;
-  FlowKeysGuard keys(app, flow, true);
-  if (!flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
-  app.g.SAVED_REC = table_of(app, flow.table).recno();
-  if (!selection_list(app, flow, false, 'E', *lists)) {
-    leave_flow_keys(app, flow, true);
-    return;
-  }
-  enter_loop_keys(app, flow);
-  while (!done) {
-    if (flow.pass.before_form) flow.pass.before_form(app);
-    if (flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
-    app.g.INT_KEY = false;
-    const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
-    define_form(app, flow, flow.edit_form);
-    if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
-    wi::FORM_READ(app.ui);
-    wi::CLEAR_GETS(app.ui);
-    if (app.g.INT_KEY) {
-      if (live_count(app, flow.table) == 0) done = true;
-      continue;
+  {
+    FlowKeysGuard keys(app, flow, true);
+    if (!flow.keys_after_first_list) enter_flow_keys(app, flow, 'E', lists);
+    app.g.SAVED_REC = table_of(app, flow.table).recno();
+    if (!selection_list(app, flow, false, 'E', *lists)) return;
+    if (flow.keys_after_first_list) enter_flow_keys(app, flow, 'E', lists);
+    enter_loop_keys(app, flow);
+    while (!done) {
+      if (flow.pass.before_form) flow.pass.before_form(app);
+      app.g.INT_KEY = false;
+      const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
+      define_form(app, flow, flow.edit_form);
+      if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
+      wi::FORM_READ(app.ui);
+      wi::CLEAR_GETS(app.ui);
+      if (app.g.INT_KEY) {
+        if (live_count(app, flow.table) == 0) done = true;
+        continue;
+      }
+      // Taken after the read: a hot key may have closed and reopened the table.
+      auto& t = table_of(app, flow.table);
+      int k = con.last_key();
+      if (flow.pass.edit_key) k = flow.pass.edit_key(app, k);
+      switch (k) {
+        case wp::key::PgUp:
+          t.skip(-1);
+          if (t.bof()) t.go_top();
+          break;
+        case wp::key::PgDn:
+          t.skip(1);
+          if (t.eof()) t.go_bottom();
+          break;
+        case wp::key::Esc:
+          done = true;
+          break;
+        case wp::key::CtrlW:
+          if (flow.save_moves_on) save_and_move_on(app, flow, as_drawn);
+          break;
+        case wp::key::F10:
+          if (flow.edit_memo) {
+            app.cls();
+            bool saved;
+            {
+              KeysAside aside(app, {flow.key_delete, flow.key_list, flow.key_select});
+              saved = memo_step(app, flow, *flow.edit_memo);
+            }
+            app.cls();
+            if (saved) save_and_move_on(app, flow, as_drawn);
+          }
+          break;
+        default:
+          break;
+      }
     }
-    // Taken after the read: a hot key may have closed and reopened the table.
-    auto& t = table_of(app, flow.table);
-    int k = con.last_key();
-    if (flow.pass.edit_key) k = flow.pass.edit_key(app, k);
-    switch (k) {
-      case wp::key::PgUp:
-        t.skip(-1);
-        if (t.bof()) t.go_top();
-        break;
-      case wp::key::PgDn:
-        t.skip(1);
-        if (t.eof()) t.go_bottom();
-        break;
-      case wp::key::Esc:
-        done = true;
-        break;
-      case wp::key::CtrlW:
-        if (flow.save_moves_on) save_and_move_on(app, flow, as_drawn);
-        break;
-      case wp::key::F10:
-        if (flow.edit_memo) {
-          app.cls();
-          leave_flow_keys(app, flow, true);
-          bool saved = memo_step(app, flow, *flow.edit_memo);
-          app.cls();
-          if (saved) save_and_move_on(app, flow, as_drawn);
-          if (!flow.keys_per_form) enter_flow_keys(app, flow, 'E', lists);
-        }
-        break;
-      default:
-        break;
-    }
-  }
-  app.cls();
-  leave_flow_keys(app, flow, true);
-  leave_loop_keys(app, flow);
+    app.cls();
+  }  // the flow's keys go with the loop
   if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
 

@@ -191,9 +191,9 @@ struct RecordFlow {
   // Runs on a record the deletion list is about to mark deleted; may close
   // and reopen the flow's table.
   std::function<void(App&)> on_delete;
-  // The edit flow binds its hot keys anew before every form (none during
-  // its first list), since its memo step releases them.
-  bool keys_per_form = false;
+  // The edit flow's hot keys are bound once its first list has chosen a
+  // record (none during that list).
+  bool keys_after_first_list = false;
   PassHooks pass;
 };
 

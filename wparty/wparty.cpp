@@ -138,7 +138,7 @@ RecordFlow make_wparty_flow() {
     UPDATE_GUE(app, as_drawn[0].str, as_drawn[1].str);
   };
   f.on_delete = [](App& app) { DELETE_GUE(app, table_of(app, WPARTY).recno()); };
-  f.keys_per_form = true;
+  f.keys_after_first_list = true;
   return f;
 }
 
