@@ -394,9 +394,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
       }
       // Taken after the read: a hot key may have closed and reopened the table.
       auto& t = table_of(app, flow.table);
-      int k = con.last_key();
-      if (flow.pass.edit_key) k = flow.pass.edit_key(app, k);
-      switch (k) {
+      switch (con.last_key()) {
         case wp::key::PgUp:
           t.skip(-1);
           if (t.bof()) t.go_top();
@@ -413,7 +411,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
           break;
         case wp::key::F10:
           if (flow.edit_memo) {
-            app.cls();
+            if (!flow.edit_memo->in_form) app.cls();
             bool saved;
             {
               KeysAside aside(app, {flow.key_delete, flow.key_list, flow.key_select});

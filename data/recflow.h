@@ -91,6 +91,9 @@ struct MemoDesc {
   Frame frame;
   std::string field;
   int top = 0, left = 0, bottom = 0, right = 0;
+  // The memo is edited in a window of the form itself (the date screens):
+  // the editor's F10 does not clear the screen first.
+  bool in_form = false;
 };
 
 // The lists a flow owns and hands to its selection and deletion lists:
@@ -122,9 +125,6 @@ struct PassHooks {
   // the record being added current again (whatever a pop-up left current);
   // true ends the loop.
   std::function<bool(App&)> add_pass_end;
-  // When set, gets the key that ended an edit read (not one ended by a
-  // pop-up) and returns the key the edit loop acts on.
-  std::function<int(App&, int key)> edit_key;
   // When set, the delete key runs this pop-up in place of the shared
   // deletion list (which it may call itself).
   std::function<void(App&, char mode, FlowLists&)> delete_popup;

@@ -155,6 +155,7 @@ MemoDesc memo_desc(char which) {
     Frame legend = blank_rows(2, 4, 5, 18);
     blanks.insert(blanks.end(), legend.begin(), legend.end());
   } else if (which == 'E') {
+    m.in_form = true;
     blanks = blank_rows(2, 4, 5, 18);
     Frame bottom = blank_rows(18, 24, 2, 77);
     blanks.insert(blanks.end(), bottom.begin(), bottom.end());
@@ -210,20 +211,6 @@ bool end_add_pass(App& app) {
   return false;
 }
 
-// The editor's keys: Ctrl-W moves on as PgDn does; F10 edits the memo and
-// then moves on, unless the memo was left with Esc.
-int edit_key(App& app, int k) {
-  if (k == wp::key::CtrlW) return wp::key::PgDn;
-  if (k != wp::key::F10) return k;
-  bool kept;
-  {
-    KeysAside aside(app, {wp::key::F2, wp::key::F3, wp::key::F4});
-    kept = memo_step(app, date_flow(), edit_memo());
-  }
-  app.cls();
-  return kept ? wp::key::PgDn : 0;
-}
-
 RecordFlow make_date_flow() {
   RecordFlow f;
   f.table = DATES;
@@ -258,7 +245,10 @@ RecordFlow make_date_flow() {
   };
   f.pass.after_edit_form = show_memo;
   f.pass.add_pass_end = end_add_pass;
-  f.pass.edit_key = edit_key;
+  // Ctrl-W moves on as PgDn does; F10 edits the memo in the form's window
+  // and then moves on, unless the memo was left with Esc.
+  f.edit_memo = edit_memo();
+  f.save_moves_on = true;
   // A blanked date would make the record look empty to the lists, which
   // drop such records; the forms refuse it instead.
   f.pass.required = {"D_DATE"};
