@@ -1,6 +1,7 @@
 #include "data/openers.h"
 
 #include "core/app.h"
+#include "platform/text.h"
 #include "sys/alert.h"
 
 namespace app {
@@ -82,6 +83,10 @@ void open_table(App& app, TableId id) {
     t.go_top();
   });
   scr.show_cursor(true);
+}
+
+bool names_complete(wp::db::Table& t) {
+  return !wp::text_empty(t.get("G_LNAME").str) && !wp::text_empty(t.get("G_FNAME").str);
 }
 
 }  // namespace app

@@ -17,6 +17,11 @@ class App;
 // is selected.
 wp::db::Table& table_of(App& app, TableId id);
 
+// The rule of the records kept by name (guests, wedding party, custom
+// list): both the last name and the formal name filled in, a name
+// beginning with a blank counting as empty.
+bool names_complete(wp::db::Table& t);
+
 // The common steps of the four openers (without the flows).
 void open_table(App& app, TableId id);
 // Base path of an index file in the data directory.

@@ -111,10 +111,7 @@ RecordFlow make_guest_flow() {
                   {"GA_PHONE", wp::Value::C("(000)000-0000")}, {"G_NUMBER", wp::Value::N(0)},
                   {"G_ACCEPT", wp::Value::L(false)},       {"G_S_GIFT", wp::Value::L(false)},
                   {"G_W_GIFT", wp::Value::L(false)}};
-  f.complete = [](App& app) {
-    auto& t = table_of(app, GUESTS);
-    return !wp::text_empty(field_text(t, "G_LNAME")) && !wp::text_empty(field_text(t, "G_FNAME"));
-  };
+  f.complete = [](App& app) { return names_complete(table_of(app, GUESTS)); };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, GUESTS);
     return field_text(t, "G_FNAME") + std::string(5, ' ') + wp::str_num(field_num(t, "G_NUMBER"), 2, 0) +

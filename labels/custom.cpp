@@ -77,9 +77,7 @@ RecordFlow make_custom_flow() {
   f.table = CUSTOM;
   f.add_form = custom_form(false);
   f.edit_form = custom_form(true);
-  f.complete = [](App& app) {
-    return !wp::text_empty(field_text(app, "G_LNAME")) && !wp::text_empty(field_text(app, "G_FNAME"));
-  };
+  f.complete = [](App& app) { return names_complete(table_of(app, CUSTOM)); };
   f.selection_line = [](App& app) {
     return field_text(app, "G_FNAME") + std::string(5, ' ') + field_text(app, "G_CITY");
   };

@@ -24,10 +24,6 @@ const char* const kCopied[] = {"G_LNAME", "G_FNAME",  "G_INAME", "G_STREET", "G_
 
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
 
-bool has_both_names(wp::db::Table& t) {
-  return !wp::text_empty(field_text(t, "G_LNAME")) && !wp::text_empty(field_text(t, "G_FNAME"));
-}
-
 // The member's shared fields, each cut to the width of the guest field it
 // goes into.
 std::vector<wp::Value> member_values(App& app) {
@@ -103,7 +99,7 @@ RecordFlow make_wparty_flow() {
   f.add_form = wparty_form(false);
   f.edit_form = wparty_form(true);
   f.new_values = {{"G_PHONE", wp::Value::C("(000)000-0000")}, {"GA_PHONE", wp::Value::C("(000)000-0000")}};
-  f.complete = [](App& app) { return has_both_names(table_of(app, WPARTY)); };
+  f.complete = [](App& app) { return names_complete(table_of(app, WPARTY)); };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, WPARTY);
     return field_text(t, "G_FNAME") + "   " + field_text(t, "G_FUNC");
@@ -163,7 +159,7 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
   // A member without both names is left out: a blank last name would match
   // no one sensibly, and a copy without its formal name would be dropped
   // as incomplete by the next guest list.
-  if (!has_both_names(table_of(app, WPARTY))) return;
+  if (!names_complete(table_of(app, WPARTY))) return;
   const std::vector<wp::Value> values = member_values(app);
   GUESTS_CHE(app, "O");
   auto& g = table_of(app, GUESTS);
