@@ -200,6 +200,10 @@ void define_form(App& app, const RecordFlow& flow, const FormDesc& form) {
   draw(app, form.after);
 }
 
+std::string form_cursor_line() {
+  return cursor_keys("CURSOR MOVEMENT--- ", "Home, End") + "     INSERT MODE ON/OFF---------------Ins";
+}
+
 Frame form_head(const FormHead& h) {
   Frame f;
   f.push_back(Draw::single_box(h.help_top, 2, h.help_bottom, 78));
@@ -210,9 +214,7 @@ Frame form_head(const FormHead& h) {
   if (h.edit)
     f.push_back(Draw::text_at(row++, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp",
                               Draw::Comp));
-  f.push_back(Draw::text_at(row++, 3,
-                            cursor_keys("CURSOR MOVEMENT--- ", "Home, End") + "     INSERT MODE ON/OFF---------------Ins",
-                            Draw::Comp));
+  f.push_back(Draw::text_at(row++, 3, form_cursor_line(), Draw::Comp));
   f.push_back(Draw::text_at(row++, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"));
   f.push_back(Draw::text_at(
       row++, 3,

@@ -212,6 +212,8 @@ struct FormHead {
   bool memo_key = false;
 };
 Frame form_head(const FormHead& head);
+// The cursor-movement and insert-mode line of the forms' key help.
+std::string form_cursor_line();
 // The hot-key legend: each text at column key_col + 3 from row first_row
 // down, then the keys F2, F3, F4 ... in STAND_OUT at key_col.
 Frame key_legend(int first_row, int key_col, const std::vector<std::string>& texts);

@@ -42,11 +42,8 @@ std::string date_text(App& app) { return wp::date::dtoc(dates_table(app).get("D_
 // Memo window of the forms, and where its text is edited.
 constexpr int kMemoTop = 9, kMemoLeft = 7, kMemoBottom = 12, kMemoRight = 74;
 
-const std::string kCursorLine = std::string("CURSOR MOVEMENT--- ") + "\x12" + ", " + "\x1d" + ", " +
-                                "Home, End" + "     INSERT MODE ON/OFF---------------Ins";
-
 // Draws shared by both forms: the memo window with its caption.
-void memo_window(Frame& f) {
+void memo_box(Frame& f) {
   f.push_back(Draw::single_box(8, 6, 13, 75));
   f.push_back(Draw::text_at(8, 7, "MEMO EDITING WINDOW", Draw::Help));
 }
@@ -59,8 +56,8 @@ FormDesc add_form(bool legend) {
   f.before.push_back(Draw::single_box(2, 29, 4, 50, Draw::Help));
   f.before.push_back(Draw::text_at(3, 30, " ADD CALENDAR DATES", Draw::Help));
   f.before.push_back(Draw::text_at(19, 3, "EDITING KEYS", Draw::Help));
-  memo_window(f.before);
-  f.before.push_back(Draw::text_at(20, 3, kCursorLine, Draw::Comp));
+  memo_box(f.before);
+  f.before.push_back(Draw::text_at(20, 3, form_cursor_line(), Draw::Comp));
   f.before.push_back(
       Draw::text_at(21, 3, "MOVE CURSOR TO MEMO FIELD----ENTER     DELETE FIELD------------------Ctrl Y", Draw::Comp));
   f.before.push_back(
@@ -89,11 +86,11 @@ FormDesc edit_form(char mode, bool legend) {
     f.before.push_back(Draw::text_at(3, 30, " EDIT CALENDAR DATES", Draw::Help));
   }
   f.before.push_back(Draw::text_at(18, 3, "EDITING KEYS", Draw::Help));
-  memo_window(f.before);
+  memo_box(f.before);
   if (mode != 'V')
     f.before.push_back(Draw::text_at(
         19, 3, "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp", Draw::Comp));
-  f.before.push_back(Draw::text_at(20, 3, kCursorLine, Draw::Comp));
+  f.before.push_back(Draw::text_at(20, 3, form_cursor_line(), Draw::Comp));
   f.before.push_back(
       Draw::text_at(21, 3, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y", Draw::Comp));
   f.before.push_back(
@@ -219,12 +216,7 @@ RecordFlow make_date_flow() {
   f.complete = [](App& app) { return dates_table(app).get("D_DATE").date != 0; };
   f.selection_line = [](App& app) { return date_text(app) + " " + memo_of(app).substr(0, 40); };
   f.listing_line = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 50); };
-  f.selection.prompt = {
-      Draw::single_box(21, 1, 23, 78),
-      Draw::text_at(22, 3, "USE THE    PgUp PgDn KEYS THEN PRESS ENTER TO SELECT A DATE, OR PRESS Esc"),
-      Draw::text_at(22, 11, "\x18"),
-      Draw::text_at(22, 12, "\x19"),
-  };
+  f.selection.prompt = list_prompt(3, "DATE");
   f.selection.headings = {"DATE", "FIRST 40 CHARACTERS OF THE MEMO FIELD"};
   f.selection.count_before = "THERE ARE ";
   f.selection.count_after = " IMPORTANT DATE RECORDS";

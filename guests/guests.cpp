@@ -63,41 +63,6 @@ FormDesc guest_form(bool edit) {
   return f;
 }
 
-ListGeometry guest_geometry(int n, char) {
-  ListGeometry g;
-  g.box_left = 6;
-  g.box_right = 74;
-  if (n >= 14) {
-    g.heading_top = 1;
-    g.heading_bottom = 4;
-    g.outer_top = 1;
-    g.outer_bottom = 19;
-    g.heading_at = {{2, 7}, {3, 7}};
-    g.count_row = 19;
-    g.count_col = 27;
-    g.list_top = 5;
-    g.list_left = 7;
-    g.list_bottom = 18;
-    g.list_right = 73;
-    g.scrollbar = true;
-  } else {
-    int t = (19 - n) / 2;
-    int b = t + n + 4;
-    g.heading_top = t;
-    g.heading_bottom = t + 3;
-    g.outer_top = t;
-    g.outer_bottom = b;
-    g.heading_at = {{t + 1, 7}, {t + 2, 7}};
-    g.count_row = b;
-    g.count_col = 27;
-    g.list_top = t + 4;
-    g.list_left = 7;
-    g.list_bottom = b - 1;
-    g.list_right = 73;
-    g.scrollbar = false;
-  }
-  return g;
-}
 
 RecordFlow make_guest_flow() {
   RecordFlow f;
@@ -132,7 +97,7 @@ RecordFlow make_guest_flow() {
                           "  GUESTS FORMAL NAME(S)                  OF GUESTS    AFFILIATION"};
   f.selection.count_before = "THERE ARE ";
   f.selection.count_after = " GUEST RECORDS";
-  f.selection.geometry = guest_geometry;
+  f.selection.geometry = guest_list_geometry;
   f.selection.chosen_for_deletion = "GUEST CHOSEN FOR DELETION-> ";
   f.selection.chosen_field = "G_FNAME";
   f.listing.headings = {
@@ -155,7 +120,41 @@ std::string affiliation_word(const std::string& affil) {
   return "NONE";
 }
 
-ListGeometry guest_list_geometry(int n, char mode) { return guest_geometry(n, mode); }
+ListGeometry guest_list_geometry(int n, char) {
+  ListGeometry g;
+  g.box_left = 6;
+  g.box_right = 74;
+  if (n >= 14) {
+    g.heading_top = 1;
+    g.heading_bottom = 4;
+    g.outer_top = 1;
+    g.outer_bottom = 19;
+    g.heading_at = {{2, 7}, {3, 7}};
+    g.count_row = 19;
+    g.count_col = 27;
+    g.list_top = 5;
+    g.list_left = 7;
+    g.list_bottom = 18;
+    g.list_right = 73;
+    g.scrollbar = true;
+  } else {
+    int t = (19 - n) / 2;
+    int b = t + n + 4;
+    g.heading_top = t;
+    g.heading_bottom = t + 3;
+    g.outer_top = t;
+    g.outer_bottom = b;
+    g.heading_at = {{t + 1, 7}, {t + 2, 7}};
+    g.count_row = b;
+    g.count_col = 27;
+    g.list_top = t + 4;
+    g.list_left = 7;
+    g.list_bottom = b - 1;
+    g.list_right = 73;
+    g.scrollbar = false;
+  }
+  return g;
+}
 
 const RecordFlow& guest_flow() {
   static const RecordFlow flow = make_guest_flow();
