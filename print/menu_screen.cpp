@@ -4,7 +4,9 @@
 #include "input/menu.h"
 
 namespace app {
+namespace {
 
+// The title box in HELP_TEXT colours.
 void draw_menu_title(App& app, int left, int right, int text_col, const std::string& title) {
   auto& scr = app.scr();
   app.color(app.g.HELP_TEXT);
@@ -13,6 +15,9 @@ void draw_menu_title(App& app, int left, int right, int text_col, const std::str
   app.color(app.g.COLOR_COMP);
 }
 
+// "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION"
+// in its single box, the arrows in its gap, and `blanks` blanks at row 20,
+// column 24; COLOR_COMP colours.
 void draw_menu_hint(App& app, int blanks) {
   auto& scr = app.scr();
   app.color(app.g.COLOR_COMP);
@@ -23,7 +28,9 @@ void draw_menu_hint(App& app, int blanks) {
   scr.say(20, 24, std::string(static_cast<size_t>(blanks), ' '));
 }
 
-int run_menu_screen(App& app, const MenuScreen& m, int first, const char* var) {
+}  // namespace
+
+int run_menu_screen(App& app, const MenuScreen& m, int first, const char* var, const char* proc) {
   auto& scr = app.scr();
   app.color(app.g.COLOR_COMP);
   scr.double_box(0, 0, 20, 79);
@@ -36,7 +43,7 @@ int run_menu_screen(App& app, const MenuScreen& m, int first, const char* var) {
   }
   for (const auto& p : m.prompts) wi::MENU_PROMPT(app.ui, p.row, p.col, p.text, p.message);
   int choice = first;
-  return wi::MENU_CHOOSE(app.ui, choice, var ? var : "");
+  return wi::MENU_CHOOSE(app.ui, choice, var ? var : "", proc ? proc : "");
 }
 
 }  // namespace app

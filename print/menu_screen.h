@@ -23,16 +23,11 @@ struct MenuScreen {
   int hint_blanks = 30;  // blanks written at row 20, column 24 (the message row under the frame)
 };
 
-// The title box in HELP_TEXT colours.
-void draw_menu_title(App& app, int left, int right, int text_col, const std::string& title);
-// "USE THE    KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION"
-// in its single box, the arrows in its gap, and `blanks` blanks at row 20,
-// column 24; COLOR_COMP colours.
-void draw_menu_hint(App& app, int blanks);
-
 // Draw the screen over what is there and run its menu from prompt `first`
 // (the answer is also left in the memory variable `var` when one is
-// named); the chosen prompt's number, 0 for Esc.
-int run_menu_screen(App& app, const MenuScreen& menu, int first = 1, const char* var = nullptr);
+// named, and the menu's help goes by `proc`); the chosen prompt's number,
+// 0 for Esc.
+int run_menu_screen(App& app, const MenuScreen& menu, int first = 1, const char* var = nullptr,
+                    const char* proc = nullptr);
 
 }  // namespace app

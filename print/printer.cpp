@@ -46,25 +46,32 @@ void CHECK_PSEL(App& app) {
   set_printer(app, device);
 }
 
+namespace {
+
+const MenuScreen kPortMenu{"PRINTER PORT SELECTIONS", 27, 53, 29,
+                           {{8, 31, "1.- LPT1 I/O PORT", "SELECTS LPT1 PARRALLEL PORT FOR PRINTING"},
+                            {9, 31, "2.- LPT2 I/O PORT", "SELECTS LPT2 PARRALLEL PORT FOR PRINTING"},
+                            {10, 31, "3.- LPT3 I/O PORT", "SELECTS LPT3 PARRALLEL PORT FOR PRINTING"},
+                            {11, 31, "4.- COM1 I/O PORT", " SELECTS COM1 SERIAL PORT FOR PRINTING  "},
+                            {12, 31, "5.- COM2 I/O PORT", " SELECTS COM2 SERIAL PORT FOR PRINTING  "}},
+                           "", 0, 0, 30};
+
+const MenuScreen kOptionsMenu{"PRINT OPTIONS", 32, 50, 35,
+                              {{8, 29, "1.- RETURN TO PREVIOUS MENU", "RETURN CONTROL TO THE PREVIOUS MENU"},
+                               {10, 29, "2.- SELECT PRINTER PORT    ", "SELECT THE PRINTER PORT YOU WISH TO USE"}},
+                              "", 0, 0, 32};
+
+}  // namespace
+
 void PRN_PORT(App& app) {
-  auto& scr = app.scr();
   app.cls();
   app.con().unbind(wp::key::Left);
   app.con().unbind(wp::key::Right);
   CHECK_PSEL(app);
   // A port code that is not one of the five starts on the first prompt.
-  int choice = port_code(app);
-  if (choice == 0) choice = 1;
-  scr.double_box(0, 0, 20, 79);
-  draw_menu_title(app, 27, 53, 29, "PRINTER PORT SELECTIONS");
-  draw_menu_hint(app, 30);
-  auto& ui = app.ui;
-  wi::MENU_PROMPT(ui, 8, 31, "1.- LPT1 I/O PORT", "SELECTS LPT1 PARRALLEL PORT FOR PRINTING");
-  wi::MENU_PROMPT(ui, 9, 31, "2.- LPT2 I/O PORT", "SELECTS LPT2 PARRALLEL PORT FOR PRINTING");
-  wi::MENU_PROMPT(ui, 10, 31, "3.- LPT3 I/O PORT", "SELECTS LPT3 PARRALLEL PORT FOR PRINTING");
-  wi::MENU_PROMPT(ui, 11, 31, "4.- COM1 I/O PORT", " SELECTS COM1 SERIAL PORT FOR PRINTING  ");
-  wi::MENU_PROMPT(ui, 12, 31, "5.- COM2 I/O PORT", " SELECTS COM2 SERIAL PORT FOR PRINTING  ");
-  int chosen = wi::MENU_CHOOSE(ui, choice, "CHOICE", "PRN_PORT");
+  int first = port_code(app);
+  if (first == 0) first = 1;
+  int chosen = run_menu_screen(app, kPortMenu, first, "CHOICE", "PRN_PORT");
   if (chosen >= Globals::PLPT1 && chosen <= Globals::PCOM2) {
     app.g.PRINTER_PO = chosen;
     if (is_serial_port(chosen)) INIT_PORT(app, chosen);
@@ -74,18 +81,10 @@ void PRN_PORT(App& app) {
 }
 
 void SET_PRINT(App& app) {
-  auto& scr = app.scr();
-  auto& ui = app.ui;
   for (;;) {
     app.cls();
     CHECK_PSEL(app);
-    int choice = 1;
-    scr.double_box(0, 0, 20, 79);
-    draw_menu_title(app, 32, 50, 35, "PRINT OPTIONS");
-    draw_menu_hint(app, 32);
-    wi::MENU_PROMPT(ui, 8, 29, "1.- RETURN TO PREVIOUS MENU", "RETURN CONTROL TO THE PREVIOUS MENU");
-    wi::MENU_PROMPT(ui, 10, 29, "2.- SELECT PRINTER PORT    ", "SELECT THE PRINTER PORT YOU WISH TO USE");
-    int chosen = wi::MENU_CHOOSE(ui, choice, "CHOICE", "SET_PRINT");
+    int chosen = run_menu_screen(app, kOptionsMenu, 1, "CHOICE", "SET_PRINT");
     if (chosen == 1) {
       app.cls();
       break;
