@@ -15,6 +15,25 @@ void GUESTS_CHE(App& app, const std::string& mode) {
   app.scr().show_cursor(true);
 }
 
+FormDesc name_form(bool edit, const std::string& title, const std::string& noun, std::vector<FormField> fields) {
+  FormHead head;
+  head.help_top = 19;
+  head.help_bottom = 24;
+  head.title_top = 0;
+  head.title_left = 30;
+  head.title_right = 30 + static_cast<int>(title.size()) + 2;  // one blank after the title
+  head.title = title;
+  head.first_line = edit ? 20 : 21;
+  head.edit = edit;
+  FormDesc f;
+  f.before = form_head(head);
+  f.fields = std::move(fields);
+  f.after = edit ? key_legend(0, 2, {"= DELETE " + noun, "= LIST " + noun, "= SELECT " + noun})
+                 : key_legend(1, 2, {"= DELETE " + noun, "= LIST " + noun});
+  f.after.push_back(Draw::double_box(3, 2, 18, 78, Draw::Comp));
+  return f;
+}
+
 namespace {
 
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
@@ -45,22 +64,7 @@ std::vector<FormField> guest_fields() {
 }
 
 FormDesc guest_form(bool edit) {
-  FormHead head;
-  head.help_top = 19;
-  head.help_bottom = 24;
-  head.title_top = 0;
-  head.title_left = 30;
-  head.title_right = edit ? 52 : 51;
-  head.title = edit ? " EDIT WEDDING GUESTS" : " ADD WEDDING GUESTS";
-  head.first_line = edit ? 20 : 21;
-  head.edit = edit;
-  FormDesc f;
-  f.before = form_head(head);
-  f.fields = guest_fields();
-  f.after = edit ? key_legend(0, 2, {"= DELETE GUESTS", "= LIST GUESTS", "= SELECT GUESTS"})
-                 : key_legend(1, 2, {"= DELETE GUESTS", "= LIST GUESTS"});
-  f.after.push_back(Draw::double_box(3, 2, 18, 78, Draw::Comp));
-  return f;
+  return name_form(edit, edit ? " EDIT WEDDING GUESTS" : " ADD WEDDING GUESTS", "GUESTS", guest_fields());
 }
 
 

@@ -25,6 +25,12 @@ void LIST_GUEST(App& app);
 // Affiliation word of a G_AFFIL value: BRIDE, GROOM or NONE.
 std::string affiliation_word(const std::string& affil);
 
+// The form of the name-and-address records (guests, custom list): the key
+// help from row 19, the title box from column 30 just wider than `title`,
+// the F2/F3 (and F4 when editing) legend naming `noun`, the double box
+// around the field block.
+FormDesc name_form(bool edit, const std::string& title, const std::string& noun, std::vector<FormField> fields);
+
 // Where the guest selection list puts its boxes for n entries (centred up
 // to 13, full with a scroll bar from 14); other name lists use it too.
 ListGeometry guest_list_geometry(int n, char mode);

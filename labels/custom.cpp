@@ -35,23 +35,9 @@ std::vector<FormField> custom_fields() {
 }
 
 FormDesc custom_form(bool edit) {
-  FormHead head;
-  head.help_top = 19;
-  head.help_bottom = 24;
-  head.title_top = 0;
-  head.title_left = 30;
-  head.title_right = edit ? 49 : 48;
-  head.title = edit ? " EDIT CUSTOM LIST" : " ADD CUSTOM LIST";
-  head.first_line = edit ? 20 : 21;
-  head.edit = edit;
-  FormDesc f;
-  f.before = form_head(head);
-  f.fields = custom_fields();
-  f.after = edit ? key_legend(0, 2, {"= DELETE NAMES", "= LIST NAMES", "= SELECT NAMES"})
-                 : key_legend(1, 2, {"= DELETE NAMES", "= LIST NAMES"});
-  f.after.push_back(Draw::text_at(1, 61, "= EDIT THE NOTES"));
-  f.after.push_back(Draw::text_at(1, 58, "F5", Draw::Stand));
-  f.after.push_back(Draw::double_box(3, 2, 18, 78, Draw::Comp));
+  FormDesc f = name_form(edit, edit ? " EDIT CUSTOM LIST" : " ADD CUSTOM LIST", "NAMES", custom_fields());
+  // F5 goes before the closing box, as the other legends do.
+  f.after.insert(f.after.end() - 1, {Draw::text_at(1, 61, "= EDIT THE NOTES"), Draw::text_at(1, 58, "F5", Draw::Stand)});
   return f;
 }
 
