@@ -1,14 +1,36 @@
-// The wedding planner.  Started without arguments in the directory that
-// holds its data files.
+// The wedding planner.  Without arguments: the full-screen program, on the
+// data files of the directory it is started from.  With arguments: one of
+// the commands of cli/ (export, import, ...), --help or --version.
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include "cli/commands.h"
 #include "core/app.h"
 #include "platform/errors.h"
+#include "platform/folder_lock.h"
 #include "shell/shell.h"
 #include "term/term_backend.h"
 
-int main() {
+namespace {
+
+int full_screen() {
+  // One run of the program on a folder at a time; the commands that write
+  // the tables wait their turn, those that read share it.
+  std::optional<wp::fs::FolderLock> lock;
+  try {
+    lock = wp::fs::FolderLock::acquire(".", wp::fs::FolderLock::Mode::Exclusive);
+  } catch (const wp::FileError& e) {
+    std::fprintf(stderr, "wedding: %s\n", e.what());
+    return cli::Refused;
+  }
+  if (!lock) {
+    std::fprintf(stderr, "wedding: %s is in use by another run of the program or of a command\n",
+                 cli::folder_name(".").c_str());
+    return cli::Refused;
+  }
   int code = 0;
   try {
     wp::TermBackend backend;
@@ -31,4 +53,18 @@ int main() {
     return 1;
   }
   return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return full_screen();
+  cli::Io io{".", std::cout, std::cerr};
+  try {
+    return cli::dispatch(args, io);
+  } catch (const std::exception& e) {
+    std::cerr << "wedding: " << e.what() << "\n";
+    return cli::BadData;
+  }
 }

@@ -1,0 +1,79 @@
+#include "cli/commands.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include <ostream>
+
+#include "platform/errors.h"
+
+#ifndef WEDDING_VERSION
+#define WEDDING_VERSION "0"
+#endif
+
+namespace cli {
+
+const char* version() { return WEDDING_VERSION; }
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> all = {
+  };
+  return all;
+}
+
+namespace {
+
+void usage(std::ostream& os) {
+  os << "usage: wedding                 the full-screen planner, on the data folder\n"
+        "                               of the current directory\n";
+  for (const auto& c : commands()) os << "       wedding " << c.synopsis << "\n";
+  os << "       wedding --help | --version\n";
+  if (!commands().empty()) {
+    os << "\ncommands (each works on the current directory; COMMAND --help for more):\n";
+    for (const auto& c : commands()) os << "  " << c.name << "  " << c.summary << "\n";
+  }
+}
+
+}  // namespace
+
+std::string folder_name(const std::string& dir) {
+  char buf[PATH_MAX];
+  if (::realpath(dir.empty() ? "." : dir.c_str(), buf)) return buf;
+  return dir;
+}
+
+int dispatch(const std::vector<std::string>& args, Io& io) {
+  const std::string& first = args.front();
+  if (first == "--help" || first == "-h") {
+    usage(io.out);
+    return Done;
+  }
+  if (first == "--version") {
+    io.out << "wedding " << version() << "\n";
+    return Done;
+  }
+  for (const auto& c : commands()) {
+    if (first == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+  }
+  io.err << "wedding: " << (first.rfind("-", 0) == 0 ? "unknown option " : "unknown command ")
+         << first << "\n";
+  usage(io.err);
+  return Refused;
+}
+
+std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
+                                              wp::fs::FolderLock::Mode mode) {
+  try {
+    auto lock = wp::fs::FolderLock::acquire(io.dir, mode);
+    if (!lock) {
+      io.err << "wedding " << command << ": the wedding planner is running on "
+             << folder_name(io.dir) << "; try again when it has ended\n";
+    }
+    return lock;
+  } catch (const wp::FileError& e) {
+    io.err << "wedding " << command << ": " << e.what() << "\n";
+    return std::nullopt;
+  }
+}
+
+}  // namespace cli

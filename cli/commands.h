@@ -1,0 +1,48 @@
+// `wedding COMMAND ...`: the commands that work on the data folder of the
+// current directory without opening the screen.  Each writes its errors on
+// the error stream and returns the exit status: 0 done, 1 bad data, 2 wrong
+// usage or refused (the folder is in use, or is not a data folder).
+#pragma once
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/folder_lock.h"
+
+namespace cli {
+
+enum Status { Done = 0, BadData = 1, Refused = 2 };
+
+// Where a command runs: its data folder and its two streams.
+struct Io {
+  std::string dir;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+struct Command {
+  const char* name;
+  const char* synopsis;  // "export TABLE [-o FILE]"
+  const char* summary;   // one line for `wedding --help`
+  int (*run)(const std::vector<std::string>& args, Io& io);
+};
+
+// The commands, in the order `wedding --help` lists them.
+const std::vector<Command>& commands();
+
+// `wedding ARGS...` for a non-empty ARGS: a command, --help or --version.
+int dispatch(const std::vector<std::string>& args, Io& io);
+
+// The program's version, as --version prints it.
+const char* version();
+
+// The folder's absolute name, for messages.
+std::string folder_name(const std::string& dir);
+
+// The data folder's lock for a command, or nothing after a message saying
+// the folder is in use (the caller then returns Refused).
+std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
+                                              wp::fs::FolderLock::Mode mode);
+
+}  // namespace cli
