@@ -237,6 +237,15 @@ class Planner {
     const double band = std::min(cell_h() - 2 * pad,
                                  std::max(2 * ring_x, static_cast<double>(on_right) * kSlot));
     const double ring_y = band / 2;
+    // Where each name goes, then one size for all the names of the table:
+    // the largest at which every one of them fits its place.
+    struct Place {
+      Text text;
+      double y_mid, slot_h, dx, dy;
+      bool right_side;
+    };
+    std::vector<Place> places;
+    double size = kNameSize;
     for (size_t i = 0; i < n; ++i) {
       const bool right_side = i < on_right;
       const size_t k = right_side ? on_right : n - on_right;
@@ -258,12 +267,17 @@ class Planner {
         name.width = cx - dx - name.x;
         name.align = PANGO_ALIGN_RIGHT;
       }
-      double h = fit(ctx_, name, kNameSize, slot_h - 1);
-      name.y = y_mid - h / 2;
-      sum.smallest_text = std::min(sum.smallest_text, name.size);
-      page.texts.push_back(name);
+      fit(ctx_, name, kNameSize, slot_h - 1);
+      size = std::min(size, name.size);
+      places.push_back({name, y_mid, slot_h, dx, dy, right_side});
+    }
+    for (auto& p : places) {
+      double h = fit(ctx_, p.text, size, p.slot_h - 1);
+      p.text.y = p.y_mid - h / 2;
+      sum.smallest_text = std::min(sum.smallest_text, p.text.size);
+      page.texts.push_back(p.text);
       // A seat mark on the table's edge, towards the name.
-      double a = std::atan2(dy, right_side ? dx : -dx);
+      double a = std::atan2(p.dy, p.right_side ? p.dx : -p.dx);
       page.circles.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 2.2, true});
     }
   }
