@@ -328,7 +328,11 @@ class Planner {
         if (++col == kListColumns) {
           pages_.emplace_back();
           col = 0;
-          col_top = top();
+          Text more{left(), top(), right() - left(), "Not yet seated (continued)", 12, true};
+          double more_h = measure(ctx_, more).second;
+          pages_.back().texts.push_back(more);
+          pages_.back().rules.push_back({top() + more_h + 4, right() - left()});
+          col_top = top() + more_h + 8;
         }
         yy = col_top;
       }
