@@ -31,11 +31,23 @@ const char* const kUsage =
     "                      Canada, Mexico and others that use it, else A4)\n"
     "  -h, --help          this text\n";
 
-bool ends_with_svg(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return tail == ".svg";
+// The extension of a file name in lower case, without its dot.
+std::string extension(const std::string& name) {
+  auto slash = name.rfind('/');
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+// Names of the data folder's own kinds of file, never written over by a chart.
+bool is_data_file_name(const std::string& name) {
+  static const char* const kinds[] = {"dbf", "dbt", "mem", "frm", "lbl", "bkf", "bkt", "idx"};
+  std::string ext = extension(name);
+  for (const char* k : kinds)
+    if (ext == k) return true;
+  return false;
 }
 
 }  // namespace
@@ -72,6 +84,11 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding seating-chart: empty output file name\n";
     return Refused;
   }
+  if (is_data_file_name(output)) {
+    io.err << "wedding seating-chart: " << output
+           << " is a name for the planner's own files; choose a .pdf or .svg name\n";
+    return Refused;
+  }
   std::string path = output.front() == '/' || io.dir.empty() || io.dir == "."
                          ? output
                          : io.dir + "/" + output;
@@ -94,7 +111,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   ChartSummary sum;
   try {
     std::string bytes =
-        draw_chart(chart, paper, ends_with_svg(output) ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
+        draw_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
     wp::fs::write_atomic(path, bytes);
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";

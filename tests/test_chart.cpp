@@ -226,6 +226,9 @@ TEST(ChartCommand, UsageErrorsRefusalsAndBadData) {
       {f.path(), {"--colour"}, cli::Refused, "", "usage: wedding seating-chart"},
       {f.path(), {"guests"}, cli::Refused, "", "unexpected word guests"},
       {f.path(), {"-o"}, cli::Refused, "", "usage:"},
+      // A chart never goes over a table or a settings file.
+      {f.path(), {"-o", "GUESTS.DBF"}, cli::Refused, "", "the planner's own files"},
+      {f.path(), {"--output=weddate.mem"}, cli::Refused, "", "the planner's own files"},
       {empty.path(), {}, cli::Refused, "", "is not a wedding data folder"},
   };
   for (const auto& c : cases) {
@@ -236,6 +239,8 @@ TEST(ChartCommand, UsageErrorsRefusalsAndBadData) {
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << what << ": " << r.err;
   }
   EXPECT_FALSE(wp::fs::exists(f.path(), "seating.pdf"));
+  EXPECT_FALSE(wp::fs::exists(f.path(), "weddate.mem"));
+  EXPECT_EQ(cli::read_seating(f.path()).tables.size(), 1u);  // the guest table whole
 
   // The planner holds the folder: refused at once, nothing written.
   {
