@@ -65,16 +65,14 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     return Done;
   }
   if (!args.positional.empty()) {
-    io.err << "wedding seating-chart: unexpected word " << args.positional.front() << "\n"
-           << kUsage;
+    io.err << "wedding seating-chart: unexpected word " << args.positional.front() << "\n" << kUsage;
     return Refused;
   }
   Paper paper = paper_for_locale(paper_locale_from_environment());
   if (args.has("--paper")) {
     auto named = paper_named(args.get("--paper"));
     if (!named) {
-      io.err << "wedding seating-chart: unknown paper " << args.get("--paper")
-             << " (a4 or letter)\n";
+      io.err << "wedding seating-chart: unknown paper " << args.get("--paper") << " (a4 or letter)\n";
       return Refused;
     }
     paper = *named;
@@ -89,9 +87,8 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
            << " is a name for the planner's own files; choose a .pdf or .svg name\n";
     return Refused;
   }
-  std::string path = output.front() == '/' || io.dir.empty() || io.dir == "."
-                         ? output
-                         : io.dir + "/" + output;
+  std::string path =
+      output.front() == '/' || io.dir.empty() || io.dir == "." ? output : io.dir + "/" + output;
 
   auto lock = lock_folder(io, "seating-chart", wp::fs::FolderLock::Mode::Shared);
   if (!lock) return Refused;
@@ -120,9 +117,9 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding seating-chart: " << e.what() << "\n";
     return BadData;
   }
-  io.out << output << ": " << sum.tables << (sum.tables == 1 ? " table, " : " tables, ")
-         << sum.unseated << " not seated, " << sum.pages << (sum.pages == 1 ? " page" : " pages")
-         << " (" << paper.name << ")\n";
+  io.out << output << ": " << sum.tables << (sum.tables == 1 ? " table, " : " tables, ") << sum.unseated
+         << " not seated, " << sum.pages << (sum.pages == 1 ? " page" : " pages") << " (" << paper.name
+         << ")\n";
   return Done;
 }
 

@@ -37,8 +37,7 @@ std::string read_table_file(const std::string& path) {
     int err = errno;
     ::close(fd);
     if (err == EWOULDBLOCK)
-      throw wp::FileError("The table is in use by another program", path, wp::dos::SharingViolation,
-                          false);
+      throw wp::FileError("The table is in use by another program", path, wp::dos::SharingViolation, false);
     throw wp::errno_error("Cannot lock the table", path, err, false);
   }
   std::string bytes;
@@ -74,8 +73,8 @@ SeatingChart read_seating(const std::string& dir) {
   auto field = [&](const char* name) -> const dbf::Field& {
     for (const auto& f : h.fields)
       if (f.def.name == name) return f;
-    throw wp::FileError(std::string("No field ") + name + " in the guest table", path,
-                        wp::dos::InvalidData, false);
+    throw wp::FileError(std::string("No field ") + name + " in the guest table", path, wp::dos::InvalidData,
+                        false);
   };
   const dbf::Field& lname = field("G_LNAME");
   const dbf::Field& fname = field("G_FNAME");
@@ -86,10 +85,9 @@ SeatingChart read_seating(const std::string& dir) {
       throw wp::FileError(f->def.name + " of the guest table is not a character field", path,
                           wp::dos::InvalidData, false);
   if (number.def.type != 'N')
-    throw wp::FileError("G_NUMBER of the guest table is not a numeric field", path,
-                        wp::dos::InvalidData, false);
-  if (h.record_size == 0 ||
-      (bytes.size() - h.header_size) / h.record_size < static_cast<uint64_t>(h.count))
+    throw wp::FileError("G_NUMBER of the guest table is not a numeric field", path, wp::dos::InvalidData,
+                        false);
+  if (h.record_size == 0 || (bytes.size() - h.header_size) / h.record_size < static_cast<uint64_t>(h.count))
     throw wp::FileError("The guest table holds fewer records than its header says", path,
                         wp::dos::InvalidData, false);
 
@@ -117,8 +115,7 @@ SeatingChart read_seating(const std::string& dir) {
   }
   // The order of the tables index; a stable sort keeps records of equal
   // keys in file order, as the index does.
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.key < b.key; });
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
   std::vector<Row*> unseated;
   std::map<std::string, size_t> where;  // table id -> its place in chart.tables
   for (auto& r : rows) {
@@ -143,9 +140,8 @@ SeatingChart read_seating(const std::string& dir) {
       if (v.name == "WEDDING_DA" && v.value.is_date() && v.value.date != 0) {
         int32_t jd = v.value.date;
         chart.date = wp::date::day_name(wp::date::dow(jd)) + ", " +
-                     wp::date::month_name(wp::date::month(jd)) + " " +
-                     std::to_string(wp::date::day(jd)) + ", " +
-                     std::to_string(wp::date::year(jd));
+                     wp::date::month_name(wp::date::month(jd)) + " " + std::to_string(wp::date::day(jd)) +
+                     ", " + std::to_string(wp::date::year(jd));
       }
     }
   }

@@ -13,15 +13,15 @@ struct ChartGuest {
 };
 
 struct ChartTable {
-  std::string id;  // G_TBLID without its trailing blanks
+  std::string id;                  // G_TBLID without its trailing blanks
   std::vector<ChartGuest> guests;  // in last-name, formal-name order
   long persons = 0;                // the seats its guests fill
 };
 
 struct SeatingChart {
-  std::string date;  // "Saturday, June 12, 2027", or "" when no date is set
-  std::vector<ChartTable> tables;     // in table-id order
-  std::vector<ChartGuest> unseated;   // in last-name, formal-name order
+  std::string date;                  // "Saturday, June 12, 2027", or "" when no date is set
+  std::vector<ChartTable> tables;    // in table-id order
+  std::vector<ChartGuest> unseated;  // in last-name, formal-name order
 };
 
 // A G_TBLID value (full width) seats its guest: not empty (first character

@@ -193,8 +193,8 @@ class Planner {
     for (const auto& t : chart_.tables) persons += t.persons;
     for (const auto& g : chart_.unseated) waiting += g.persons;
     std::string tally = std::to_string(chart_.tables.size()) +
-                        (chart_.tables.size() == 1 ? " table, " : " tables, ") +
-                        persons_text(persons) + " seated";
+                        (chart_.tables.size() == 1 ? " table, " : " tables, ") + persons_text(persons) +
+                        " seated";
     if (!chart_.unseated.empty()) tally += ", " + persons_text(waiting) + " not yet seated";
     Text counts{left(), kMargin + 25, right() - left(), tally, 9};
     counts.align = PANGO_ALIGN_RIGHT;
@@ -234,8 +234,8 @@ class Planner {
     // The names sit on an oval around the table: as tall as the names of
     // the fuller side need (within the cell), never narrower than the table.
     const double ring_x = r + gap;
-    const double band = std::min(cell_h() - 2 * pad,
-                                 std::max(2 * ring_x, static_cast<double>(on_right) * kSlot));
+    const double band =
+        std::min(cell_h() - 2 * pad, std::max(2 * ring_x, static_cast<double>(on_right) * kSlot));
     const double ring_y = band / 2;
     // Where each name goes, then one size for all the names of the table:
     // the largest at which every one of them fits its place.
@@ -300,13 +300,15 @@ class Planner {
     }
     long persons = 0;
     for (const auto& g : chart_.unseated) persons += g.persons;
-    Text title{left(), y, right() - left(),
+    Text title{left(),
+               y,
+               right() - left(),
                chart_.unseated.empty()
                    ? std::string("Nobody is waiting for a seat: the guest list is empty")
                    : "Not yet seated: " + std::to_string(chart_.unseated.size()) +
-                         (chart_.unseated.size() == 1 ? " guest, " : " guests, ") +
-                         persons_text(persons),
-               12, true};
+                         (chart_.unseated.size() == 1 ? " guest, " : " guests, ") + persons_text(persons),
+               12,
+               true};
     double title_h = measure(ctx_, title).second;
     if (y + title_h + 20 > bottom()) {
       pages_.emplace_back();

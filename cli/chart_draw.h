@@ -15,7 +15,7 @@
 namespace cli {
 
 struct Paper {
-  std::string name;  // "a4", "letter"
+  std::string name;              // "a4", "letter"
   double width = 0, height = 0;  // points (1/72 inch), portrait
 };
 

@@ -22,14 +22,12 @@
 
 namespace {
 
-const char* const kFirst[] = {"François", "Zoë",    "José",   "Ana",    "Björn",  "Chloé",
-                              "Günter",   "Inés",   "Noël",   "Mårten", "Renée",  "Jürgen",
-                              "Célia",    "Raúl",   "Léa",    "Ömer",   "Agnès",  "Dmitri",
-                              "Siobhán",  "Thérèse"};
-const char* const kLast[] = {"Lefèvre", "Müller",  "Núñez",   "García", "Åström", "Dubois",
-                             "Schäfer", "Peña",    "Brontë",  "Öberg",  "Côté",   "Kowal",
-                             "Fernández", "Jäger", "Moreau",  "Yılmaz", "Ibáñez", "O'Neil",
-                             "Kelly",   "Mérida"};
+const char* const kFirst[] = {"François", "Zoë",  "José",   "Ana",    "Björn",   "Chloé",  "Günter",
+                              "Inés",     "Noël", "Mårten", "Renée",  "Jürgen",  "Célia",  "Raúl",
+                              "Léa",      "Ömer", "Agnès",  "Dmitri", "Siobhán", "Thérèse"};
+const char* const kLast[] = {"Lefèvre", "Müller", "Núñez",  "García", "Åström", "Dubois",    "Schäfer",
+                             "Peña",    "Brontë", "Öberg",  "Côté",   "Kowal",  "Fernández", "Jäger",
+                             "Moreau",  "Yılmaz", "Ibáñez", "O'Neil", "Kelly",  "Mérida"};
 
 std::string cp(const std::string& utf8) {
   std::string out;
@@ -39,9 +37,16 @@ std::string cp(const std::string& utf8) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     char32_t u = c;
     int len = 1;
-    if (c >= 0xF0) { u = c & 0x07; len = 4; }
-    else if (c >= 0xE0) { u = c & 0x0F; len = 3; }
-    else if (c >= 0xC0) { u = c & 0x1F; len = 2; }
+    if (c >= 0xF0) {
+      u = c & 0x07;
+      len = 4;
+    } else if (c >= 0xE0) {
+      u = c & 0x0F;
+      len = 3;
+    } else if (c >= 0xC0) {
+      u = c & 0x1F;
+      len = 2;
+    }
     for (int k = 1; k < len && i + k < utf8.size(); ++k)
       u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     i += len;

@@ -67,10 +67,17 @@ TEST(ChartPaper, LocaleTerritoryChoosesLetterOrA4) {
     const char* locale;
     const char* paper;
   } cases[] = {
-      {"en_US.UTF-8", "letter"}, {"fr_CA", "letter"},     {"es_MX.utf8@euro", "letter"},
-      {"en_PH.UTF-8", "letter"}, {"en_GB.UTF-8", "a4"},   {"de_DE@euro", "a4"},
-      {"C", "a4"},               {"POSIX", "a4"},         {"", "a4"},
-      {"C.UTF-8", "a4"},         {"en_USX.UTF-8", "a4"},
+      {"en_US.UTF-8", "letter"},
+      {"fr_CA", "letter"},
+      {"es_MX.utf8@euro", "letter"},
+      {"en_PH.UTF-8", "letter"},
+      {"en_GB.UTF-8", "a4"},
+      {"de_DE@euro", "a4"},
+      {"C", "a4"},
+      {"POSIX", "a4"},
+      {"", "a4"},
+      {"C.UTF-8", "a4"},
+      {"en_USX.UTF-8", "a4"},
   };
   for (const auto& c : cases) EXPECT_EQ(cli::paper_for_locale(c.locale).name, c.paper) << c.locale;
   EXPECT_EQ(cli::paper_named("A4")->name, "a4");
@@ -82,9 +89,8 @@ TEST(ChartData, WhoIsSeated) {
   struct Case {
     const char* id;
     bool seated;
-  } cases[] = {{"T1        ", true},  {"NONE      ", false}, {"NONEXTRA  ", false},
-               {"          ", false}, {" T1       ", false}, {"NON       ", true},
-               {"1NONE     ", true}};
+  } cases[] = {{"T1        ", true},  {"NONE      ", false}, {"NONEXTRA  ", false}, {"          ", false},
+               {" T1       ", false}, {"NON       ", true},  {"1NONE     ", true}};
   for (const auto& c : cases) EXPECT_EQ(cli::seats_guest(c.id), c.seated) << c.id;
 }
 
@@ -92,7 +98,7 @@ TEST(ChartData, TablesInIdOrderGuestsInNameOrderAndTheUnseated) {
   Folder f({{"zeller", "Mr. Zeller", 1, "B2"},
             {"Adams", "Ms. Adams", 2, "B2"},
             {cp("Müller"), cp("Zoë Müller"), 3, "A1"},
-            {"Brown", "", 1, "B2"},  // no formal name: the last name stands in
+            {"Brown", "", 1, "B2"},               // no formal name: the last name stands in
             {"Gone", "Mr. Gone", 4, "A1", true},  // deleted
             {"Young", "Ms. Young", 1, "NONE"},
             {"Blank", "Mr. Blank", 1, ""},
@@ -104,7 +110,7 @@ TEST(ChartData, TablesInIdOrderGuestsInNameOrderAndTheUnseated) {
   ASSERT_EQ(c.tables[0].guests.size(), 2u);
   EXPECT_EQ(c.tables[0].guests[0].name, "Mrs. Able");
   EXPECT_EQ(c.tables[0].guests[1].name, "Zoë Müller");  // code page 437 read as UTF-8
-  EXPECT_EQ(c.tables[0].persons, 4);                     // the deleted guest's 4 not counted
+  EXPECT_EQ(c.tables[0].persons, 4);                    // the deleted guest's 4 not counted
   EXPECT_EQ(c.tables[1].id, "B2");
   std::vector<std::string> b2;
   for (const auto& g : c.tables[1].guests) b2.push_back(g.name);
@@ -149,12 +155,12 @@ TEST(ChartDraw, PagesForTablesAndTheUnseatedList) {
     int seated, tables, unseated;
     int pages, drawn;
   } cases[] = {
-      {60, 8, 5, 2, 8},     // six tables a page; the list under the last two
-      {36, 6, 3, 2, 6},     // a full page of tables: the list on a page of its own
-      {0, 1, 7, 1, 0},      // nobody seated: the list alone
-      {0, 1, 0, 1, 0},      // an empty guest list: one page saying so
-      {0, 1, 400, 3, 0},    // a long list runs on over pages
-      {13, 13, 0, 3, 13},   // one guest a table
+      {60, 8, 5, 2, 8},    // six tables a page; the list under the last two
+      {36, 6, 3, 2, 6},    // a full page of tables: the list on a page of its own
+      {0, 1, 7, 1, 0},     // nobody seated: the list alone
+      {0, 1, 0, 1, 0},     // an empty guest list: one page saying so
+      {0, 1, 400, 3, 0},   // a long list runs on over pages
+      {13, 13, 0, 3, 13},  // one guest a table
   };
   for (const auto& c : cases) {
     Folder f(many(c.seated, c.tables, c.unseated));
