@@ -5,6 +5,7 @@
 
 #include <ostream>
 
+#include "cli/chart.h"
 #include "platform/errors.h"
 
 #ifndef WEDDING_VERSION
@@ -17,6 +18,8 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
+       "draw the reception tables and their guests (PDF or SVG)", seating_chart},
   };
   return all;
 }
