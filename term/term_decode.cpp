@@ -44,7 +44,8 @@ Decoded status(Status s) { return {s, InputEvent{}}; }
 // --- key tables -------------------------------------------------------------
 
 // Single bytes below 0x20 and DEL.  0 means "no key".  The terminal's
-// Backspace key sends DEL; Ctrl+Backspace sends BS (^H) in xterm and tmux.
+// Backspace key sends DEL; Ctrl+Backspace sends BS (^H) in xterm and tmux
+// (unless DecoderState::bs_is_backspace says Backspace sends it).
 // Ctrl+\ ] ^ _ would collide with F1 and the Ctrl+Home/PgDn/PgUp codes, so
 // they are dropped.
 constexpr std::array<int, 32> kControl = {
@@ -436,12 +437,17 @@ Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms
     if (starts_control_string(*n)) return control_string(r, st, timed_out);
     return alt_key(r, *n, timed_out);
   }
+  if (b == 0x08 && st.bs_is_backspace) return key_event(key::Backspace);
   if (b < 0x20) {
     int k = kControl[b];
     return k ? key_event(k) : status(Status::Ignored);
   }
   if (b == 0x7F) return key_event(key::Backspace);
   if (b < 0x80) return key_event(b);
+  if (st.narrow) {
+    int k = (*st.narrow)[b - 0x80];
+    return k >= 0 && key::is_char(k) ? key_event(k) : status(Status::Rejected);
+  }
   return utf8(r, b, timed_out);
 }
 
