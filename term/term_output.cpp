@@ -372,6 +372,8 @@ void OutputEncoder::clear_all(std::string& out, const Screen& screen) {
   if (caps_.colors) {
     out += sgr(-1, clear_attr);
     attr_ = clear_attr;
+  } else if (mono_of(clear_attr) == Mono{false, false}) {
+    attr_ = clear_attr;  // the reset left the terminal in plain video
   }
   out += "\x1b[2J";
   shown_.fill(Cell{' ', clear_attr});
