@@ -35,7 +35,7 @@ struct TermInfo {
   bool bce = false;
   bool mouse = false;          // kmous: the terminal reports the mouse
   bool kbs_is_bs = false;      // the Backspace key sends ^H
-  std::string acsc, smacs, rmacs;
+  std::string acsc, smacs, rmacs, enacs;
   std::string smcup = "\x1b[?1049h";  // enter the alternate screen
   std::string rmcup = "\x1b[?1049l";
   bool has_alt_screen = true;
@@ -267,7 +267,9 @@ TermBackend::TermBackend(TermOptions options) : opt_(options) {
   std::string rmacs = caps.rmacs;
   encoder_ = term::OutputEncoder(std::move(caps));
 
-  std::string enter_seq = ti.smcup;
+  // The line-drawing set is made ready (enacs) once the alternate screen
+  // is entered, where the terminal needs that.
+  std::string enter_seq = ti.smcup + (rmacs.empty() ? "" : ti.enacs);
   std::string leave_seq = rmacs;
   if (mouse_) leave_seq += kMouseOff;
   leave_seq += "\x1b[0m\x1b[?25h";
@@ -535,7 +537,9 @@ void TermBackend::resume(Screen& screen) {
   g_cont = 0;
   g_winch = 0;
   in_.clear();
-  decoder_ = term::DecoderState{};
+  // What was half read is gone; what the terminal and the locale say stays.
+  decoder_.buttons = 0;
+  decoder_.skipping_string = false;
   enter();
   query_size();
   screen.mark_all_dirty();
@@ -585,6 +589,7 @@ TermInfo query_terminfo(int fd) {
   };
   if (const char* a = str("smacs")) ti.smacs = unpadded(a);
   if (const char* a = str("rmacs")) ti.rmacs = unpadded(a);
+  if (const char* a = str("enacs")) ti.enacs = unpadded(a);
   ti.scroll_region = str("csr") && str("ind") && str("ri");
   const char* sm = str("smcup");
   const char* rm = str("rmcup");
