@@ -357,12 +357,12 @@ Decoded utf8(Reader& r, uint8_t lead, bool timed_out);
 // Expects ESC and one more byte (not '[', 'O' or a control string's
 // introducer) already read: a key pressed with Alt.  An ESC after the ESC
 // is the Esc key and then whatever the second ESC starts.
-Decoded alt_key(Reader& r, uint8_t c, bool timed_out) {
+Decoded alt_key(Reader& r, uint8_t c, bool narrow, bool timed_out) {
   if (c == 0x1B) {
     r.give_back(1);
     return key_event(key::Esc);
   }
-  if (c >= 0x80) {
+  if (c >= 0x80 && !narrow) {  // in an 8-bit set the character is this byte alone
     Decoded d = utf8(r, c, timed_out);
     if (d.status == Status::NeedMore) return d;
   }
@@ -435,7 +435,7 @@ Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms
     if (*n == '[') return csi(r, st, timed_out);
     if (*n == 'O') return ss3(r, timed_out);
     if (starts_control_string(*n)) return control_string(r, st, timed_out);
-    return alt_key(r, *n, timed_out);
+    return alt_key(r, *n, st.narrow != nullptr, timed_out);
   }
   if (b == 0x08 && st.bs_is_backspace) return key_event(key::Backspace);
   if (b < 0x20) {

@@ -386,8 +386,10 @@ TEST(TermDecode, EightBitLocaleText) {
   Decoder d;
   d.st.narrow = latin1;
   EXPECT_EQ(d.run("\xE9\xA3\xFE" "b"), (std::vector<std::string>{k(0x82), k(0x9C), "rejected", k('b')}));
-  // No waiting for UTF-8 continuation bytes: the byte is decoded at once.
+  // No waiting for UTF-8 continuation bytes: the byte is decoded at once,
+  // also after ESC (a key with Alt, ignored).
   EXPECT_EQ(d.run("\xE9", 0), std::vector<std::string>{k(0x82)});
+  EXPECT_EQ(d.run("\x1b\xE9" "c", 0), (std::vector<std::string>{"ignored", k('c')}));
 }
 
 // A key whose bytes arrive apart is one key as long as each gap is under
