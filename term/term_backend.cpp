@@ -578,7 +578,7 @@ TermInfo query_terminfo(int fd) {
   ti.mouse = str("kmous") != nullptr;
   if (const char* kbs = str("kbs")) ti.kbs_is_bs = std::string(kbs) == "\b";
   if (const char* a = str("acsc")) ti.acsc = a;
-  // Padding ($<2>) is for real serial terminals; the strings go out as they are.
+  // Padding ($<2>) is for real serial terminals; the strings go out without it.
   auto unpadded = [](std::string v) {
     for (size_t p; (p = v.find("$<")) != std::string::npos;) {
       size_t e = v.find('>', p);
