@@ -64,10 +64,13 @@ bench: deps-test
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x $$b ] && $$b; done
 
-# The program, its shipped files, wedding-newdata and the manual page under
-# $(PREFIX) (make install PREFIX=$$HOME/.local for a private one).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program (stripped), its shipped files, wedding-newdata and the manual
+# page under $(PREFIX) (make install PREFIX=$$HOME/.local for a private
+# one).  Installs what `make` built; it neither builds nor fetches packages.
+install:
+	@[ -x $(BUILD)/wedding ] && [ -f $(BUILD)/cmake_install.cmake ] || \
+	  { echo "make install: nothing built in $(BUILD); run make first" >&2; exit 1; }
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # Rebuild the empty shipped tables, the report definitions and the label
 # definitions in share/wedding from their definitions.

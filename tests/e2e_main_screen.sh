@@ -106,8 +106,8 @@ e2e_tty_restored || e2e_fail "terminal not restored after Quit"
 [ -f "$data/dates.dbf" ] && e2e_fail "the missing table was created"
 e2e_kill
 
-# A second copy of the program on the same files is refused before its
-# screen opens (exit code 2, the terminal as it was) and the first copy
+# A second copy of the program on the same files: it says the folder is
+# in use and ends with status 2 before opening the screen; the first copy
 # goes on unharmed.
 data=$(e2e_data data4)
 e2e_tmux new-session -d -s first -x 80 -y 25 -c "$data" "TERM=$E2E_TERM $BIN; sleep 3600"
@@ -116,6 +116,7 @@ for i in $(seq 100); do
   sleep 0.1
 done
 e2e_start "$data" "$BIN"
+e2e_wait_for "is in use by another run" 15 || e2e_fail "the second copy did not say the folder is in use"
 code=$(e2e_wait_exit 15) || e2e_fail "second copy did not end"
 [ "$code" = 2 ] || e2e_fail "second copy ended with $code, expected 2"
 e2e_tty_restored || e2e_fail "terminal not restored after the refused second copy"
