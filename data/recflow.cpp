@@ -297,8 +297,12 @@ bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo) {
   draw(app, memo.frame);
   app.color(app.g.COLOR_COMP);
   auto& t = table_of(app, flow.table);
-  std::string text = wi::MEMOEDIT(app.ui, t.get(memo.field).str, memo.top, memo.left, memo.bottom, memo.right);
+  bool changed = false;
+  std::string text =
+      wi::MEMOEDIT(app.ui, t.get(memo.field).str, memo.top, memo.left, memo.bottom, memo.right, true, &changed);
   if (app.con().last_key() == wp::key::Esc) return false;
+  // A memo kept unchanged stays as it was read, byte for byte.
+  if (!changed) return true;
   t.put(memo.field, wp::Value::C(wi::memo_one_line(text)));
   t.flush();
   return true;
