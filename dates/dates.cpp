@@ -265,8 +265,15 @@ void delete_month(App& app) {
   ask_year(app, pick);
   app.cls();
   // A year left blank or partly blank names no month: nothing is asked
-  // and nothing is deleted, as after Esc in the month menu.
-  if (!pick.usable()) return;
+  // and nothing is deleted, and a message says so.
+  if (!pick.usable()) {
+    scr.double_box(11, 6, 14, 74);
+    scr.say(12, 8, "NO MONTH WAS DELETED: THE YEAR IS NOT COMPLETE (FOUR DIGITS).");
+    scr.say(13, 8, "PRESS ANY KEY TO CONTINUE");
+    app.con().wait_key();
+    app.cls();
+    return;
+  }
 
   scr.say(5, 1, "MONTH CHOSEN FOR DELETION-> " + month_name + " " + pick.year);
   scr.double_box(11, 6, 13, 74);
