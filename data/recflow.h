@@ -101,6 +101,11 @@ struct MemoDesc {
 struct FlowLists {
   std::vector<std::string> lines;
   std::vector<uint32_t> recnos;
+  // Lists of the flow waiting for a choice now.  A pop-up opened over one
+  // of them (F4 in the deletion list, F2 in F2) finds the record pointer
+  // wherever that list's walk left it and the form's record in SAVED_REC:
+  // it keeps the one and puts the other back where it found it.
+  int open = 0;
 };
 
 // Further optional steps of a flow's passes: keys kept for the whole loop
