@@ -269,6 +269,7 @@ TEST(TermDecode, LettersOutsideTheCodePageComeAsTheNearestLetter) {
       {"E acute is in the code page", "\xC3\x89", 0, {k(0x90)}},
       {"S caron", "\xC5\xA0", 0, {k('S')}},
       {"o with stroke", "\xC3\xB8", 0, {k('o')}},
+      {"O with stroke is O, not the phi glyph", "\xC3\x98" "rsted", 0, {k('O'), k('r'), k('s'), k('t'), k('e'), k('d')}},
       {"Romanian t comma", "\xC8\x9B", 0, {k('t')}},
       {"CJK refused", "\xE4\xB8\xAD", 0, {"rejected"}},
       {"multiplication sign refused", "\xC3\x97", 0, {"rejected"}},
