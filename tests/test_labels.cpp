@@ -272,6 +272,52 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
             (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
 }
 
+// A guest with every address field full: the one-across sheet holds all of
+// it on its five lines; the three-across one keeps the whole name and the
+// whole ZIP, cuts the street and says so, naming the guest.
+TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
+  const std::string name = "Mr and Mrs Bartholomew Worthington-Smyth";  // 40
+  const std::string street = "1234 North Saint Lawrence Boulevard";    // 35
+  ASSERT_EQ(name.size(), 40u);
+  ASSERT_EQ(street.size(), 35u);
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> label;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"1",
+       {"Mr and Mrs Bartholomew", "Worthington-Smyth", street, "Rancho Santa Margari, CALIFORN", "92688-1234"},
+       false},
+      {"2",
+       {"Mr and Mrs Bartholomew", "Worthington-Smyth", "1234 North Saint Lawrence", "Rancho Santa Margari,",
+        "CALIFORN 92688-1234"},
+       true},
+  };
+  for (const Case& c : cases) {
+    LabelFixture f;
+    f.guest("Worthington", name, true, street, "Rancho Santa Margari", "CALIFORN", "92688-1234");
+    f.app().db().close_all();
+    f.be.keys(c.sheet).keys("3");
+    if (c.cut) {
+      f.be.pause(0.1);  // no key for the abort monitor
+      f.be.then([&] {
+        EXPECT_NE(f.row(11).find("1 LABEL WAS CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR"),
+                  std::string::npos)
+            << f.be.dump();
+        EXPECT_NE(f.row(12).find(name), std::string::npos) << f.be.dump();
+      });
+      f.be.key(key::Enter);
+    }
+    app::LABELS(f.app(), 1);
+    EXPECT_TRUE(f.be.script_empty()) << c.sheet;
+    std::vector<std::string> lines = f.file_lines("LABELS.TXT");
+    ASSERT_EQ(lines.size(), 6u) << c.sheet;
+    lines.resize(5);
+    EXPECT_EQ(lines, c.label) << c.sheet;
+  }
+}
+
 TEST(LabelsMenu, NothingToPrintAndEscapesLeaveNoFile) {
   LabelFixture f;
   f.be.keys("1");
