@@ -206,7 +206,7 @@ void REPORT(App& app, int n) {
     case 6: dates_reports(app); break;
     case 7:
       simple_report(app, GUESTS,
-                    {"tables", ".NOT. G_TBLID = \"NONE\" .AND. .NOT. EMPTY(G_TBLID)", "", "TABLES.RPT", true, {}});
+                    {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}});
       break;
     default: break;
   }

@@ -162,11 +162,14 @@ TEST(Reports, AffiliationReportsTakeOnlyTheirSide) {
   EXPECT_FALSE(f.file_has("GGUESTS.RPT", "BRIDE FRIEND"));
 }
 
-TEST(Reports, SeatingLeavesOutNoneAndBlankTablesInNameOrderWithTotal) {
+// Only table ids that begin with "NONE" are left out: a guest whose id is
+// blank is listed, in name order with the others.
+TEST(Reports, SeatingLeavesOutOnlyNoneTablesInNameOrderWithTotal) {
   ReportFixture f;
   f.guest("ZED", "MR ZED", false, 2, "T1");
   f.guest("ADAMS", "MS ADAMS", false, 1, "T2");
   f.guest("NOBODY", "MR NOBODY", false, 5, "NONE");
+  f.guest("NONESUCH", "MR NONESUCH", false, 3, "NONE2");
   f.guest("BLANK", "MR BLANK", false, 7, " ");
   f.be.key('3');
   f.report(7);
@@ -174,13 +177,14 @@ TEST(Reports, SeatingLeavesOutNoneAndBlankTablesInNameOrderWithTotal) {
   std::vector<std::string> body;
   for (auto& l : lines)
     if (l.find("MR ") != std::string::npos || l.find("MS ") != std::string::npos) body.push_back(l);
-  ASSERT_EQ(body.size(), 2u);
+  ASSERT_EQ(body.size(), 3u);
   EXPECT_EQ(body[0].substr(0, 5), "ADAMS");
   EXPECT_NE(body[0].find("T2"), std::string::npos);
-  EXPECT_EQ(body[1].substr(0, 3), "ZED");
+  EXPECT_EQ(body[1].substr(0, 5), "BLANK");
+  EXPECT_EQ(body[2].substr(0, 3), "ZED");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "*** Total ***");
-  EXPECT_EQ(wp::trim_both(lines.back()), "3");
+  EXPECT_EQ(wp::trim_both(lines.back()), "10");
 }
 
 TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
