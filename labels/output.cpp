@@ -29,7 +29,8 @@ bool send_labels(App& app, const LabelJob& job) {
     JobOptions options;
     if (!job.media.empty()) options.emplace_back("media", job.media);
     if (job_channel()(app, job.title, *text, error, options)) return true;
-    message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", wp::upper_ascii(error),
+    // The reason comes upper-cased already, a path in it as configured.
+    message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", error,
                       "PRESS ANY KEY TO CONTINUE."});
     return false;
   }

@@ -179,7 +179,7 @@ bool DestinationSink::finish() {
   if (dest_ == Destination::Printer) {
     std::string error;
     if (job_channel()(app_, job_title_, job_, error, {})) return true;
-    fail_message("THE PRINTER DID NOT TAKE THE REPORT.", wp::upper_ascii(error));
+    fail_message("THE PRINTER DID NOT TAKE THE REPORT.", error);  // a path shows as configured
     return false;
   }
   if (dest_ != Destination::File || fd_ < 0) return true;

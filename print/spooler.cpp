@@ -136,7 +136,7 @@ bool submit(const std::string& queue, const std::string& title, const std::strin
     return false;
   }
   if (info.answer == QueueInfo::Answer::NotFound) {
-    error = queue.empty() ? "THE PRINT SPOOLER HAS NO DEFAULT QUEUE" : wp::cp437::upper("NO PRINT QUEUE " + queue);
+    error = queue.empty() ? "THE PRINT SPOOLER HAS NO DEFAULT QUEUE" : "NO PRINT QUEUE " + queue;
     return false;
   }
   const std::string& name = info.name;

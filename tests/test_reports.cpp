@@ -323,6 +323,25 @@ TEST(Reports, PrinterNotReadyStopsTheReportsThatRequireIt) {
   EXPECT_TRUE(f.jobs.empty());
 }
 
+// A printer port on a file in a folder that is not there: the failure is
+// said with the path as it was configured, not upper-cased.
+TEST(Reports, APrinterThatDidNotTakeTheJobIsSaidWithThePathAsConfigured) {
+  ReportFixture f;
+  app::set_job_channel(nullptr);  // the real printer channel
+  const std::string path = f.dir.file("No/Such/Dir/x.txt");
+  f.env.set("WEDDING_LPT1", ("file:" + path).c_str());
+  f.add_guest("A", "MR A");
+  f.be.keys("11").key('x');  // the not-ready warning
+  f.be.pause(0.2).then([&] {
+    EXPECT_NE(f.row(11).find("THE PRINTER DID NOT TAKE THE REPORT."), std::string::npos) << f.be.dump();
+    EXPECT_NE(f.row(12).find(path.substr(0, 60)), std::string::npos) << f.be.dump();
+  });
+  f.be.key('x');
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
   ReportFixture f;
   f.add_guest("A", "MR A");
