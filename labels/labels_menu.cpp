@@ -83,13 +83,15 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   job.file = "LABELS.TXT";
   int cut = 0;
   std::string first_cut;
-  job.build = [&](LabelDestination) -> std::optional<std::string> {
+  job.build = [&](LabelDestination dest) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
     try {
       LabelResult r = run_labels(t, *form, run);
       if (r.stopped) return std::nullopt;
       cut = r.cut;
       first_cut = r.first_cut;
+      if (dest == kToPrinter && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER)
+        return laser_sheet(join_lines(r.lines));
       return join_lines(r.lines);
     } catch (const wp::expr::ExprError& e) {
       bad_sheet(e);

@@ -18,6 +18,11 @@ class App;
 // The answers of the destination menu (PRINT_MENU).
 enum class Destination { None = 0, Printer = 1, Screen = 2, File = 3 };
 
+// Code page 437 text as a text file holds it: UTF-8, the characters above
+// 127 (accented letters, box lines) as their Unicode forms; line feeds,
+// form feeds and the other control codes stay as they are.
+std::string text_file_bytes(std::string_view text);
+
 // What a runner writes to.
 class ReportSink {
  public:
@@ -42,8 +47,9 @@ const JobChannel& job_channel();
 // the cursor's row down; at the foot the whole screen scrolls up.  Lines
 // reach the screen in batches, at most every 50 ms and at the end, so a
 // long run does not redraw the screen for every line.  Printer lines
-// collect into one job that finish() hands to the printer channel.  File
-// lines go to a temporary file beside the output file that finish() syncs
+// collect into one job that finish() hands to the printer channel, each
+// ended by CR LF.  File lines, in UTF-8 and ended by a line feed, go to a
+// temporary file beside the output file that finish() syncs
 // and renames over it, so the old file stays whole until the new one is
 // complete.
 class DestinationSink : public ReportSink {

@@ -548,6 +548,79 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
   EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"}}));
 }
 
+// Every line a printer gets ends in CR LF, labels and envelopes of both
+// printer types alike; a laser label job carries the envelopes' text
+// set-up after a reset and ends with the reset.
+TEST(PrinterJobs, EveryLineEndsInCrLfAndALaserLabelJobIsSetUpAndReset) {
+  struct Case {
+    const char* what;
+    int type;
+    bool envelopes;
+  };
+  const std::string esc = "\x1b";
+  const std::string laser_text = esc + "E" + esc + "&l6D" + esc + "&l0E" + esc + "&a0L" + esc + "(10U" + esc +
+                                 "(s0p10h12v0s0b3T" + esc + "&k2G";
+  for (const Case c : {Case{"standard labels", app::Globals::STANDARD, false},
+                       Case{"laser labels", app::Globals::HPLASER, false},
+                       Case{"standard envelopes", app::Globals::STANDARD, true},
+                       Case{"laser envelopes", app::Globals::HPLASER, true}}) {
+    LabelFixture f;
+    fixture::EnvGuard env;
+    env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+    envelope_guests(f);
+    f.app().g.PRINTER_TY = c.type;
+    std::vector<std::string> jobs;
+    app::set_job_channel([&](app::App&, const std::string&, const std::string& text, std::string&,
+                             const app::JobOptions&) {
+      jobs.push_back(text);
+      return true;
+    });
+    if (c.envelopes) {
+      f.be.keys("1");
+      app::INVITES(f.app(), 2);
+    } else {
+      f.be.keys("1").keys("1");
+      app::LABELS(f.app(), 1);
+    }
+    app::set_job_channel(nullptr);
+    EXPECT_TRUE(f.be.script_empty()) << c.what;
+    ASSERT_EQ(jobs.size(), 1u) << c.what;
+    const std::string& job = jobs[0];
+    EXPECT_NE(job.find("Mr and Mrs Robert Young"), std::string::npos) << c.what;
+    size_t bare = std::string::npos;
+    for (size_t i = 0; i < job.size() && bare == std::string::npos; ++i)
+      if (job[i] == '\n' && (i == 0 || job[i - 1] != '\r')) bare = i;
+    EXPECT_EQ(bare, std::string::npos) << c.what << ": a bare line feed";
+    if (!c.envelopes) {
+      EXPECT_NE(job.find("Salem, OR 97301\r\n"), std::string::npos) << c.what;
+      if (c.type == app::Globals::HPLASER) {
+        EXPECT_EQ(job.substr(0, laser_text.size()), laser_text) << c.what;
+        EXPECT_EQ(job.substr(job.size() - 2), esc + "E") << c.what;
+      } else {
+        EXPECT_EQ(job.find(esc), std::string::npos) << c.what;
+      }
+    }
+  }
+}
+
+// Files are UTF-8 for the machine's own tools; a printer port on a file
+// gets the printer's bytes (code page 437, CR LF).
+TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
+  LabelFixture f;
+  fixture::EnvGuard env;
+  env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+  f.guest("Roux", "J\x82r\x93me Roux", true, "1 Rue \x82t\x82", "Lyon", "", "69001");
+  f.app().db().close_all();
+  f.be.keys("1").keys("3");
+  app::LABELS(f.app(), 1);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")),
+            "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\n");
+  f.be.keys("1").keys("1");
+  app::LABELS(f.app(), 1);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("printer.out")),
+            "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\r\n");
+}
+
 TEST(Envelopes, MediaSizeAndInches) {
   EXPECT_EQ(app::envelope_media({6.5, 5.0}), "Custom.5x6.5in");
   EXPECT_EQ(app::envelope_media({9, 3.875}), "Custom.3.88x9in");

@@ -342,6 +342,26 @@ TEST(Reports, APrinterThatDidNotTakeTheJobIsSaidWithThePathAsConfigured) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A report file is UTF-8 text; a printer port on a file gets what a
+// printer gets: code page 437 and CR LF.
+TEST(Reports, AReportFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
+  ReportFixture f;
+  f.add_guest("ROUX", "J\x82r\x93me Roux");
+  f.be.keys("13");
+  f.report(1);
+  EXPECT_TRUE(f.file_has("AGUESTS.RPT", "J\u00e9r\u00f4me Roux"));
+  EXPECT_FALSE(f.file_has("AGUESTS.RPT", "\x82"));
+  EXPECT_FALSE(f.file_has("AGUESTS.RPT", "\r"));
+
+  app::set_job_channel(nullptr);  // the real channel: LPT1 is file:printer.out
+  f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
+  f.report(1);
+  const std::string printed = wp::fs::read_all(f.dir.file("printer.out"));
+  EXPECT_NE(printed.find("J\x82r\x93me Roux"), std::string::npos);
+  EXPECT_NE(printed.find("*** Total ***\r\n"), std::string::npos);
+  EXPECT_EQ(printed.find("\u00e9"), std::string::npos);
+}
+
 TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
   ReportFixture f;
   f.add_guest("A", "MR A");
