@@ -38,15 +38,16 @@ bool ABRTMON(App& app) {
   if (k != wp::key::Esc) return true;
   auto& scr = app.scr();
   app.color(app.g.HELP_TEXT);
-  scr.box(1, 11, 3, 69, "        ", scr.colors().standard());
-  scr.double_box(1, 11, 3, 69);
+  // The box is blanked inside, so that nothing of what it is drawn over
+  // shows through beside the question or in the answer field.
+  scr.box(1, 11, 3, 69, wp::kDoubleFrame, scr.colors().standard(), ' ');
   scr.say(2, 13, "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY");
   std::string answer = " ";
   wi::GET(app.ui, wi::text_var(2, 67, answer, 1, "A", "ABORT"));
   wi::FORM_READ(app.ui);
   wi::CLEAR_GETS(app.ui);
   app.g.ABORT = answer;
-  scr.box(1, 11, 3, 69, "        ", scr.colors().standard());
+  scr.box(1, 11, 3, 69, "        ", scr.colors().standard(), ' ');
   app.color(app.g.COLOR_COMP);
   if (answer == "Y" || answer == "y") {
     app.cls();

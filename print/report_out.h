@@ -33,6 +33,9 @@ class ReportSink {
   virtual void new_page() = 0;
   // A form feed for the printer only (eject before or after a run).
   virtual void eject() {}
+  // Show on the screen every line written so far (before something is
+  // drawn over the report, such as the abort question).
+  virtual void settle() {}
 };
 
 // The printer channel as the sinks use it: one call hands one whole job,
@@ -67,6 +70,7 @@ class DestinationSink : public ReportSink {
   void line(std::string_view text) override;
   void new_page() override;
   void eject() override;
+  void settle() override { show_pending(); }
   // Deliver the run: the printer job, or the finished file in place of the
   // old one.  A failure shows a message box and returns false.
   bool finish();

@@ -341,6 +341,9 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     bool stopped = false;
     t.go_top();
     while (!t.eof()) {
+      // The abort question is drawn over a finished screen, not one that
+      // the lines still pending would paint over later.
+      if (app.con().key_ready()) out.settle();
       if (!(run.proceed ? run.proceed() : ABRTMON(app))) {
         stopped = true;
         break;

@@ -290,6 +290,38 @@ TEST(Reports, EscThenYAbortsAndEscThenAnotherKeyContinues) {
   }
 }
 
+// The abort question drawn while a report scrolls: its box holds its
+// frame, its question and the answer field, and nothing of the report.
+TEST(Reports, TheAbortBoxHoldsOnlyItsOwnTextWhileALongReportRuns) {
+  ReportFixture f;
+  for (int i = 0; i < 120; ++i)
+    f.add_guest("G" + std::to_string(1000 + i), "GUEST NUMBER " + std::to_string(1000 + i) + " OF MANY",
+                "B", 12345);
+  std::vector<std::string> box;
+  f.be.keys("12");
+  // Time passes record by record, so the report is painted as it goes
+  // (the abort monitor takes and ignores the other keys).
+  for (int i = 0; i < 40; ++i) f.be.then([&] { f.be.fake_clock().advance(0.03); }).key('z');
+  f.be.key(key::Esc).then([&] {
+    for (int r = 1; r <= 3; ++r) box.push_back(f.row(r, 11, 59));
+  });
+  f.be.keys("n\r").pause(1).then([&] {
+    EXPECT_NE(f.row(wp::kRows - 1).find("Press any key to continue..."), std::string::npos) << f.be.dump();
+  }).key('x');
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+  ASSERT_EQ(box.size(), 3u);
+  const std::string question = "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY";
+  auto frame = [](const char* left, const char* fill, const char* right) {
+    std::string s = left;
+    for (int i = 0; i < 57; ++i) s += fill;
+    return s + right;
+  };
+  EXPECT_EQ(box[0], frame("\xc9", "\xcd", "\xbb"));
+  EXPECT_EQ(box[1], "\xba " + question + std::string(3, ' ') + "\xba") << f.be.dump();  // the answer at 67
+  EXPECT_EQ(box[2], frame("\xc8", "\xcd", "\xbc"));
+}
+
 TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
   ReportFixture f;
   for (int i = 0; i < 70; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
