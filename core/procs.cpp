@@ -32,10 +32,11 @@ bool restore_vars(App& app, const std::string& file) {
   return true;
 }
 
-bool ABRTMON(App& app) {
+bool ABRTMON(App& app, const std::function<void()>& before_question) {
   app.g.ABORT = " ";
   int k = app.con().inkey();
   if (k != wp::key::Esc) return true;
+  if (before_question) before_question();
   auto& scr = app.scr();
   app.color(app.g.HELP_TEXT);
   // The box is blanked inside, so that nothing of what it is drawn over

@@ -343,8 +343,7 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     while (!t.eof()) {
       // The abort question is drawn over a finished screen, not one that
       // the lines still pending would paint over later.
-      if (app.con().key_ready()) out.settle();
-      if (!(run.proceed ? run.proceed() : ABRTMON(app))) {
+      if (!(run.proceed ? run.proceed() : ABRTMON(app, [&out] { out.settle(); }))) {
         stopped = true;
         break;
       }
