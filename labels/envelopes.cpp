@@ -177,7 +177,17 @@ void ENV_SIZE(App& app) {
     }
     wi::GET(app.ui, number_field(10, width, "ENVELOPE_W"));
     scr.show_cursor(true);
-    wi::FORM_READ(app.ui);
+    {
+      // The insert-mode note of the scoreboard would write into the
+      // frame's top line: this screen goes without it.
+      struct NoScoreboard {
+        bool& on;
+        bool was = on;
+        ~NoScoreboard() { on = was; }
+      } quiet{app.sys.set().scoreboard};
+      quiet.on = false;
+      wi::FORM_READ(app.ui);
+    }
     wi::CLEAR_GETS(app.ui);
     if (app.con().last_key() == wp::key::Esc) break;
     if (!in_limits(length, g.MIN_LEN, g.MAX_LEN)) {

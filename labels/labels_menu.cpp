@@ -111,7 +111,7 @@ void custom_list(App& app) {
   const MenuScreen m{
       "CUSTOM MAILING LIST",
       29,
-      50,
+      51,
       31,
       {{9, 27, "1.- ADD NAMES TO THE LIST    ", "ADD NAMES AND ADDRESSES TO THE CUSTOM MAILING LIST"},
        {10, 27, "2.- EDIT THE LIST            ", "  EDIT OR DELETE NAMES ON THE CUSTOM MAILING LIST  "},

@@ -395,6 +395,35 @@ wp::mem::Var find_var(const std::vector<wp::mem::Var>& vars, const std::string& 
   return {};
 }
 
+// The frames of the label and envelope screens are whole, and the label
+// screens show the printer port line on row 24 like the report screens.
+TEST(LabelScreens, FramesAreWholeAndThePortLineIsOnRow24) {
+  LabelFixture f;
+  f.app().g.PRINTER_PO = 2;
+  const std::string port_line = "SELECTED PRINTER PORT: LPT2";
+  const std::string top = "\xc9" + std::string(78, '\xcd') + "\xbb";
+  f.be.then([&] {
+    EXPECT_EQ(f.row(0), top) << f.be.dump();  // the envelope size screen, while its form is read
+  });
+  f.be.key(key::Esc);
+  app::INVITES(f.app(), 1);
+  three_guests(f);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS");
+    EXPECT_EQ(f.row(24, 26, 27), port_line) << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 1);
+  f.be.then([&] {
+    // The title box of the custom list has a blank on each side of its title.
+    EXPECT_EQ(f.row(4, 29, 23), "\xba CUSTOM MAILING LIST \xba") << f.be.dump();
+    EXPECT_EQ(f.row(24, 26, 27), port_line) << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 4);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
 TEST(EnvelopeSize, AValueOverTheLimitIsRefusedAndKeptThenAGoodSizeIsSaved) {
   LabelFixture f;
   f.be.then([&] {
