@@ -38,7 +38,11 @@ bool send_labels(App& app, const LabelJob& job) {
     std::string error;
     JobOptions options;
     if (!job.media.empty()) options.emplace_back("media", job.media);
-    if (job_channel()(app, job.title, printer_line_ends(*text), error, options)) return true;
+    if (job_channel()(app, job.title, printer_line_ends(*text), error, options)) {
+      if (std::string queue = printer_queue(app); !queue.empty())
+        closing_line(app, app.scr().cursor_row(), "SENT TO THE PRINT QUEUE " + queue);
+      return true;
+    }
     // The reason comes upper-cased already, a path in it as configured.
     message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", error,
                       "PRESS ANY KEY TO CONTINUE."});
@@ -49,6 +53,7 @@ bool send_labels(App& app, const LabelJob& job) {
     // a form feed between pages), replaced whole.
     try {
       wp::fs::write_atomic(app.path(job.file), text_file_bytes(*text));
+      closing_line(app, app.scr().cursor_row(), "WRITTEN TO THE FILE " + job.file);
       return true;
     } catch (const wp::FileError& e) {
       message_box(app, {"THE FILE " + job.file + " COULD NOT BE WRITTEN:", wp::upper_ascii(e.description()),

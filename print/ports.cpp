@@ -472,4 +472,11 @@ bool print_job(App& app, const std::string& title, const std::string& text, std:
   return ok;
 }
 
+std::string printer_queue(App& app) {
+  PortTarget d = port_destination(port_of_device(app.sys.set().printer_device));
+  if (d.type == PortTarget::Type::Queue) return d.target;
+  if (d.type == PortTarget::Type::DefaultQueue) return spooler::queue_name("", printer_timeout(app));
+  return "";
+}
+
 }  // namespace app

@@ -218,6 +218,13 @@ bool DestinationSink::finish() {
   return false;
 }
 
+void closing_line(App& app, int row, const std::string& where) {
+  row = scroll_to(app, row);
+  app.scr().clear_region(row, 0, row, wp::kCols - 1);
+  app.scr().say(row, 0, where.substr(0, wp::kCols));
+  press_any_key(app, row + 1);
+}
+
 void press_any_key(App& app, int row) {
   auto& scr = app.scr();
   scr.show_cursor(false);

@@ -102,6 +102,11 @@ class DestinationSink : public ReportSink {
   int row_ = 0;
 };
 
+// After a file run or a spooler job: `where` ("WRITTEN TO THE FILE
+// AGUESTS.RPT") on the screen row `row`, then "Press any key to
+// continue..." on the next and a key.
+void closing_line(App& app, int row, const std::string& where);
+
 // After a screen run: "Press any key to continue..." at the start of the
 // screen row `row` (the screen scrolls when it is past the foot), a key (a
 // printable one is echoed); the cursor is hidden meanwhile.

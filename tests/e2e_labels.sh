@@ -60,11 +60,13 @@ menu "envelope size"
 e2e_keys Enter 2
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear"
 e2e_keys 3
+e2e_wait_for "WRITTEN TO THE FILE ENVELOPE.TXT" 5 || e2e_fail "the envelope run did not name its file"
+e2e_keys x
 menu "envelopes"
 [ -s "$data/ENVELOPE.TXT" ] || e2e_fail "ENVELOPE.TXT was not written"
 "$PY" - "$data/ENVELOPE.TXT" <<'PY' || e2e_fail "ENVELOPE.TXT is not two 7.5 by 4 inch envelopes"
 import sys
-text = open(sys.argv[1], encoding="cp437").read()
+text = open(sys.argv[1], encoding="utf-8").read()
 pages = text.split("\f")
 assert pages[-1] == "" and len(pages) == 3, repr(text)
 # 75 columns by 24 lines: the block starts two fifths across, line 12.
@@ -81,6 +83,8 @@ e2e_wait_for "MAILING LABEL SHEETS" 5 || e2e_fail "sheet menu did not appear"
 e2e_keys 1
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the labels"
 e2e_keys 3
+e2e_wait_for "WRITTEN TO THE FILE LABELS.TXT" 5 || e2e_fail "the label run did not name its file"
+e2e_keys x
 menu "labels"
 printf 'Ms Carol Hill\n2 Bay Rd\nMystic, CT 06355\n\n\n\n' | cmp -s - "$data/LABELS.TXT" ||
   e2e_fail "LABELS.TXT is not the member's label: $(cat -A "$data/LABELS.TXT")"

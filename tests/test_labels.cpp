@@ -218,7 +218,11 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
   });
   f.be.keys("1");
   f.be.then([&] { EXPECT_EQ(f.row(4, 31, 18), "REPORT DESTINATION"); });
-  f.be.keys("3");
+  f.be.keys("3").pause(0.1).then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(0)), "WRITTEN TO THE FILE LABELS.TXT") << f.be.dump();
+    EXPECT_EQ(wp::trim_right(f.row(1)), "Press any key to continue...");
+  });
+  f.be.key(key::Enter);  // the closing line names the file and waits
   app::LABELS(f.app(), 2);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
@@ -255,7 +259,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   w.put("G_FNAME", wp::Value::C("Ms Hill"));
   w.put("G_STREET", wp::Value::C("2 Bay Rd"));
   f.app().db().close_all();
-  f.be.keys("1").keys("3");
+  f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), 3);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
@@ -264,7 +268,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   f.be.keys("1");
   f.be.keys("Ward\rMr Ward\r\r3 Pine Ct\rAustin\rTX\r73301\r").key(key::Esc);
   f.be.then([&] { EXPECT_EQ(f.row(4, 31, 19), "CUSTOM MAILING LIST"); });
-  f.be.keys("3").keys("1").keys("3").pause(0.1);  // no key for the abort monitor
+  f.be.keys("3").keys("1").keys("3").pause(0.1).key(key::Enter);  // no key for the abort monitor
   f.be.key(key::Esc);
   app::LABELS(f.app(), 4);
   EXPECT_TRUE(f.be.script_empty());
@@ -298,9 +302,8 @@ TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
     LabelFixture f;
     f.guest("Worthington", name, true, street, "Rancho Santa Margari", "CALIFORN", "92688-1234");
     f.app().db().close_all();
-    f.be.keys(c.sheet).keys("3");
+    f.be.keys(c.sheet).keys("3").pause(0.1).key(key::Enter);  // the closing line
     if (c.cut) {
-      f.be.pause(0.1);  // no key for the abort monitor
       f.be.then([&] {
         EXPECT_NE(f.row(11).find("1 LABEL WAS CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR"),
                   std::string::npos)
@@ -343,7 +346,7 @@ TEST(LabelsMenu, EscAndYDuringTheRunStopItAndNothingIsWritten) {
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
   // Any other answer goes on.
-  f.be.keys("1").keys("3").key(key::Esc).keys("N\r");
+  f.be.keys("1").keys("3").key(key::Esc).keys("N\r").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), 1);
   EXPECT_EQ(f.file_lines("LABELS.TXT").size(), 18u);
 }
@@ -507,7 +510,7 @@ TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
     LabelFixture f;
     envelope_guests(f);
     f.app().g.PRINTER_TY = c.type;
-    f.be.keys("3");
+    f.be.keys("3").pause(0.1).key(key::Enter);
     app::INVITES(f.app(), 2);
     EXPECT_TRUE(f.be.script_empty());
     std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
@@ -518,7 +521,7 @@ TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
 TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) {
   LabelFixture f;
   envelope_guests(f);
-  f.be.keys("3");
+  f.be.keys("3").pause(0.1).key(key::Enter);
   app::INVITES(f.app(), 3);
   // Only the Youngs have an informal name: 6.5 by 5 inches is 65 columns
   // by 30 lines; the name sits on line 15, centred.
@@ -640,7 +643,7 @@ TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
   env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
   f.guest("Roux", "J\x82r\x93me Roux", true, "1 Rue \x82t\x82", "Lyon", "", "69001");
   f.app().db().close_all();
-  f.be.keys("1").keys("3");
+  f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), 1);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")),
             "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\n");
