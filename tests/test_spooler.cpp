@@ -341,7 +341,7 @@ TEST_F(Spooler, ARejectingQueueRefusesTheJobAndSaysWhy) {
   error.clear();
   map(3, "no-such-queue");
   EXPECT_FALSE(app::print_job(f.app(), "DATES", "X\r\n", error));
-  EXPECT_EQ(error, "LPT3: NO PRINT QUEUE NO-SUCH-QUEUE");
+  EXPECT_EQ(error, "LPT3: NO PRINT QUEUE no-such-queue");  // the name as configured
 }
 
 // A spooler that takes the connection and never answers, and one that is
