@@ -425,7 +425,7 @@ TEST(Reports, TheClosingLineSaysWhereTheReportWent) {
   EXPECT_EQ(f.jobs.size(), 1u);
   EXPECT_TRUE(f.be.script_empty());
 
-  // A device or a file behind the port: the Part's run without a wait.
+  // A device or a file behind the port: the run ends without a wait.
   f.env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
   f.be.keys("11");
   f.report(1);
