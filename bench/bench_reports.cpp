@@ -17,6 +17,7 @@
 #include "print/reports.h"
 #include "shell/shell.h"
 #include "term/headless.h"
+#include "term/keys.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ void BM_AllGuestsToFile(benchmark::State& state) {
   app::open_table(program, app::GUESTS);
   double report_total = 0, floor_total = 0;
   for (auto _ : state) {
+    // The closing line that names the file waits for a key; the pause
+    // keeps it from the abort monitor during the run.
+    be.pause(0.01).key(wp::key::Enter);
     auto start = std::chrono::steady_clock::now();
     app::run_on(program, app::Destination::File, {"aguests", "", "", "AGUESTS.RPT", false, {}});
     report_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
