@@ -16,8 +16,13 @@ namespace cli {
 
 const char* version() { return WEDDING_VERSION; }
 
+extern const Command kExportCommand;
+extern const Command kImportCommand;
+
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      kExportCommand,
+      kImportCommand,
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
   };
