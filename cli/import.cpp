@@ -244,6 +244,15 @@ void commit_table(const std::string& dir, const std::string& stage, app::TableId
     bool upper = ext == ".DBF";
     wp::fs::rename_durable(staged_memo, stem + ".new" + (upper ? ".DBT" : ".dbt"));
   }
+  // A table saved in another code page was stored anew in code page 437
+  // by its first write; its original files, kept as its backup, go along.
+  for (const char* ext : {".bkf", ".bkt"}) {
+    std::string name = def.file.substr(0, def.file.size() - 4) + ext;
+    if (wp::fs::exists(stage, name)) {
+      fsync_path(wp::fs::resolve(stage, name));
+      wp::fs::rename_durable(wp::fs::resolve(stage, name), wp::fs::resolve(dir, name));
+    }
+  }
   fsync_path(stage + "/" + def.file);
   wp::fs::rename_durable(stage + "/" + def.file, new_dbf);
   wp::fs::crash_point("import:staged");
