@@ -27,7 +27,6 @@ struct Reader {
     // A blank line gives one empty field: no record.
     if (!(r->cur.fields.size() == 1 && r->cur.fields[0].empty())) r->rows.push_back(std::move(r->cur));
     r->cur = Row{};
-    r->row_line = 0;
   }
 };
 
@@ -60,7 +59,10 @@ std::vector<Row> parse(std::string_view text) {
     size_t end = text.find('\n', pos);
     end = end == std::string_view::npos ? text.size() : end + 1;
     std::string_view piece = text.substr(pos, end - pos);
-    if (r.row_line == 0) r.row_line = r.line;
+    // A line that starts no field (the parser's state "row not begun")
+    // may still be blank, which gives no record: the record's line is
+    // the one where its first byte comes.
+    if (p.pstate == 0) r.row_line = r.line;
     if (csv_parse(&p, piece.data(), piece.size(), Reader::on_field, Reader::on_record, &r) != piece.size())
       throw CsvError("line " + std::to_string(r.line) + ": " + csv_strerror(csv_error(&p)) +
                      " (a quote inside an unquoted field, or text after a closing quote)");
