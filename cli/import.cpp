@@ -31,6 +31,7 @@
 #include "costs/costs.h"
 #include "data/openers.h"
 #include "dates/dates.h"
+#include "db/index.h"
 #include "db/table.h"
 #include "guests/guests.h"
 #include "labels/custom.h"
@@ -257,6 +258,16 @@ void commit_table(const std::string& dir, const std::string& stage, app::TableId
   wp::fs::rename_durable(stage + "/" + def.file, new_dbf);
   wp::fs::crash_point("import:staged");
   wp::db::replace_table_files(new_dbf, target);
+  // The index files built beside the staged table hold every record: they
+  // take the place of the old ones (the program rebuilds them at its next
+  // start in any case).
+  for (const auto& ix : def.indexes) {
+    std::string name = ix.file + wp::db::idx::kExtension;
+    if (wp::fs::exists(stage, name)) {
+      fsync_path(wp::fs::resolve(stage, name));
+      wp::fs::rename_durable(wp::fs::resolve(stage, name), wp::fs::resolve(dir, name));
+    }
+  }
 }
 
 void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
@@ -274,7 +285,12 @@ void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
       for (const auto& [k, v] : flow.pass.fresh_values(program)) merged[k] = v;
     for (const auto& [k, v] : given) merged[k] = v;
     Values values(merged.begin(), merged.end());
-    app::table_of(program, id).append_record(values);
+    // The staged copy is thrown away whole when anything fails, so the
+    // records need not reach the disk one by one: the copy is flushed
+    // once, when it is closed.
+    wp::db::Table& t = app::table_of(program, id);
+    t.append_blank();
+    for (const auto& [name, v] : values) t.put(name, v);
     // A member's guest copy, as the party's add form makes it.
     if (flow.after_add) flow.after_add(program);
   }

@@ -347,6 +347,15 @@ TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
   EXPECT_EQ(copy.at("G_TBLID").str, wp::pad_right("NONE", 10));
   EXPECT_EQ(copy.at("G_S_GDESC").str, wp::pad_right("NONE", 23));
   EXPECT_EQ(copy.at("G_ACCEPT"), Value::L(false));
+  // The index files beside the tables hold the new records.
+  {
+    auto t = wp::db::Table::open(f.file("guests.dbf"));
+    t->set_index({f.file("guests"), f.file("tables")});
+    EXPECT_TRUE(t->seek("CLARK"));
+    auto w = wp::db::Table::open(f.file("wparty.dbf"));
+    w->set_index({f.file("wparty")});
+    EXPECT_TRUE(w->seek("CLARK"));
+  }
   // No staging folder is left behind.
   EXPECT_FALSE(std::filesystem::exists(f.file(".import-staging")));
 }
