@@ -169,6 +169,8 @@ double parse_number(std::string s, const wp::db::FieldDef& f, char decimal_comma
     size_t start = ++i;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
     frac_digits = i - start;
+    // "2.0" fits a whole-number field: only the digits that count.
+    while (frac_digits > 0 && s[start + frac_digits - 1] == '0') --frac_digits;
   }
   if (i != s.size() || int_digits + frac_digits == 0) throw Bad{"not a number: " + s};
   if (static_cast<int>(frac_digits) > f.decimals)

@@ -254,7 +254,7 @@ TEST(Import, SpreadsheetFileWithDefaults) {
 
   // Costs: the decimal comma of a semicolon file, both date forms; a date
   // left out is today's on the dates form.
-  write_file(f.file("c.csv"), "C_ITEM;C_COST;C_DATE\nCake;1234,50;2027-06-12\nBand;20;06/13/2027\n");
+  write_file(f.file("c.csv"), "C_ITEM;C_COST;C_DATE\nCake;1234,500;2027-06-12\nBand;20;06/13/2027\n");
   ASSERT_EQ(wedding(f.path(), {"import", "costs", f.file("c.csv")}).status, cli::Done);
   auto c = records(f.file("costs.dbf"));
   ASSERT_EQ(c.size(), 2u);
