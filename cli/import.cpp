@@ -368,8 +368,19 @@ int run_import(const std::vector<std::string>& words, Io& io) {
     std::vector<int> column_field;
     std::vector<std::string> unknown;
     std::set<int> seen;
-    for (const std::string& h : rows[0].fields) {
+    for (size_t col = 0; col < rows[0].fields.size(); ++col) {
+      const std::string& h = rows[0].fields[col];
       std::string name = wp::upper_ascii(wp::trim_both(h));
+      if (name.empty()) {
+        // A column without a name and without values (the separator a
+        // spreadsheet leaves at the end of its lines) is no column.
+        bool empty = true;
+        for (size_t r = 1; r < rows.size() && empty; ++r)
+          empty = col >= rows[r].fields.size() || wp::trim_both(rows[r].fields[col]).empty();
+        if (!empty) unknown.push_back("(column " + std::to_string(col + 1) + ", without a name)");
+        column_field.push_back(-1);
+        continue;
+      }
       int found = -1;
       for (size_t i = 0; i < fields.size(); ++i)
         if (fields[i].name == name) found = static_cast<int>(i);

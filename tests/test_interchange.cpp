@@ -325,6 +325,16 @@ TEST(Import, UnknownColumnsAndDuplicates) {
 
   r = wedding(f.path(), {"import", "guests", f.file("in.csv"), "--ignore-unknown", "--allow-duplicates"});
   EXPECT_EQ(r.out, "4 records added, 0 skipped, table guests\n");
+
+  // The empty last column a spreadsheet leaves is no column; one with
+  // values but no name is unknown.
+  write_file(f.file("e.csv"), "G_LNAME,G_FNAME,\nEnd,Sep,\n");
+  r = wedding(f.path(), {"import", "guests", f.file("e.csv")});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  write_file(f.file("e.csv"), "G_LNAME,G_FNAME,\nEnd,Sep2,x\n");
+  r = wedding(f.path(), {"import", "guests", f.file("e.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("(column 3, without a name)"), std::string::npos) << r.err;
 }
 
 TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
