@@ -34,6 +34,7 @@
 #include "db/index.h"
 #include "db/table.h"
 #include "guests/guests.h"
+#include "input/field_editor.h"
 #include "labels/custom.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -181,15 +182,73 @@ double parse_number(std::string s, const wp::db::FieldDef& f, char decimal_comma
   return v;
 }
 
-wp::Value parse_value(const std::string& cell, const wp::db::FieldDef& f, char decimal_comma) {
+// The template of a form picture (what follows the "@..." function part).
+std::string template_of(const std::string& picture) {
+  if (picture.empty() || picture[0] != '@') return picture;
+  auto blank = picture.find(' ');
+  return blank == std::string::npos ? "" : picture.substr(blank + 1);
+}
+
+// A number against the form's mask ("$99999.99"): the digits before and
+// after the decimal point, a minus sign taking one of the former.
+void check_number_mask(double v, const std::string& cell, const std::string& picture) {
+  std::string t = template_of(picture);
+  if (t.empty()) return;
+  size_t dot = t.find('.');
+  auto positions = [&](size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to && i < t.size(); ++i)
+      if (t[i] == '9' || t[i] == '#') ++n;
+    return n;
+  };
+  int before = positions(0, dot == std::string::npos ? t.size() : dot);
+  std::string whole = wp::int_text(static_cast<long long>(std::fabs(v)));
+  int need = static_cast<int>(whole == "0" ? 1 : whole.size()) + (v < 0 ? 1 : 0);
+  if (need > before) throw Bad{"does not fit the form's mask " + picture + ": " + cell};
+}
+
+// A text typed into the form's field, character by character, the way the
+// form's field editor takes it: the mask's own characters (and blanks) in
+// the value may stand where the mask has them or be left out; any other
+// character the mask refuses makes the value bad.  "6175551234" and
+// "(617)555-1234" both give "(617)555-1234".
+std::string fit_text_mask(const std::string& text, const wp::db::FieldDef& f, const std::string& picture) {
+  wi::Field field;
+  field.picture = picture;
+  field.type = 'C';
+  field.width = f.width;
+  field.get = [] { return wp::Value::C(""); };
+  field.set = [](const wp::Value&) {};
+  wi::FieldEditor ed(field, true);
+  ed.focus();
+  std::string t = template_of(picture);
+  for (char c : text) {
+    auto r = ed.type_char(static_cast<uint8_t>(c), false);
+    if (r == wi::FieldEditor::Result::Refused) {
+      if (c == ' ' || (!t.empty() && t.find(c) != std::string::npos && std::string("9#ANX!LY").find(c) == std::string::npos))
+        continue;
+      throw Bad{"does not fit the form's mask " + picture + ": " + wp::cp437::to_utf8(text)};
+    }
+  }
+  return ed.value().str;
+}
+
+wp::Value parse_value(const std::string& cell, const wp::db::FieldDef& f, char decimal_comma,
+                      const std::string& picture) {
   std::string s = f.type == 'M' ? cell : wp::trim_both(cell);
   switch (f.type) {
     case 'D': return wp::Value::D(s.empty() ? 0 : parse_date(s));
     case 'L': return wp::Value::L(s.empty() ? false : parse_logical(s));
-    case 'N': return wp::Value::N(s.empty() ? 0 : parse_number(s, f, decimal_comma));
+    case 'N': {
+      if (s.empty()) return wp::Value::N(0);
+      double v = parse_number(s, f, decimal_comma);
+      check_number_mask(v, s, picture);
+      return wp::Value::N(v);
+    }
     case 'M': return wp::Value::C(to_cp437(s, true));
     default: {
       std::string t = wp::trim_right(to_cp437(cell, false));
+      if (!picture.empty() && !wp::trim_both(t).empty()) t = wp::trim_right(fit_text_mask(wp::trim_both(t), f, picture));
       if (static_cast<int>(t.size()) > f.width)
         throw Bad{"wider than the field (" + std::to_string(t.size()) + " characters, the field holds " +
                   std::to_string(f.width) + ")"};
@@ -400,6 +459,11 @@ int run_import(const std::vector<std::string>& words, Io& io) {
       return BadData;
     }
     const char decimal_comma = sep == ';' ? ',' : 0;
+    // The masks of the form's fields: a value is taken only as the form
+    // would take it.
+    std::map<std::string, std::string> pictures;
+    for (const auto& ff : flow_of(*id).add_form.fields)
+      if (!ff.picture.empty()) pictures[ff.field] = ff.picture;
     for (size_t r = 1; r < rows.size(); ++r) {
       const csv::Row& row = rows[r];
       bool ok = true;
@@ -414,7 +478,7 @@ int run_import(const std::vector<std::string>& words, Io& io) {
         if (column_field[c] < 0) continue;
         const auto& f = fields[static_cast<size_t>(column_field[c])];
         try {
-          values.emplace_back(f.name, parse_value(row.fields[c], f, decimal_comma));
+          values.emplace_back(f.name, parse_value(row.fields[c], f, decimal_comma, pictures[f.name]));
         } catch (const Bad& b) {
           bad(f.name, b.reason);
         }

@@ -252,6 +252,15 @@ TEST(Import, SpreadsheetFileWithDefaults) {
     EXPECT_EQ(rec.at("G_W_GIFT"), Value::L(false));
   }
 
+  // Phones and the affiliation as the form takes them: the mask's own
+  // characters may be left out, the letter is upper-cased.
+  write_file(f.file("m.csv"), "G_LNAME,G_FNAME,G_PHONE,GA_PHONE,G_AFFIL\nMask,One,617-555-1234,6175559876,b\n");
+  ASSERT_EQ(wedding(f.path(), {"import", "guests", f.file("m.csv")}).status, cli::Done);
+  g = records(f.file("guests.dbf"));
+  EXPECT_EQ(g.back().at("G_PHONE").str, "(617)555-1234");
+  EXPECT_EQ(g.back().at("GA_PHONE").str, "(617)555-9876");
+  EXPECT_EQ(g.back().at("G_AFFIL").str, "B");
+
   // Costs: the decimal comma of a semicolon file, both date forms; a date
   // left out is today's on the dates form.
   write_file(f.file("c.csv"), "C_ITEM;C_COST;C_DATE\nCake;1234,500;2027-06-12\nBand;20;06/13/2027\n");
@@ -283,6 +292,9 @@ TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
       {"G_LNAME,G_FNAME", "A,日本", "line 3, column G_FNAME: the character 日"},
       {"G_LNAME,G_FNAME", "A,", "line 3: a last name and a formal name are needed"},
       {"G_LNAME,G_FNAME", "A,B,C", "line 3: more values than the header row has columns"},
+      {"G_LNAME,G_FNAME,G_PHONE", "A,B,call me", "line 3, column G_PHONE: does not fit the form's mask (999)999-9999"},
+      {"G_LNAME,G_FNAME,G_PHONE", "A,B,61755512345", "line 3, column G_PHONE: does not fit"},
+      {"G_LNAME,G_FNAME,G_AFFIL", "A,B,1", "line 3, column G_AFFIL: does not fit the form's mask @! A"},
   };
   for (const auto& c : cases) {
     Folder f;
@@ -293,6 +305,14 @@ TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.row << ": " << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), before) << c.row;
+  }
+  // The cost's mask "$99999.99" is narrower than its field.
+  {
+    Folder c;
+    write_file(c.file("c.csv"), "C_ITEM,C_COST\nCake,99999.99\nHall,100000\n");
+    auto r = wedding(c.path(), {"import", "costs", c.file("c.csv")});
+    EXPECT_EQ(r.status, cli::BadData);
+    EXPECT_NE(r.err.find("line 3, column C_COST: does not fit the form's mask $99999.99"), std::string::npos) << r.err;
   }
   // Dates: each bad one named, in a file of two bad rows.
   Folder f;
