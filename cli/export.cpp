@@ -57,7 +57,9 @@ std::string export_csv(const std::string& dir, app::TableId id, bool bom) {
   return out;
 }
 
-int run_export(const std::vector<std::string>& words, Io& io) {
+}  // namespace
+
+int export_command(const std::vector<std::string>& words, Io& io) {
   Args a;
   try {
     a = parse_args(words, {{"--output", "-o", true}, {"--bom", "", false}});
@@ -95,11 +97,5 @@ int run_export(const std::vector<std::string>& words, Io& io) {
   }
   return Done;
 }
-
-}  // namespace
-
-extern const Command kExportCommand = {"export", "export TABLE [-o FILE] [--bom]",
-                                       "write a table as CSV (guests, party, costs, dates, custom)",
-                                       run_export};
 
 }  // namespace cli

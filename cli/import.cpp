@@ -367,7 +367,9 @@ std::set<std::pair<std::string, std::string>> names_in(wp::db::Table& t) {
   return out;
 }
 
-int run_import(const std::vector<std::string>& words, Io& io) {
+}  // namespace
+
+int import_command(const std::vector<std::string>& words, Io& io) {
   Args a;
   try {
     a = parse_args(words, {{"--ignore-unknown", "", false}, {"--allow-duplicates", "", false}});
@@ -547,11 +549,5 @@ int run_import(const std::vector<std::string>& words, Io& io) {
          << plan.skipped << " skipped, table " << tname << "\n";
   return Done;
 }
-
-}  // namespace
-
-extern const Command kImportCommand = {
-    "import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
-    "append the rows of a CSV file to a table", run_import};
 
 }  // namespace cli

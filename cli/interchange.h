@@ -3,11 +3,19 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "cli/commands.h"
 
 #include "data/tables.h"
 #include "db/value.h"
 
 namespace cli {
+
+// wedding export TABLE [-o FILE] [--bom] (export.cpp).
+int export_command(const std::vector<std::string>& args, Io& io);
+// wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates] (import.cpp).
+int import_command(const std::vector<std::string>& args, Io& io);
 
 // guests, party, costs, dates, custom (ignoring case); nothing for another word.
 std::optional<app::TableId> table_by_name(const std::string& word);
