@@ -406,9 +406,9 @@ TEST(Import, RefusedWhileTheProgramRuns) {
   EXPECT_EQ(wedding(f.path(), {"import", "guests", f.file("in.csv")}).status, cli::Refused);
 }
 
-// An import killed at its n-th durable step, in a child process.  True
+// A command killed at its n-th durable step, in a child process.  True
 // when the child got that far (and died), false when it finished first.
-bool import_dies_at(const std::string& dir, const std::string& table, const std::string& file, int n) {
+bool dies_at(const std::string& dir, const std::vector<std::string>& args, int n) {
   pid_t pid = ::fork();
   if (pid == 0) {
     int calls = 0;
@@ -417,7 +417,7 @@ bool import_dies_at(const std::string& dir, const std::string& table, const std:
     });
     std::ostringstream out, err;
     cli::Io io{dir, out, err};
-    ::_exit(cli::dispatch({"import", table, file}, io));
+    ::_exit(cli::dispatch(args, io));
   }
   int st = 0;
   ::waitpid(pid, &st, 0);
@@ -433,7 +433,7 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
       auto before = records(f.file(dbf));
       write_file(f.file("in.csv"), "G_LNAME,G_FNAME,G_MEMO\nNew,One,a\nNew,Two,b\nNew,Three,c\n");
       if (table == "guests") write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nNew,One\nNew,Two\nNew,Three\n");
-      bool died = import_dies_at(f.path(), table, f.file("in.csv"), n);
+      bool died = dies_at(f.path(), {"import", table, f.file("in.csv")}, n);
       // What the next run of the program finds.
       wp::db::clean_stale_files(f.path());
       auto after = records(f.file(dbf));
@@ -455,6 +455,22 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
       }
       ASSERT_LT(n, 500);
     }
+  }
+}
+
+TEST(Export, KilledAnywhereLeavesNoHalfFile) {
+  Folder f;
+  fill(f);
+  std::string whole = wedding(f.path(), {"export", "guests"}).out;
+  fixture::TempDir out;
+  for (int n = 1;; ++n) {
+    bool died = dies_at(f.path(), {"export", "guests", "-o", out.file("g.csv")}, n);
+    if (std::filesystem::exists(out.file("g.csv"))) {
+      EXPECT_EQ(wp::fs::read_all(out.file("g.csv")), whole) << "step " << n;
+    }
+    std::filesystem::remove(out.file("g.csv"));
+    if (!died) break;
+    ASSERT_LT(n, 50);
   }
 }
 
