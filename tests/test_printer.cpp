@@ -610,10 +610,11 @@ TEST_F(Ports, PortScreenEscKeepsThePortAndStillRewritesPsetup) {
   EXPECT_EQ(mem_value(f.dir.file("PSETUP.MEM"), "PRINTER_TY")->num, 1);
 }
 
-// A PSETUP.MEM whose port code is no port: nothing is ready (even with a
-// printer behind every port), the port line names none, and the port
-// screen starts on its first prompt.
-TEST_F(Ports, ABadPortCodeInPsetupSelectsNoPort) {
+// A port code that is no port: nothing is ready (even with a printer
+// behind every port), the port line names none, and the port screen starts
+// on its first prompt.  (Such a code in PSETUP.MEM is damage: the start-up
+// alert names it, and Default takes the defaults.)
+TEST_F(Ports, ABadPortCodeSelectsNoPort) {
   struct Case {
     const char* what;
     wp::Value code;
@@ -630,7 +631,15 @@ TEST_F(Ports, ABadPortCodeInPsetupSelectsNoPort) {
     SCOPED_TRACE(c.what);
     AppFixture f(false);
     wp::mem::write(f.dir.file("PSETUP.MEM"), {{"PRINTER_TY", wp::Value::N(2)}, {"PRINTER_PO", c.code}});
+    f.be.then([&] {
+      const std::string screen = f.be.dump();
+      EXPECT_NE(screen.find("PSETUP.MEM"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("PRINTER_PO"), std::string::npos) << screen;
+    });
+    f.be.keys("D");
     app::prepare_run(f.app());
+    EXPECT_EQ(f.app().g.PRINTER_PO, 1);
+    f.app().g.assign("PRINTER_PO", c.code);
     EXPECT_EQ(app::port_code(f.app()), 0);
     app::CHECK_PSEL(f.app());
     EXPECT_EQ(f.now(24, 49, 4), "    ");
