@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -800,6 +802,24 @@ Value Table::get(std::string_view name) const {
   int i = impl_->find_field(name);
   if (i < 0) throw FileError("Variable not found: " + std::string(name), impl_->path, dos::InvalidFunction, false);
   return get(i);
+}
+
+bool Table::value_damaged(int field) const {
+  const Impl& t = *impl_;
+  if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || t.at_eof()) return false;
+  const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
+  std::string text;
+  for (char c : std::string_view(t.rec.data() + f.offset, static_cast<size_t>(f.def.width)))
+    if (c != ' ' && c != '\0') text.push_back(c);
+  if (text.empty()) return false;
+  if (f.def.type == 'D')
+    return text != "00000000" && date::stod(std::string_view(t.rec.data() + f.offset, 8)) == 0;
+  if (f.def.type == 'N') {
+    char* end = nullptr;
+    double d = std::strtod(text.c_str(), &end);
+    return end != text.c_str() + text.size() || !std::isfinite(d);
+  }
+  return false;
 }
 
 void Table::put(int field, const Value& v) {

@@ -77,6 +77,10 @@ class Table {
   // --- fields of the current record --------------------------------------
   Value get(int field) const;                // memo fields read as their text
   Value get(std::string_view name) const;    // throws FileError for an unknown name
+  // A date or numeric field of the current record whose stored text is
+  // neither blank nor a value of its type (20270230, 2027013x, letters in a
+  // number): it reads as an empty date or 0, but it is damage.
+  bool value_damaged(int field) const;
   void put(int field, const Value& v);       // REPLACE; memo fields take text
   void put(std::string_view name, const Value& v);
 
