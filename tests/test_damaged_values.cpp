@@ -8,6 +8,8 @@
 #include "app_fixture.h"
 #include "costs/costs.h"
 #include "dates/dates.h"
+#include "db/memfile.h"
+#include "labels/envelopes.h"
 #include "platform/date.h"
 #include "platform/files.h"
 
@@ -113,6 +115,38 @@ TEST(DamagedValues, BlankAndWellFormedValuesAreNoDamage) {
   t.reset();
   app::COSTS_CHEC(f.app(), "O");  // no alert: nothing is scripted
   EXPECT_TRUE(f.be.script_empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A saved envelope size far outside the limits is shown whole, or said to
+// be out of range, never cut by the message box.
+TEST(DamagedValues, AHugeSavedEnvelopeSizeIsShownWholeOrOutOfRange) {
+  struct Case {
+    double length;
+    const char* line;
+  };
+  const Case cases[] = {
+      {123456.78, "THE SAVED ENVELOPE SIZE (123456.78 BY 5) IS OUTSIDE THE LIMITS."},
+      {-999999.5, "THE SAVED ENVELOPE SIZE (-999999.5 BY 5) IS OUTSIDE THE LIMITS."},
+      {1e300, "THE SAVED ENVELOPE SIZE IS OUT OF RANGE."},
+  };
+  for (const Case& c : cases) {
+    fixture::AppFixture f(false);
+    wp::mem::write(f.dir.file("ESIZE.MEM"), {{"ENVELOPE_L", wp::Value::N(c.length)}, {"ENVELOPE_W", wp::Value::N(5)}});
+    app::prepare_run(f.app());
+    bool seen = false;
+    f.be.then([&] {
+      const std::string screen = f.be.dump();
+      seen = screen.find(c.line) != std::string::npos;
+      EXPECT_TRUE(seen) << screen;
+    });
+    f.be.key(wp::key::Enter);
+    app::ENVELOPES(f.app(), app::EnvelopeKind::Outside);
+    EXPECT_TRUE(seen) << c.line;
+  }
 }
 
 }  // namespace
