@@ -1250,6 +1250,24 @@ bool leftover_name(const std::string& n, const std::vector<std::string>& leftove
 }
 }  // namespace
 
+bool directory_in_use(const std::string& dir) {
+  std::string d = dir.empty() ? "." : dir;
+  std::vector<std::string> names;
+  if (DIR* dp = ::opendir(d.c_str())) {
+    while (dirent* e = ::readdir(dp)) names.emplace_back(e->d_name);
+    ::closedir(dp);
+  }
+  for (const auto& n : names) {
+    if (!ends_with_nocase(n, ".dbf")) continue;
+    int fd = ::open(join(d, n).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return true;
+  }
+  return false;
+}
+
 int clean_stale_files(const std::string& dir, const std::vector<std::string>& leftovers) {
   std::string d = dir.empty() ? "." : dir;
   std::vector<std::string> names;
@@ -1258,14 +1276,7 @@ int clean_stale_files(const std::string& dir, const std::vector<std::string>& le
     ::closedir(dp);
   }
   // Another copy of the program at work: its temporaries are not stale.
-  for (const auto& n : names) {
-    if (!ends_with_nocase(n, ".dbf")) continue;
-    int fd = ::open(join(d, n).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    if (busy) return 0;
-  }
+  if (directory_in_use(d)) return 0;
   std::vector<std::string> stale;
   for (const auto& n : names) {
     std::string path = join(d, n);

@@ -169,6 +169,8 @@ void replace_table_files(const std::string& new_dbf_path, const std::string& dbf
 // Finish or roll back an interrupted replace_table_files of this table.
 // Table::open calls it first.
 void recover_replace(const std::string& dbf_path);
+// Does another program hold a table of `dir` open?
+bool directory_in_use(const std::string& dir);
 // At start-up, before anything is written: finish or roll back every
 // interrupted table replacement in `dir` and remove the temporary files
 // (".tmp", partial ".new" tables) that an operation which died or failed

@@ -55,8 +55,12 @@ void prepare_run(App& app) {
   wp::db::clean_stale_files(app.sys.dir(), {"NEW_FILE.DBF", "NEW_FILE.DBT", "*.RPT.new"});
   // Then the steps a death interrupted: member and guest copy brought in
   // step, the blank record of an add form that was open removed.
-  recover_party_steps(app);
-  recover_add_forms(app);
+  // (Not while another copy of the program works on the folder: its steps
+  // are under way.)
+  if (!wp::db::directory_in_use(app.sys.dir())) {
+    recover_party_steps(app);
+    recover_add_forms(app);
+  }
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");

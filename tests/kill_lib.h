@@ -56,10 +56,11 @@ inline bool tracing_allowed() {
 }
 
 // Run `step` in a child killed at its n-th changing system call (or n-th
-// crash point); true when the child finished the step before that.  A step
-// that throws fails the test.
-inline bool run_killed_at(int n, const std::function<void()>& step) {
-  const bool traced = tracing_allowed();
+// crash point; always so when `exact` is false, which is quicker); true
+// when the child finished the step before that.  A step that throws fails
+// the test.
+inline bool run_killed_at(int n, const std::function<void()>& step, bool exact = true) {
+  const bool traced = exact && tracing_allowed();
   pid_t pid = ::fork();
   if (pid == 0) {
     if (traced) {

@@ -224,6 +224,82 @@ TEST(PartySteps, ADeletionKilledAnywhereTakesMemberAndCopyTogether) {
   EXPECT_EQ(rows(f.dir.file("wparty.dbf")).size(), 1u);
 }
 
+// A rename killed anywhere, and the start after it killed at each of its
+// durable steps too:
+// the start after that leaves the member and exactly one copy in step, and
+// the other guests as they were.
+TEST(PartySteps, ARenameKilledAnywhereAndItsRecoveryKilledAnywhereEndInStep) {
+  AppFixture f;
+  f.app().db().close_all();
+  add_member(f, "SMITH", "MR SMITH", "OLDTOWN");
+  add_guest(f, "ADAMS", "MR ADAMS", "DELETED ONE");
+  add_guest(f, "SMITH", "MR SMITH", "OLDTOWN");
+  add_guest(f, "SMITHSON", "MS SMITHSON", "ELSEWHERE");
+  {
+    auto g = wp::db::Table::open(f.dir.file("guests.dbf"));
+    g->go_to(1);
+    g->mark_deleted();
+  }
+  const auto files = snapshot(f);
+  auto in_step = [&](int n, int m) {
+    auto members = rows(f.dir.file("wparty.dbf"));
+    auto guests = rows(f.dir.file("guests.dbf"));
+    ASSERT_EQ(members.size(), 1u) << n << "/" << m;
+    ASSERT_EQ(guests.size(), 2u) << n << "/" << m;
+    int copies = 0;
+    for (const auto& g : guests) {
+      if (g.at("G_LNAME") == "SMITHSON") {
+        EXPECT_EQ(g.at("G_CITY"), "ELSEWHERE") << n << "/" << m;
+        continue;
+      }
+      ++copies;
+      for (const char* field : kShared) EXPECT_EQ(g.at(field), members[0].at(field)) << field << " " << n << "/" << m;
+    }
+    EXPECT_EQ(copies, 1) << n << "/" << m;
+  };
+  int recoveries = 0;
+  for (int n = 1; n < 2000; ++n) {
+    put_back(f, files);
+    f.be.clear_script();
+    f.be.key(key::CtrlY).keys("JONES\r").key(key::CtrlY).keys("MR JONES\r\r\r");
+    f.be.key(key::CtrlY).keys("NEWTOWN").key(key::CtrlW).key(key::Esc);
+    bool done = killer::run_killed_at(n, [&] {
+      app::App run(f.be, f.dir.path());
+      app::prepare_run(run);
+      app::WPARTY_CHE(run, "E");
+      run.db().close_all();
+    });
+    const auto killed = snapshot(f);
+    f.be.clear_script();
+    // With no step noted, the start has nothing to settle.
+    for (int m = fsys::exists(f.dir.file(app::kStepsFile)) ? 1 : 2000; m <= 2000; ++m) {
+      if (m == 2000) {
+        after_restart(f);
+        in_step(n, 0);
+        break;
+      }
+      put_back(f, killed);
+      // At each durable step of the start (crash points: quicker).
+      bool recovered = killer::run_killed_at(
+          m,
+          [&] {
+            app::App again(f.be, f.dir.path());
+            app::prepare_run(again);
+          },
+          false);
+      after_restart(f);
+      in_step(n, m);
+      if (recovered) break;
+      ++recoveries;
+    }
+    if (done) break;
+  }
+  EXPECT_GT(recoveries, 10) << "starts killed while they settled a step";
+  auto m = rows(f.dir.file("wparty.dbf"));
+  EXPECT_EQ(m.at(0).at("G_LNAME"), "JONES");
+  EXPECT_EQ(m.at(0).at("G_CITY"), "NEWTOWN");
+}
+
 // An add form killed while it waits: its record goes at the next start if
 // nothing was stored in it; a record saved before stays.
 TEST(AddForms, AFormKilledWhileOpenLeavesNoBlankRecord) {

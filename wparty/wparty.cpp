@@ -313,6 +313,9 @@ void settle_form(App& app, const std::vector<std::string>& note) {
       bool found = (!wp::text_empty(note[3]) && !wp::text_empty(note[4]) && find_guest(*g, note[3], note[4])) ||
                    find_guest(*g, values[0].str, values[1].str);
       if (found) {
+        // Noted as the step itself notes it, so that a death in here
+        // finds the copy again by its place.
+        note_edit(app, member, note[2], note[3], note[4], std::make_pair(g->recno(), g->reccount()));
         write_copy(*g, values);
         g->flush();
         g->pack();
