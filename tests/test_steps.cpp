@@ -137,9 +137,26 @@ int kill_everywhere(AppFixture& f, const std::function<void(AppFixture&)>& scrip
       step(run);
       run.db().close_all();
     });
-    State got = after_restart(f);
-    EXPECT_TRUE(got == before || got == finished || (also_ok && also_ok(got)))
-        << "killed at point " << n << ": " << got.members.size() << " members, " << got.guests.size() << " guests";
+    // A start that has a step to settle is killed at each of its durable
+    // steps too (crash points: quicker) before a start that ends.
+    const auto killed = snapshot(f);
+    f.be.clear_script();
+    const bool noted = fsys::exists(f.dir.file(app::kStepsFile));
+    for (int m = 1;; ++m) {
+      put_back(f, killed);
+      bool started = !noted || killer::run_killed_at(
+                                   m,
+                                   [&] {
+                                     app::App again(f.be, f.dir.path());
+                                     app::prepare_run(again);
+                                   },
+                                   false);
+      State got = after_restart(f);
+      EXPECT_TRUE(got == before || got == finished || (also_ok && also_ok(got)))
+          << "killed at point " << n << ", its start at " << m << ": " << got.members.size() << " members, "
+          << got.guests.size() << " guests";
+      if (started || m > 500) break;
+    }
     if (done || n > 2000) break;
   }
   std::printf("%s: %d points\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(), n - 1);
