@@ -51,8 +51,9 @@ void prepare_run(App& app) {
   // What a failed or interrupted write left behind goes before anything is
   // written (a partial copy may be what keeps the disk full).
   // Among them the temporaries of the program's own steps: the shutdown
-  // compaction's NEW_FILE and a report file being written.
-  wp::db::clean_stale_files(app.sys.dir(), {"NEW_FILE.DBF", "NEW_FILE.DBT", "*.RPT.new"});
+  // compaction's NEW_FILE and a report or label file being written.
+  wp::db::clean_stale_files(app.sys.dir(),
+                            {"NEW_FILE.DBF", "NEW_FILE.DBT", "*.RPT.new", "LABELS.TXT.new", "ENVELOPE.TXT.new"});
   // Then the steps a death interrupted: member and guest copy brought in
   // step, the blank record of an add form that was open removed.
   // (Not while another copy of the program works on the folder: its steps

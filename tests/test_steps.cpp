@@ -383,14 +383,14 @@ TEST(AddForms, AFormRecordHoldingAnythingTypedIsKept) {
 // and folders of such names, stay.
 TEST(Leftovers, TemporariesOfADeadStepAreSweptAtStart) {
   AppFixture f(false);
-  for (const char* name : {"NEW_FILE.DBF", "NEW_FILE.DBT", "WPARTY.RPT.new", "aguests.rpt.NEW"})
-    std::ofstream(f.dir.file(name)) << "partial";
+  const char* const stale[] = {"NEW_FILE.DBF", "NEW_FILE.DBT", "WPARTY.RPT.new", "aguests.rpt.NEW",
+                               "LABELS.TXT.new", "ENVELOPE.TXT.new"};
+  for (const char* name : stale) std::ofstream(f.dir.file(name)) << "partial";
   std::ofstream(f.dir.file("WPARTY.RPT")) << "kept";
   std::ofstream(f.dir.file("notes.new")) << "kept";
   fsys::create_directory(f.dir.file("OLD.RPT.new"));
   app::prepare_run(f.app());
-  for (const char* name : {"NEW_FILE.DBF", "NEW_FILE.DBT", "WPARTY.RPT.new", "aguests.rpt.NEW"})
-    EXPECT_FALSE(fsys::exists(f.dir.file(name))) << name;
+  for (const char* name : stale) EXPECT_FALSE(fsys::exists(f.dir.file(name))) << name;
   for (const char* name : {"WPARTY.RPT", "notes.new", "OLD.RPT.new"})
     EXPECT_TRUE(fsys::exists(f.dir.file(name))) << name;
 }
