@@ -379,6 +379,42 @@ TEST(AddForms, AFormRecordHoldingAnythingTypedIsKept) {
   EXPECT_EQ(g[0]["G_LNAME"], "Smith");
 }
 
+// A record appended with its values, killed at every system call: the
+// table holds it whole or not at all, memo included.
+TEST(AddForms, AnAppendedRecordIsThereWholeOrNotAtAll) {
+  AppFixture f;
+  f.app().db().close_all();
+  add_member(f, "BROWN", "MR BROWN", "X");
+  const auto files = snapshot(f);
+  const std::vector<std::string> before = live(f.dir.file("wparty.dbf"));
+  int points = 0;
+  for (int n = 1; n < 500; ++n) {
+    put_back(f, files);
+    bool done = killer::run_killed_at(n, [&] {
+      auto t = wp::db::Table::open(f.dir.file("wparty.dbf"));
+      t->append_record({{"G_LNAME", wp::Value::C("SMITH")},
+                        {"G_FNAME", wp::Value::C("MR SMITH")},
+                        {"G_CITY", wp::Value::C("SPRINGFIELD")},
+                        {"G_MEMO", wp::Value::C(std::string(700, 'm'))}});
+      t->close();
+    });
+    auto now = rows(f.dir.file("wparty.dbf"));
+    if (now.size() == before.size()) continue;
+    ASSERT_EQ(now.size(), 2u) << n;
+    EXPECT_EQ(now[1]["G_LNAME"], "SMITH") << n;
+    EXPECT_EQ(now[1]["G_FNAME"], "MR SMITH") << n;
+    EXPECT_EQ(now[1]["G_CITY"], "SPRINGFIELD") << n;
+    auto t = wp::db::Table::open(f.dir.file("wparty.dbf"), false);
+    t->go_to(2);
+    EXPECT_EQ(t->get("G_MEMO").str, std::string(700, 'm')) << n;
+    if (done) {
+      points = n - 1;
+      break;
+    }
+  }
+  EXPECT_GE(points, 3);
+}
+
 // The temporaries of a step that died go at the next start; other files,
 // and folders of such names, stay.
 TEST(Leftovers, TemporariesOfADeadStepAreSweptAtStart) {
