@@ -1,6 +1,9 @@
 #include "print/report_runner.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "core/app.h"
 #include "core/procs.h"
@@ -272,11 +275,17 @@ void ReportLayout::finish(bool complete) {
 
 namespace {
 
+// The fields a run's expressions name are looked up once per run: each
+// reference (the name as the compiled expression holds it) keeps the table
+// and field number it found.
 class RunContext : public wp::expr::Context {
  public:
   RunContext(App& app, const std::map<std::string, Value>& vars) : app_(app), vars_(vars) {}
   std::optional<Value> field(std::string_view alias, std::string_view name) override {
-    return app_.db().lookup(alias, name);
+    Ref& ref = refs_[{alias.data(), name.data()}];
+    if (!ref.resolved || ref.alias != alias || ref.name != name) ref = resolve(alias, name);
+    if (!ref.table) return std::nullopt;
+    return ref.table->get(ref.field);
   }
   std::optional<Value> variable(std::string_view name) override {
     auto it = vars_.find(std::string(name));
@@ -288,9 +297,45 @@ class RunContext : public wp::expr::Context {
   int32_t today() override { return app_.today(); }
 
  private:
+  struct Ref {
+    bool resolved = false;
+    std::string alias, name;
+    wp::db::Table* table = nullptr;  // none: not a field of any open table
+    int field = -1;
+  };
+  struct PairHash {
+    size_t operator()(const std::pair<const char*, const char*>& p) const {
+      return std::hash<const char*>()(p.first) * 31 + std::hash<const char*>()(p.second);
+    }
+  };
+  Ref resolve(std::string_view alias, std::string_view name) {
+    Ref r;
+    r.resolved = true;
+    r.alias = alias;
+    r.name = name;
+    auto& db = app_.db();
+    wp::db::Table* t = nullptr;
+    if (wp::trim_both(std::string(alias)).empty()) t = db.table(db.selected());
+    else if (int n = db.area_of(alias)) t = db.table(n);
+    if (t) {
+      int i = t->field_index(name);
+      if (i >= 0) {
+        r.table = t;
+        r.field = i;
+      }
+    }
+    return r;
+  }
+
   App& app_;
   const std::map<std::string, Value>& vars_;
+  std::unordered_map<std::pair<const char*, const char*>, Ref, PairHash> refs_;
 };
+
+// The abort monitor reads the keyboard (a look at the terminal each time):
+// it is asked before the first record and then before every so many, which
+// still answers an Esc at once to the eye.
+constexpr long kKeyCheckEvery = 128;
 
 void expression_alert(App& app, const std::string& path, const wp::expr::ExprError& e) {
   wp::FileError err(std::string("report form: ") + e.what(), path, wp::dos::InvalidData, false, true);
@@ -322,9 +367,12 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     ReportLayout layout(frm, opt, out);
     if (frm.options & kFrmEjectBefore) out.eject();
     bool stopped = false;
+    long seen = 0;
     t.go_top();
     while (!t.eof()) {
-      if (!(run.proceed ? run.proceed() : ABRTMON(app))) {
+      bool go_on = run.proceed ? run.proceed() : (seen % kKeyCheckEvery != 0 || ABRTMON(app));
+      ++seen;
+      if (!go_on) {
         stopped = true;
         break;
       }
