@@ -6,6 +6,7 @@
 // floor is a walk over the table in the same order reading one field.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -89,30 +90,33 @@ const std::vector<app::ReportOrder> kRuns = {
 };
 
 void BM_GuestReportToFile(benchmark::State& state) {
-  size_t n = static_cast<size_t>(state.range(0));
-  const app::ReportOrder& run = kRuns[static_cast<size_t>(state.range(1))];
+  const app::ReportOrder& run = kRuns[static_cast<size_t>(state.range(0))];
+  size_t n = static_cast<size_t>(state.range(1));
   state.SetLabel(run.form);
   Data& d = data(n);
   wp::HeadlessBackend be;
   app::App program(be, d.dir);
   app::prepare_run(program);
   app::open_table(program, app::GUESTS);
-  double report_total = 0, floor_total = 0;
+  // Each the best of three, taken in turns, so that neither pays alone for
+  // a cold cache or a busy machine.
+  double report_best = 1e30, floor_best = 1e30;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    app::run_on(program, app::Destination::File, run);
-    report_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    floor_total += run.filter.empty() ? floor_seconds(d.dir) : walk_seconds(program);
+    for (int k = 0; k < 3; ++k) {
+      auto start = std::chrono::steady_clock::now();
+      app::run_on(program, app::Destination::File, run);
+      report_best = std::min(report_best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      floor_best = std::min(floor_best, run.filter.empty() ? floor_seconds(d.dir) : walk_seconds(program));
+    }
   }
-  auto k = static_cast<double>(state.iterations());
-  state.counters["report_ms"] = benchmark::Counter(report_total * 1000 / k);
-  state.counters["floor_ms"] = benchmark::Counter(floor_total * 1000 / k);
-  state.counters["ratio_to_floor"] = benchmark::Counter(report_total / floor_total);
+  state.counters["report_ms"] = benchmark::Counter(report_best * 1000);
+  state.counters["floor_ms"] = benchmark::Counter(floor_best * 1000);
+  state.counters["ratio_to_floor"] = benchmark::Counter(report_best / floor_best);
 }
 BENCHMARK(BM_GuestReportToFile)
-    ->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {100000, 1000000}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(1);
 
 }  // namespace
 

@@ -39,33 +39,44 @@ std::string centred(const std::string& s, int width) {
 // returns (141, 10) as blanks, words kept whole where they fit.
 std::vector<std::string> wrap(const std::string& text, int width) {
   std::string flat;
+  flat.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0x8D && i + 1 < text.size() && text[i + 1] == '\n') {
       flat += ' ';
       ++i;
-    } else if (c == '\r') {
-      continue;
-    } else {
+    } else if (c != '\r') {
       flat += static_cast<char>(c);
     }
   }
   while (!flat.empty() && (flat.back() == ' ' || flat.back() == '\n')) flat.pop_back();
+  auto trim_r = [](std::string_view v) {
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  auto trim_l = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    return v;
+  };
   std::vector<std::string> out;
   auto w = static_cast<size_t>(width);
-  for (std::string para : split(flat, '\n')) {
-    para = wp::trim_right(para);
+  std::string_view rest(flat);
+  for (;;) {
+    size_t nl = rest.find('\n');
+    std::string_view para = trim_r(rest.substr(0, nl));
     if (para.empty()) {
       out.emplace_back();
-      continue;
+    } else {
+      while (para.size() > w) {
+        size_t cut = para.rfind(' ', w);
+        if (cut == std::string_view::npos || cut == 0) cut = w;
+        out.emplace_back(trim_r(para.substr(0, cut)));
+        para = trim_l(para.substr(cut));
+      }
+      if (!para.empty()) out.emplace_back(para);
     }
-    while (para.size() > w) {
-      size_t cut = para.rfind(' ', w);
-      if (cut == std::string::npos || cut == 0) cut = w;
-      out.push_back(wp::trim_right(para.substr(0, cut)));
-      para = wp::trim_left(para.substr(cut));
-    }
-    if (!para.empty()) out.push_back(para);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
   }
   if (out.empty()) out.emplace_back();
   return out;
@@ -173,8 +184,17 @@ void ReportLayout::emit(const std::string& text) {
     out_.new_page();
     page_heading();
   }
-  out_.line(wp::trim_right(std::string(static_cast<size_t>(frm_.left_margin), ' ') +
-                           text.substr(0, std::min(text.size(), static_cast<size_t>(width_)))));
+  // The line as it goes out: margin, text cut to the width, no trailing
+  // blanks -- without a copy when there is no margin.
+  std::string_view body(text.data(), std::min(text.size(), static_cast<size_t>(width_)));
+  while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+  if (frm_.left_margin <= 0 || body.empty()) {
+    out_.line(body);
+  } else {
+    line_buf_.assign(static_cast<size_t>(frm_.left_margin), ' ');
+    line_buf_.append(body);
+    out_.line(line_buf_);
+  }
   ++line_on_page_;
   ++body_on_page_;
 }
@@ -249,11 +269,15 @@ void ReportLayout::record(wp::expr::Context& ctx) {
   }
   if (opt_.summary_only || frm_.summary_only) return;
   for (size_t r = 0; r < rows; ++r) {
-    std::string line;
+    std::string& line = detail_buf_;
+    line.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
       if (k) line += ' ';
       auto w = static_cast<size_t>(cols_[k].def.width);
-      line += wp::pad_right(r < cells[k].size() ? cells[k][r] : "", w);
+      std::string_view cell = r < cells[k].size() ? std::string_view(cells[k][r]) : std::string_view();
+      cell = cell.substr(0, std::min(cell.size(), w));
+      line.append(cell);
+      line.append(w - cell.size(), ' ');
     }
     emit(line);
   }
