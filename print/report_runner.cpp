@@ -253,7 +253,9 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       }
     }
   }
-  std::vector<std::vector<std::string>> cells;
+  const bool details = !(opt_.summary_only || frm_.summary_only);
+  std::vector<std::vector<std::string>>& cells = cells_;
+  cells.resize(cols_.size());
   size_t rows = 1;
   for (size_t k = 0; k < cols_.size(); ++k) {
     const Col& c = cols_[k];
@@ -263,11 +265,16 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       subgroup_sums_[k] += v.num;
       grand_sums_[k] += v.num;
     }
-    if (v.is_char() && needs_wrap(v.str, c.def.width)) cells.push_back(wrap(v.str, c.def.width));
-    else cells.push_back({report_cell(v, c.def.width, c.def.decimals)});
-    rows = std::max(rows, cells.back().size());
+    if (!details) continue;
+    if (v.is_char() && needs_wrap(v.str, c.def.width)) {
+      cells[k] = wrap(v.str, c.def.width);
+    } else {
+      cells[k].resize(1);
+      cells[k][0] = report_cell(v, c.def.width, c.def.decimals);
+    }
+    rows = std::max(rows, cells[k].size());
   }
-  if (opt_.summary_only || frm_.summary_only) return;
+  if (!details) return;
   for (size_t r = 0; r < rows; ++r) {
     std::string& line = detail_buf_;
     line.clear();
