@@ -5,10 +5,11 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 # Building and running the program.
-RUN_PKGS  := cmake g++ make pkg-config libncurses-dev ncurses-term libcups2-dev
+RUN_PKGS  := cmake g++ make pkg-config libncurses-dev ncurses-term libcups2-dev \
+             libcairo2-dev libpango1.0-dev fonts-dejavu-core libcsv-dev
 # The tests and benchmarks.
 TEST_PKGS := libgtest-dev libgmock-dev libbenchmark-dev tmux python3 python3-dbfread \
-             python3-dbf clang faketime cups-daemon cups-client libsqlite3-dev
+             python3-dbf clang faketime cups-daemon cups-client poppler-utils libsqlite3-dev
 # The fuzzing runtime of the default clang, whatever its version; where the
 # release has none, the fuzz test says so and is skipped.
 FUZZ_PKG  := libclang-rt-dev
@@ -63,10 +64,13 @@ bench: deps-test
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	@for b in $(BUILD)-bench/bench/bench_*; do [ -x $$b ] && $$b; done
 
-# The program, its shipped files, wedding-newdata and the manual page under
-# $(PREFIX) (make install PREFIX=$$HOME/.local for a private one).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program (stripped), its shipped files, wedding-newdata and the manual
+# page under $(PREFIX) (make install PREFIX=$$HOME/.local for a private
+# one).  Installs what `make` built; it neither builds nor fetches packages.
+install:
+	@[ -x $(BUILD)/wedding ] && [ -f $(BUILD)/cmake_install.cmake ] || \
+	  { echo "make install: nothing built in $(BUILD); run make first" >&2; exit 1; }
+	cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # Rebuild the empty shipped tables, the report definitions and the label
 # definitions in share/wedding from their definitions.

@@ -23,6 +23,7 @@
 #include "print/reports.h"
 #include "shell/shell.h"
 #include "term/headless.h"
+#include "term/keys.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ void BM_GuestReportToFile(benchmark::State& state) {
   double report_best = 1e30, floor_best = 1e30;
   for (auto _ : state) {
     for (int k = 0; k < 3; ++k) {
+      // The closing line that names the file waits for a key; the pause
+      // keeps it from the abort monitor during the run.
+      be.pause(0.01).key(wp::key::Enter);
       auto start = std::chrono::steady_clock::now();
       app::run_on(program, app::Destination::File, run);
       report_best = std::min(report_best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+#include "cli/chart.h"
+#include "cli/interchange.h"
 #include "platform/errors.h"
 
 #ifndef WEDDING_VERSION
@@ -17,6 +19,12 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"export", "export TABLE [-o FILE] [--bom]",
+       "write a table as CSV (guests, party, costs, dates, custom)", export_command},
+      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
+       "append the rows of a CSV file to a table", import_command},
+      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
+       "draw the reception tables and their guests (PDF or SVG)", seating_chart},
   };
   return all;
 }

@@ -32,21 +32,23 @@ bool restore_vars(App& app, const std::string& file) {
   return true;
 }
 
-bool ABRTMON(App& app) {
+bool ABRTMON(App& app, const std::function<void()>& before_question) {
   app.g.ABORT = " ";
   int k = app.con().inkey();
   if (k != wp::key::Esc) return true;
+  if (before_question) before_question();
   auto& scr = app.scr();
   app.color(app.g.HELP_TEXT);
-  scr.box(1, 11, 3, 69, "        ", scr.colors().standard());
-  scr.double_box(1, 11, 3, 69);
+  // The box is blanked inside, so that nothing of what it is drawn over
+  // shows through beside the question or in the answer field.
+  scr.box(1, 11, 3, 69, wp::kDoubleFrame, scr.colors().standard(), ' ');
   scr.say(2, 13, "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY");
   std::string answer = " ";
   wi::GET(app.ui, wi::text_var(2, 67, answer, 1, "A", "ABORT"));
   wi::FORM_READ(app.ui);
   wi::CLEAR_GETS(app.ui);
   app.g.ABORT = answer;
-  scr.box(1, 11, 3, 69, "        ", scr.colors().standard());
+  scr.box(1, 11, 3, 69, "        ", scr.colors().standard(), ' ');
   app.color(app.g.COLOR_COMP);
   if (answer == "Y" || answer == "y") {
     app.cls();

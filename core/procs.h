@@ -1,6 +1,7 @@
 // Small procedures that every screen may use: the run-wide F10, discarding
 // the type-ahead, the report abort monitor, the settings files.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace app {
@@ -11,7 +12,9 @@ void PASS_READ(App& app);
 // Discard the type-ahead.
 void EMPTY_KB(App& app);
 // Report abort monitor: false when the user pressed Esc and confirmed.
-bool ABRTMON(App& app);
+// `before_question`, when given, runs after the Esc and before the question
+// is drawn (a report shows what it has written so far).
+bool ABRTMON(App& app, const std::function<void()>& before_question = {});
 
 // Settings files: save the public variables whose names match a pattern;
 // restore a file's variables.  A damaged file shows the error alert, whose

@@ -53,6 +53,17 @@ void release_menu_keys(App& app) {
   con.unbind(wp::key::F9);
 }
 
+// A pop-up run from a hot key.  When it was opened over one of the flow's
+// lists and deleted records, that list no longer shows the table: it ends,
+// to be built again from the table.
+template <class Popup>
+void over_lists(App& app, const RecordFlow& flow, FlowLists& lists, Popup&& popup) {
+  const bool over_a_list = lists.open > 0;
+  const uint32_t deleted = table_of(app, flow.table).deleted_count();
+  popup();
+  if (over_a_list && table_of(app, flow.table).deleted_count() != deleted) wi::LIST_KILL(app.ui);
+}
+
 // The hot keys of a flow: the deletion list and the listing (and, in the
 // edit flow, the selection list).
 void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shared_ptr<FlowLists>& lists) {
@@ -60,14 +71,29 @@ void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::sha
   App* a = &app;
   const RecordFlow* fl = &flow;
   con.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) {
-    if (fl->pass.delete_popup) fl->pass.delete_popup(*a, mode, *lists);
-    else deletion_list(*a, *fl, mode, *lists);
+    over_lists(*a, *fl, *lists, [&] {
+      if (fl->pass.delete_popup) fl->pass.delete_popup(*a, mode, *lists);
+      else deletion_list(*a, *fl, mode, *lists);
+    });
   });
   con.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
   if (mode == 'E')
-    con.bind(flow.key_select,
-             [a, fl, lists](const wp::HotKeyCall&) { selection_list(*a, *fl, true, 'E', *lists); });
+    con.bind(flow.key_select, [a, fl, lists](const wp::HotKeyCall&) {
+      over_lists(*a, *fl, *lists, [&] { selection_list(*a, *fl, true, 'E', *lists); });
+    });
 }
+
+// A list of the flow waiting for its choice (FlowLists::open).
+class OpenList {
+ public:
+  explicit OpenList(FlowLists& lists) : lists_(lists) { ++lists_.open; }
+  ~OpenList() { --lists_.open; }
+  OpenList(const OpenList&) = delete;
+  OpenList& operator=(const OpenList&) = delete;
+
+ private:
+  FlowLists& lists_;
+};
 
 // The keys a flow keeps for its whole loop (PassHooks::loop_keys).
 void enter_loop_keys(App& app, const RecordFlow& flow) {
@@ -297,8 +323,12 @@ bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo) {
   draw(app, memo.frame);
   app.color(app.g.COLOR_COMP);
   auto& t = table_of(app, flow.table);
-  std::string text = wi::MEMOEDIT(app.ui, t.get(memo.field).str, memo.top, memo.left, memo.bottom, memo.right);
+  bool changed = false;
+  std::string text =
+      wi::MEMOEDIT(app.ui, t.get(memo.field).str, memo.top, memo.left, memo.bottom, memo.right, true, &changed);
   if (app.con().last_key() == wp::key::Esc) return false;
+  // A memo kept unchanged stays as it was read, byte for byte.
+  if (!changed) return true;
   t.put(memo.field, wp::Value::C(wi::memo_one_line(text)));
   t.flush();
   return true;
@@ -433,51 +463,66 @@ void edit_flow(App& app, const RecordFlow& flow) {
 }
 
 bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {
-  auto& t = table_of(app, flow.table);
   auto& scr = app.scr();
   auto& g = app.g;
-  if (t.reccount() == 0) return false;
+  if (table_of(app, flow.table).reccount() == 0) return false;
+  const bool nested = lists.open > 0;
+  const uint32_t found = table_of(app, flow.table).recno();
   wp::Region saved;
   if (popup) {
     saved = scr.save_all();
-    g.SAVED_REC = t.recno();
+    if (!nested) g.SAVED_REC = found;
   }
-  app.cls();
-  t.go_top();
   g.DECISION = 0;
   g.INT_KEY = true;
-  lists.lines.clear();
-  lists.recnos.clear();
-  int open_on = 0;
-  while (!t.eof()) {
-    if (!flow.complete(app)) {
-      if (mode == 'E') t.mark_deleted();
-    } else if (!t.deleted()) {
-      lists.lines.push_back(flow.selection_line(app));
-      lists.recnos.push_back(t.recno());
-      if (t.recno() == g.SAVED_REC) open_on = static_cast<int>(lists.lines.size());
-    }
-    t.skip(1);
-  }
-  const int n = static_cast<int>(lists.lines.size());
-  app.color(g.COLOR_COMP);
-  draw(app, flow.selection.prompt);
-  scr.double_box(0, 0, 24, 79);
   int chosen = 0;
-  if (n >= 2) {
-    ListGeometry geo = flow.selection.geometry(n, mode);
-    draw_list_boxes(app, geo, geo.headings.empty() ? flow.selection.headings : geo.headings,
-                    flow.selection.count_before + std::to_string(n) + flow.selection.count_after);
-    int initial = mode == 'E' && open_on > 0 ? open_on : 1;
-    chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
-                           initial, geo.scrollbar);
-  } else if (n == 1) {
-    chosen = 1;
+  for (bool built = false; !built;) {
+    built = true;
+    app.cls();
+    // Taken afresh on every pass: a pop-up may have closed and reopened it.
+    auto& t = table_of(app, flow.table);
+    t.go_top();
+    lists.lines.clear();
+    lists.recnos.clear();
+    int open_on = 0;
+    while (!t.eof()) {
+      if (!flow.complete(app)) {
+        if (mode == 'E') t.mark_deleted();
+      } else if (!t.deleted()) {
+        lists.lines.push_back(flow.selection_line(app));
+        lists.recnos.push_back(t.recno());
+        if (t.recno() == g.SAVED_REC) open_on = static_cast<int>(lists.lines.size());
+      }
+      t.skip(1);
+    }
+    const int n = static_cast<int>(lists.lines.size());
+    app.color(g.COLOR_COMP);
+    draw(app, flow.selection.prompt);
+    scr.double_box(0, 0, 24, 79);
+    chosen = 0;
+    if (n >= 2) {
+      ListGeometry geo = flow.selection.geometry(n, mode);
+      draw_list_boxes(app, geo, geo.headings.empty() ? flow.selection.headings : geo.headings,
+                      flow.selection.count_before + std::to_string(n) + flow.selection.count_after);
+      int initial = mode == 'E' && open_on > 0 ? open_on : 1;
+      const uint32_t deleted = t.deleted_count();
+      {
+        OpenList open(lists);
+        chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
+                               initial, geo.scrollbar);
+      }
+      // A pop-up over the list deleted records: the list is built again.
+      if (table_of(app, flow.table).deleted_count() != deleted) built = false;
+    } else if (n == 1) {
+      chosen = 1;
+    }
   }
   app.cls();
+  auto& t = table_of(app, flow.table);
   if (chosen > 0) {
     g.DECISION = chosen;
-    t.go_to(lists.recnos[static_cast<size_t>(chosen - 1)]);
+    // Over another list a choice changes nothing: that list decides.
+    t.go_to(popup && nested ? found : lists.recnos[static_cast<size_t>(chosen - 1)]);
     if (popup) scr.restore(saved);
     wi::FORM_KILL(app.ui);
     return true;
@@ -485,7 +530,7 @@ bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flo
   if (popup) {
     scr.restore(saved);
     wi::FORM_KILL(app.ui);
-    t.go_to(g.SAVED_REC);
+    t.go_to(nested ? found : g.SAVED_REC);
   }
   return false;
 }
@@ -494,8 +539,10 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
   auto& g = app.g;
   auto& scr = app.scr();
   auto& con = app.con();
+  const bool nested = lists.open > 0;
+  const uint32_t found = table_of(app, flow.table).recno();
   g.INT_KEY = true;
-  g.SAVED_REC = table_of(app, flow.table).recno();
+  if (!nested) g.SAVED_REC = found;
   wp::Region saved = scr.save_all();
   while (con.last_key() != wp::key::Esc) {
     auto& t = table_of(app, flow.table);
@@ -505,19 +552,19 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
     }
     if (!selection_list(app, flow, false, mode, lists)) {
       scr.restore(saved);
-      t.go_to(g.SAVED_REC);
+      table_of(app, flow.table).go_to(nested ? found : g.SAVED_REC);
       wi::FORM_KILL(app.ui);
       return;
     }
     app.color(g.HELP_TEXT);
     scr.say(5, 1, flow.selection.chosen_for_deletion +
                       (flow.selection.chosen_text ? flow.selection.chosen_text(app)
-                                                  : t.get(flow.selection.chosen_field).str));
+                                                  : table_of(app, flow.table).get(flow.selection.chosen_field).str));
     g.PERMISSION = " ";
     DEL_RECORD(app);
     if (confirmed(g.PERMISSION)) {
       if (flow.on_delete) {
-        const uint32_t chosen = t.recno();
+        const uint32_t chosen = table_of(app, flow.table).recno();
         flow.on_delete(app);
         table_of(app, flow.table).go_to(chosen);
       }
@@ -537,6 +584,7 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
     table_of(app, flow.table).go_to(g.SAVED_REC);
     app.color(g.COLOR_COMP);
   }
+  if (nested) table_of(app, flow.table).go_to(found);
   scr.restore(saved);
   wi::FORM_KILL(app.ui);
 }

@@ -101,6 +101,11 @@ struct MemoDesc {
 struct FlowLists {
   std::vector<std::string> lines;
   std::vector<uint32_t> recnos;
+  // Lists of the flow waiting for a choice now.  A pop-up opened over one
+  // of them (F4 in the deletion list, F2 in F2) finds the record pointer
+  // wherever that list's walk left it and the form's record in SAVED_REC:
+  // it keeps the one and puts the other back where it found it.
+  int open = 0;
 };
 
 // Further optional steps of a flow's passes: keys kept for the whole loop
@@ -245,9 +250,10 @@ void draw_list_boxes(App& app, const ListGeometry& geo, const std::vector<std::s
 void define_form(App& app, const RecordFlow& flow, const FormDesc& form);
 
 // Draw the memo step's frame and edit the memo of the current record in its
-// window; the text comes back as one line (every hard and soft line break
-// turned into one blank) and is stored.  False when the editor was left
-// with Esc: the memo then stays as it was.
+// window; a changed text is stored as one line (every hard line break
+// turned into one blank, the editor's own wraps taking nothing away or
+// adding nothing), an unchanged one is left as it was read.  False when
+// the editor was left with Esc: the memo then stays as it was.
 bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo);
 
 // The five shared loops.

@@ -94,8 +94,8 @@ int MONTHES_ME(App& app) {
   scr.say(20, 11, "\x19");
   scr.say(22, 24, std::string(33, ' '));
   month_prompts(app);
-  int choice = 1;
-  app.g.LEVEL1 = wi::MENU_CHOOSE(app.ui, choice, "LEVEL1", "MONTHES_ME");
+  // The menu opens on the month chosen last time in the run.
+  app.g.LEVEL1 = wi::MENU_CHOOSE(app.ui, app.g.LEVEL1, "LEVEL1", "MONTHES_ME");
   return app.g.LEVEL1;
 }
 

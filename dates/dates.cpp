@@ -248,6 +248,8 @@ RecordFlow make_date_flow() {
   f.pass.after_delete = [](App& app) { app.g.DELETE_DAT = 1; };
   f.pass.delete_popup = DEL_DATE;
   f.pass.listing_all = true;
+  // The first list, before any form, answers none of the editor's keys.
+  f.keys_after_first_list = true;
   return f;
 }
 
@@ -265,8 +267,15 @@ void delete_month(App& app) {
   ask_year(app, pick);
   app.cls();
   // A year left blank or partly blank names no month: nothing is asked
-  // and nothing is deleted, as after Esc in the month menu.
-  if (!pick.usable()) return;
+  // and nothing is deleted, and a message says so.
+  if (!pick.usable()) {
+    scr.double_box(11, 6, 14, 74);
+    scr.say(12, 8, "NO MONTH WAS DELETED: THE YEAR IS NOT COMPLETE (FOUR DIGITS).");
+    scr.say(13, 8, "PRESS ANY KEY TO CONTINUE");
+    app.con().wait_key();
+    app.cls();
+    return;
+  }
 
   scr.say(5, 1, "MONTH CHOSEN FOR DELETION-> " + month_name + " " + pick.year);
   scr.double_box(11, 6, 13, 74);
@@ -285,8 +294,13 @@ void delete_month(App& app) {
     any = true;
   }
   if (any) g.DELETE_DAT = 1;
-  if (form_record_gone) t.go_top();
-  else t.go_to(g.SAVED_REC);
+  // The form goes on with the first date when its own went.
+  if (form_record_gone) {
+    t.go_top();
+    g.SAVED_REC = t.recno();
+  } else {
+    t.go_to(g.SAVED_REC);
+  }
 }
 
 }  // namespace
@@ -334,8 +348,12 @@ void EDIT_TARGE(App& app) {
 void DEL_DATE(App& app, char mode, FlowLists& lists) {
   auto& g = app.g;
   auto& scr = app.scr();
+  // Over one of the editor's lists, SAVED_REC is already the form's record
+  // and the pointer goes back where that list left it.
+  const bool nested = lists.open > 0;
+  const uint32_t found = dates_table(app).recno();
   g.INT_KEY = true;
-  g.SAVED_REC = dates_table(app).recno();
+  if (!nested) g.SAVED_REC = found;
   const wp::Region saved = scr.save_all();
   app.cls();
   app.color(g.COLOR_COMP);
@@ -367,6 +385,7 @@ void DEL_DATE(App& app, char mode, FlowLists& lists) {
       // The abort choice or Esc: the form read goes on.
       break;
   }
+  if (nested) dates_table(app).go_to(found);
   scr.restore(saved);
   app.color(g.COLOR_COMP);
 }

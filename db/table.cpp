@@ -39,6 +39,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "db/codepage.h"
 #include "db/dbf.h"
 #include "db/dbt.h"
 #include "db/expr.h"
@@ -259,14 +260,21 @@ struct Table::Impl {
   bool stale_new = false;
   std::vector<std::string> stale_keys;
   std::unordered_map<std::string, expr::Expr> compiled;
+  // A table saved by another program in another code page (or in UTF-8):
+  // its records converted to code page 437 in memory, where `map` points,
+  // until the first write stores them so (settle_code_page).
+  std::unique_ptr<codepage::Converter> foreign;
+  std::string converted;
 
   ~Impl() { release(); }
 
   // --- files ---------------------------------------------------------------
   void release() {
-    if (map) ::munmap(const_cast<char*>(map), map_len);
+    if (map && !foreign) ::munmap(const_cast<char*>(map), map_len);
     map = nullptr;
     map_len = 0;
+    foreign.reset();
+    converted.clear();
     if (fd >= 0) ::close(fd);
     fd = -1;
     memo.close();
@@ -303,8 +311,67 @@ struct Table::Impl {
       memo.open(memo_path);
     }
     map_file(file_len);
+    read_foreign(static_cast<uint8_t>(head[dbf::kCodePageOffset]));
     count_deleted();
     opened_count = h.count;
+  }
+
+  // The character set of a table saved by another program: the one its
+  // code page mark names, or UTF-8 when the mark is 0 and the character
+  // fields hold valid UTF-8 multi-byte sequences and nothing else above
+  // 127; its records are then read converted.
+  void read_foreign(uint8_t mark) {
+    std::optional<std::string> charset = codepage::charset_of(mark);
+    if (!charset && mark == 0) {
+      int kind = 0;
+      for (uint32_t r = 1; r <= h.count && kind >= 0; ++r)
+        for (const auto& f : h.fields) {
+          if (f.def.type != 'C') continue;
+          int k = codepage::utf8_kind(std::string_view(raw(r) + f.offset, static_cast<size_t>(f.def.width)));
+          if (k != 0) kind = k;
+          if (kind < 0) break;
+        }
+      if (kind == 1) charset = "UTF-8";
+    }
+    if (!charset) return;
+    auto conv = codepage::Converter::make(*charset);
+    if (!conv) return;
+    std::string bytes(map, offset_of(h.count + 1));
+    for (uint32_t r = 1; r <= h.count; ++r)
+      for (const auto& f : h.fields) {
+        if (f.def.type != 'C') continue;
+        char* at = bytes.data() + offset_of(r) + f.offset;
+        size_t w = static_cast<size_t>(f.def.width);
+        std::string text = pad_right(conv->to_cp437(std::string_view(at, w)), w);
+        std::memcpy(at, text.data(), w);
+      }
+    ::munmap(const_cast<char*>(map), map_len);
+    converted = std::move(bytes);
+    map = converted.data();
+    map_len = converted.size();
+    foreign = std::move(conv);
+  }
+
+  // Before the first write to a table read in another code page: the
+  // original files kept as the table's backup (.bkf, .bkt), then the
+  // table stored anew in code page 437, its records where they were.
+  void settle_code_page() {
+    if (!foreign) return;
+    auto [stem, ext] = split_ext(path);
+    bool upper = ext == ".DBF";
+    fs::copy_atomic(path, resolve_path(stem + (upper ? ".BKF" : ".bkf")));
+    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(stem + (upper ? ".BKT" : ".bkt")));
+    fs::crash_point("codepage:backup");
+    std::vector<uint32_t> all;
+    for (uint32_t r = 1; r <= h.count; ++r) all.push_back(r);
+    TempNames tmp = temp_names(path);
+    write_and_replace(tmp, path, [&] {
+      write_copy(all, tmp.dbf, true);
+      if (!h.has_memo()) fs::remove_file(tmp.dbt);
+    });
+    release();
+    stamped = false;
+    open_files();
   }
 
   void map_file(uint64_t need) {
@@ -375,6 +442,7 @@ struct Table::Impl {
     if (block < 0) throw FileError("Damaged memo field " + f.def.name, path, dos::InvalidData, false);
     if (block == 0) return "";
     if (block > 0xFFFFFFFFll) throw FileError("Memo block past the end", memo_path, dos::InvalidData, false);
+    if (foreign) return foreign->to_cp437(memo.read(static_cast<uint32_t>(block)));
     return memo.read(static_cast<uint32_t>(block));
   }
 
@@ -651,7 +719,7 @@ struct Table::Impl {
   // --- whole-table copies --------------------------------------------------
   // Write the records `which` (in that order) into new files at new_dbf
   // (and its .dbt), with memo texts copied into a fresh memo file.
-  void write_copy(const std::vector<uint32_t>& which, const std::string& new_dbf) {
+  void write_copy(const std::vector<uint32_t>& which, const std::string& new_dbf, bool keep_flags = false) {
     std::string new_dbt = memo_path_for(new_dbf);
     bool has_memo = h.has_memo();
     int y, m, d;
@@ -667,7 +735,7 @@ struct Table::Impl {
     std::string r;
     for (uint32_t n : which) {
       r.assign(raw(n), h.record_size);
-      r[0] = dbf::kLive;
+      if (!keep_flags) r[0] = dbf::kLive;
       if (has_memo) {
         for (const auto& f : h.fields) {
           if (f.def.type != 'M') continue;
@@ -838,6 +906,7 @@ void Table::put(int field, const Value& v) {
   Impl& t = *impl_;
   if (field < 0 || static_cast<size_t>(field) >= t.defs.size())
     throw FileError("Field number out of range", t.path, dos::InvalidFunction, false);
+  t.settle_code_page();
   if (t.at_eof()) throw FileError("No record to replace (end of file)", t.path, dos::InvalidFunction, false);
   const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
   std::string next = t.rec;
@@ -873,6 +942,7 @@ void Table::append_blank() {
   Impl& t = *impl_;
   t.settle();
   if (t.h.count == 0xFFFFFFFFu) throw FileError("Table full", t.path, dos::DiskFull, false);
+  t.settle_code_page();
   uint32_t r = t.h.count + 1;
   uint64_t off = t.offset_of(r);
   std::string bytes = t.blank;
@@ -922,6 +992,7 @@ bool Table::take_back_last() {
 
 static void set_flag(Table::Impl& t, char flag) {
   if (t.at_eof() || t.rec[0] == flag) return;
+  t.settle_code_page();
   std::string next = t.rec;
   next[0] = flag;
   t.mark_stale();
@@ -1068,6 +1139,7 @@ bool Table::seek(std::string_view prefix) {
 void Table::pack() {
   Impl& t = *impl_;
   t.settle();
+  t.settle_code_page();
   flush();
   std::vector<uint32_t> keep;
   keep.reserve(t.h.count);

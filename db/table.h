@@ -5,6 +5,10 @@
 // Contract (the program relies on every point):
 //  * Field widths come from the file header.  A character field reads at
 //    its full width, blank-padded; texts are code page 437 bytes.
+//  * A table saved by another program in another code page (header byte
+//    29), or in UTF-8 with byte 29 = 0, reads as code page 437 too; its
+//    first write keeps the original files as the table's backup (.bkf,
+//    .bkt) and stores the table in code page 437 with byte 29 = 01h.
 //  * Records marked deleted are hidden from every movement when
 //    hide_deleted is on (the program turns it on at start).
 //  * After the last record recno() is reccount() + 1 and eof() is true.

@@ -12,6 +12,10 @@ namespace {
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// A date typed with a short year (06/01/27) lies in this century: the
+// dates a planner keeps are all around the wedding.
+constexpr int kShortYears = 2000;
+
 bool template_letter(char t) {
   switch (t) {
     case '9': case '#': case 'A': case 'N': case 'X': case '!': case 'L': case 'Y':
@@ -38,6 +42,7 @@ FieldEditor::FieldEditor(const Field& f, bool century) : f_(f), type_(f.type) {
   if (tmpl_.empty()) {
     switch (type_) {
       case 'N': {
+        signed_ = true;
         int w = f.width > 0 ? f.width : 10;
         int d = f.decimals;
         if (d > 0 && d < w - 1)
@@ -91,7 +96,7 @@ bool FieldEditor::accepts(int i, uint8_t ch) const {
   bool sign = ch == '-' || ch == '+';
   switch (t) {
     case '9':
-      return is_digit(ch) || (type_ == 'N' && sign);
+      return is_digit(ch) || (type_ == 'N' && signed_ && sign);
     case '#':
       return is_digit(ch) || (type_ != 'D' && (sign || ch == ' '));
     case 'A':
@@ -212,7 +217,7 @@ wp::Value FieldEditor::value() const {
       return wp::Value::N(neg ? -x : x);
     }
     case 'D':
-      return wp::Value::D(wp::date::ctod(buf_));
+      return wp::Value::D(wp::date::ctod(buf_, kShortYears));
     case 'L': {
       for (int i = 0; i < static_cast<int>(buf_.size()); ++i)
         if (editable(i)) return wp::Value::L(buf_[static_cast<size_t>(i)] == 'Y' || buf_[static_cast<size_t>(i)] == 'T');
@@ -233,7 +238,7 @@ void FieldEditor::store() {
   pos_ = editable(p) ? p : std::max(first_pos(), 0);
 }
 
-bool FieldEditor::bad_date() const { return type_ == 'D' && !wp::date::valid_text(buf_); }
+bool FieldEditor::bad_date() const { return type_ == 'D' && !wp::date::valid_text(buf_, kShortYears); }
 
 bool FieldEditor::refused() const {
   if (bad_date()) return true;

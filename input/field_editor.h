@@ -5,15 +5,17 @@
 // Picture syntax (xBase PICTURE): an optional function part "@<letters>"
 // ended by a blank, then a template.  Functions: "!" upper-cases every
 // character.  Template characters:
-//   9 #  a digit (numbers also take a sign)   A  a letter
+//   9    a digit                              A  a letter
+//   #    a digit, a blank or a sign
 //   N    a letter or a digit                   X  any character
 //   !    any character, upper-cased            L  T, F, Y or N (upper-cased)
 //   Y    Y or N (upper-cased)
 // Every other template character is a literal: shown, stored with a text
 // value, skipped by the cursor and never typed over.  In a number "." marks
 // the decimal position and "$" is a literal.  Without a template the field's
-// type decides: text at its width, a number at width/decimals, a date as
-// 99/99/9999 (99/99/99 with the century off), a logical as one L position.
+// type decides: text at its width, a number at width/decimals (which also
+// takes a sign), a date as 99/99/9999 (99/99/99 with the century off), a
+// logical as one L position.
 #pragma once
 #include <functional>
 #include <string>
@@ -56,7 +58,7 @@ class FieldEditor {
   // may have changed the variable); clears the changed flag.
   void reset();
   // The value the buffer stands for (numbers parsed, dates read as
-  // mm/dd/yyyy, logicals from Y/T).
+  // mm/dd/yyyy, a year of one or two digits as 20yy; logicals from Y/T).
   wp::Value value() const;
   // Store the buffer into the variable and reload it from there.
   void store();
@@ -125,6 +127,7 @@ class FieldEditor {
   char type_ = 'C';
   std::string tmpl_;   // one template character per buffer position
   bool upper_all_ = false;
+  bool signed_ = false;  // a number without a picture takes a sign
   int dec_ = -1;
   std::string buf_;
   std::string original_;

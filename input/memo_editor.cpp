@@ -69,6 +69,8 @@ class Memo {
   }
 
   bool too_long() const { return text_size(paras_) > kMemoCapacity; }
+  // The paragraphs differ from those of `given`.
+  bool changed_from(const std::string& given) const { return paras_ != split(given); }
   void draw();
   // Runs the editor; true when it ended with Ctrl+W (keep the text).
   bool run();
@@ -341,7 +343,9 @@ void message(Ui& ui, const std::string& line1, const std::string& line2) {
 
 }  // namespace
 
-std::string MEMOEDIT(Ui& ui, const std::string& text, int top, int left, int bottom, int right, bool editable) {
+std::string MEMOEDIT(Ui& ui, const std::string& text, int top, int left, int bottom, int right, bool editable,
+                     bool* changed) {
+  if (changed) *changed = false;
   Memo memo(ui, text, top, left, bottom, right);
   if (!editable) {
     memo.draw();
@@ -354,6 +358,7 @@ std::string MEMOEDIT(Ui& ui, const std::string& text, int top, int left, int bot
     return text;
   }
   if (!memo.run()) return text;
+  if (changed) *changed = memo.changed_from(text);
   return memo.text();
 }
 
@@ -363,10 +368,9 @@ std::string memo_one_line(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     bool pair = i + 1 < text.size() && text[i + 1] == '\n';
     if (pair && (text[i] == '\r' || text[i] == '\x8D')) {
-      // A wrapped line ends with the blank it was wrapped at, which then
-      // stands for the soft break; only a word cut at the edge gets one.
-      bool wrapped_at_blank = text[i] == '\x8D' && !out.empty() && out.back() == ' ';
-      if (!wrapped_at_blank) out += ' ';
+      // A wrapped line keeps the blank it was wrapped at, and a word cut
+      // at the edge had none: a soft break stands for nothing typed.
+      if (text[i] == '\r') out += ' ';
       ++i;
     } else {
       out += text[i];

@@ -287,6 +287,7 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
     if (!wait_key_or_press(ui, use_mouse, press)) {
       mouse.take_releases(0);
       if (hotspot_dispatch(ui, ui.mouse.lists, press.buttons, press.row, press.col, press.time, true)) {
+        if (L.kill) return 0;
         if (mouse.held() && ui.sys.clock().seconds() <= press.time) con.wait_mouse_change(-1);
         continue;
       }
@@ -325,6 +326,7 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
       default: {
         if (wp::HotKeyHandler h = con.binding(k)) {
           h(wp::HotKeyCall{L.proc, L.line, ""});
+          if (L.kill) return 0;
           break;
         }
         if (k > 0) {
@@ -336,6 +338,8 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
     }
   }
 }
+
+void LIST_KILL(Ui& ui) { ui.list.kill = true; }
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::optional<std::string>>& items,
               int initial, bool scrollbar, const std::string& proc, int line) {

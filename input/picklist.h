@@ -29,6 +29,7 @@ struct ListState {
   ScrollBar bar;
   std::string proc;    // caller, for hot-key handlers
   int line = 0;
+  bool kill = false;   // LIST_KILL
 };
 
 // Moves of the current item (SCROLLDISP); each is drawn as one screen
@@ -58,6 +59,10 @@ void MOUSESCROL(Ui& ui, int row, int col, int buttons);
 // handlers get {proc, line}.
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
               int initial = 1, bool scrollbar = false, const std::string& proc = "", int line = 0);
+// Ends the running list as soon as the hot-key handler that calls it has
+// returned, as Esc does (the list's items no longer stand for what they
+// showed: its caller builds it again).
+void LIST_KILL(Ui& ui);
 // Items are the entries before the first missing one.
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right,
               const std::vector<std::optional<std::string>>& items, int initial = 1, bool scrollbar = false,

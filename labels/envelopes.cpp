@@ -96,6 +96,12 @@ std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, Envelop
   return out;
 }
 
+// The laser printer's set-up for text: 6 lines to the inch, no top or
+// left margin, the PC-8 symbol set (code page 437), Courier 10 to the
+// inch, 12 point, and a line feed that also returns the carriage.
+const std::string kLaserText = kEsc + "&l6D" + kEsc + "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc +
+                               "(s0p10h12v0s0b3T" + kEsc + "&k2G";
+
 std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind) {
   const int page_lines = static_cast<int>(std::lround(size.length * kLpi));
   std::string out = kEsc + "E";  // reset
@@ -117,6 +123,8 @@ std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSi
   out += kEsc + "E";
   return out;
 }
+
+std::string laser_sheet(const std::string& text) { return kEsc + "E" + kLaserText + text + kEsc + "E"; }
 
 std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks) {
   std::string out;
@@ -169,7 +177,17 @@ void ENV_SIZE(App& app) {
     }
     wi::GET(app.ui, number_field(10, width, "ENVELOPE_W"));
     scr.show_cursor(true);
-    wi::FORM_READ(app.ui);
+    {
+      // The insert-mode note of the scoreboard would write into the
+      // frame's top line: this screen goes without it.
+      struct NoScoreboard {
+        bool& on;
+        bool was = on;
+        ~NoScoreboard() { on = was; }
+      } quiet{app.sys.set().scoreboard};
+      quiet.on = false;
+      wi::FORM_READ(app.ui);
+    }
     wi::CLEAR_GETS(app.ui);
     if (app.con().last_key() == wp::key::Esc) break;
     if (!in_limits(length, g.MIN_LEN, g.MAX_LEN)) {

@@ -29,6 +29,10 @@ using EnvelopeBlock = std::vector<std::string>;
 std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
                                EnvelopeKind kind);
 std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind);
+// A sheet of text for a laser printer: the reset, the text set-up the
+// envelopes use (PC-8 symbols, Courier 10 to the inch, 6 lines to the inch,
+// no margins), the text, and the final reset.
+std::string laser_sheet(const std::string& text);
 // What the screen shows: each block, a blank line after it.
 std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks);
 // The job's media size for the spooler: short side by long side, in inches

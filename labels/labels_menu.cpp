@@ -10,6 +10,7 @@
 #include "labels/output.h"
 #include "labels/screens.h"
 #include "print/label_runner.h"
+#include "print/printer.h"
 #include "sys/alert.h"
 #include "wparty/wparty.h"
 
@@ -80,25 +81,37 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   LabelJob job;
   job.title = title;
   job.file = "LABELS.TXT";
-  job.build = [&](LabelDestination) -> std::optional<std::string> {
+  int cut = 0;
+  std::string first_cut;
+  job.build = [&](LabelDestination dest) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
     try {
       LabelResult r = run_labels(t, *form, run);
       if (r.stopped) return std::nullopt;
+      cut = r.cut;
+      first_cut = r.first_cut;
+      if (dest == kToPrinter && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER)
+        return laser_sheet(join_lines(r.lines));
       return join_lines(r.lines);
     } catch (const wp::expr::ExprError& e) {
       bad_sheet(e);
       return std::nullopt;
     }
   };
-  send_labels(app, job);
+  if (!send_labels(app, job) || cut == 0) return;
+  // What did not fit is said, with the first name to mend.
+  app.cls();
+  message_box(app, {INT_TO_ST(cut) + (cut == 1 ? " LABEL WAS" : " LABELS WERE") +
+                        " CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR", first_cut,
+                    "PRESS ANY KEY TO CONTINUE."});
+  app.cls();
 }
 
 void custom_list(App& app) {
   const MenuScreen m{
       "CUSTOM MAILING LIST",
       29,
-      50,
+      51,
       31,
       {{9, 27, "1.- ADD NAMES TO THE LIST    ", "ADD NAMES AND ADDRESSES TO THE CUSTOM MAILING LIST"},
        {10, 27, "2.- EDIT THE LIST            ", "  EDIT OR DELETE NAMES ON THE CUSTOM MAILING LIST  "},

@@ -11,6 +11,16 @@
 
 namespace app {
 
+std::string printer_line_ends(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
 bool send_labels(App& app, const LabelJob& job) {
   const auto dest = static_cast<Destination>(PRINT_MENU(app));
   app.cls();
@@ -24,20 +34,26 @@ bool send_labels(App& app, const LabelJob& job) {
   if (!text) return false;
   if (dest == Destination::Printer) {
     // The printer gets the bytes as built (a laser sheet carries its own
-    // control codes), as one job.
+    // control codes), every line ended by CR LF, as one job.
     std::string error;
     JobOptions options;
     if (!job.media.empty()) options.emplace_back("media", job.media);
-    if (job_channel()(app, job.title, *text, error, options)) return true;
-    message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", wp::upper_ascii(error),
+    if (job_channel()(app, job.title, printer_line_ends(*text), error, options)) {
+      if (std::string queue = printer_queue(app); !queue.empty())
+        closing_line(app, app.scr().cursor_row(), "SENT TO THE PRINT QUEUE " + queue);
+      return true;
+    }
+    // The reason comes upper-cased already, a path in it as configured.
+    message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", error,
                       "PRESS ANY KEY TO CONTINUE."});
     return false;
   }
   if (dest == Destination::File) {
-    // The file holds exactly what the printer would get (form feeds and,
-    // for a laser sheet, its control codes), replaced whole.
+    // The file is text for the machine's own tools (UTF-8, line feeds,
+    // a form feed between pages), replaced whole.
     try {
-      wp::fs::write_atomic(app.path(job.file), *text);
+      wp::fs::write_atomic(app.path(job.file), text_file_bytes(*text));
+      closing_line(app, app.scr().cursor_row(), "WRITTEN TO THE FILE " + job.file);
       return true;
     } catch (const wp::FileError& e) {
       message_box(app, {"THE FILE " + job.file + " COULD NOT BE WRITTEN:", wp::upper_ascii(e.description()),

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 class App;
@@ -22,11 +23,15 @@ struct LabelJob {
   std::function<std::optional<std::string>(LabelDestination)> build;
 };
 
+// Text with every bare line feed made CR LF, as a printer takes its lines.
+std::string printer_line_ends(std::string_view text);
+
 // Ask the destination and send the job there.  Printer: the printer check
 // warns (its answer does not stop the job), then the job goes to the
-// printer channel; a job it refuses is reported with its reason.  Screen:
-// the text scrolls by and "Press any key to continue..." waits.  File: the
-// file is replaced whole.  False when nothing was delivered.
+// printer channel with CR LF line ends; a job it refuses is reported with
+// its reason, a job a spooler queue took is said with the queue's name.
+// Screen: the text scrolls by and "Press any key to continue..." waits.
+// File: the file is replaced whole, in UTF-8, and its name is said.  False when nothing was delivered.
 bool send_labels(App& app, const LabelJob& job);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "input/menu.h"
+#include "print/printer.h"
 #include "sys/alert.h"
 #include "term/keys.h"
 
@@ -11,6 +12,7 @@ namespace app {
 
 int menu_screen(App& app, const MenuScreen& m) {
   app.cls();
+  CHECK_PSEL(app);  // the port line on row 24, as on the report screens
   return run_menu_screen(app, m, 1, "choice");
 }
 

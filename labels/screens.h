@@ -10,7 +10,8 @@
 namespace app {
 class App;
 
-// Clear the screen, draw the menu screen and run its menu from prompt 1;
+// Clear the screen, show the printer port line on row 24, draw the menu
+// screen and run its menu from prompt 1;
 // the chosen prompt's number, 0 for Esc.
 int menu_screen(App& app, const MenuScreen& menu);
 

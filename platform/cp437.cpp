@@ -52,7 +52,6 @@ const std::unordered_map<char32_t, uint8_t>& reverse() {
     for (int c = 255; c >= 32; --c) (*m)[kTable[c]] = static_cast<uint8_t>(c);
     (*m)[0x03B2] = 0xE1;  // Greek beta is drawn as the sharp s glyph
     (*m)[0x2211] = 0xE4;  // n-ary sum as Sigma
-    (*m)[0x00D8] = 0xED;  // O with stroke as the phi glyph
     return m;
   }();
   return *map;

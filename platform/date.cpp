@@ -97,7 +97,7 @@ static std::string strip(std::string_view s) {
   return out;
 }
 
-int32_t ctod(std::string_view text) {
+int32_t ctod(std::string_view text, int short_years) {
   std::string t = strip(text);
   auto p1 = t.find('/');
   auto p2 = p1 == std::string::npos ? std::string::npos : t.find('/', p1 + 1);
@@ -106,13 +106,13 @@ int32_t ctod(std::string_view text) {
   auto ms = sv.substr(0, p1), ds = sv.substr(p1 + 1, p2 - p1 - 1), ys = sv.substr(p2 + 1);
   if (!digits(ms) || !digits(ds) || !digits(ys)) return 0;
   int y = num(ys);
-  if (ys.size() <= 2) y += 1900;
+  if (ys.size() <= 2) y += short_years;
   return from_ymd(y, num(ms), num(ds));
 }
 
-bool valid_text(std::string_view text) {
+bool valid_text(std::string_view text, int short_years) {
   if (strip(text) == "//" || strip(text).empty()) return true;
-  return ctod(text) != 0;
+  return ctod(text, short_years) != 0;
 }
 
 }  // namespace wp::date

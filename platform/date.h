@@ -26,9 +26,12 @@ std::string dtos(int32_t jd);
 int32_t stod(std::string_view yyyymmdd);  // 0 for blank or invalid
 // "mm/dd/yyyy" (century on), "  /  /    " for the empty date.
 std::string dtoc(int32_t jd);
-// Parse "mm/dd/yyyy" (or "mm/dd/yy", taken as 19yy); 0 for blank or invalid.
-int32_t ctod(std::string_view text);
+// Parse "mm/dd/yyyy"; 0 for blank or invalid.  A year of one or two
+// digits ("mm/dd/yy") is taken in the century that begins at
+// `short_years`: 19yy for the expression engine's CTOD(), 20yy for the
+// dates typed into the forms.
+int32_t ctod(std::string_view text, int short_years = 1900);
 // True when text is a valid mm/dd/yyyy date or the empty date "  /  /    ".
-bool valid_text(std::string_view text);
+bool valid_text(std::string_view text, int short_years = 1900);
 
 }  // namespace wp::date

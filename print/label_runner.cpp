@@ -87,10 +87,29 @@ LabelMaker& LabelMaker::operator=(LabelMaker&&) noexcept = default;
 
 const LabelForm& LabelMaker::form() const { return impl_->form; }
 
-std::vector<std::string> LabelMaker::label(const wp::db::Table& t) const {
+namespace {
+
+// A line in pieces of at most `width`, broken after a word where one ends
+// in time, else within the word.
+std::vector<std::string> word_wrap(const std::string& text, size_t width) {
+  std::vector<std::string> out;
+  std::string rest = text;
+  while (rest.size() > width) {
+    size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    out.push_back(wp::trim_right(rest.substr(0, cut)));
+    rest = wp::trim_left(rest.substr(cut));
+  }
+  if (!rest.empty()) out.push_back(rest);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* cut) const {
   RecordContext ctx(t, impl_->variables);
   const size_t width = static_cast<size_t>(impl_->form.width);
-  std::vector<std::string> out;
+  std::vector<std::string> texts;
   for (const Line& line : impl_->lines) {
     std::string text;
     if (line.list) {
@@ -104,10 +123,31 @@ std::vector<std::string> LabelMaker::label(const wp::db::Table& t) const {
       text = wp::trim_right(as_text(line.parts.front().eval(ctx)));
     }
     if (blank(text)) continue;
-    if (text.size() > width) text = wp::trim_right(text.substr(0, width));
-    out.push_back(std::move(text));
+    texts.push_back(std::move(text));
   }
-  out.resize(impl_->lines.size());
+  // Every line keeps its first piece; the label's spare lines take the
+  // rest, the last line's first (the city, state and ZIP of an address),
+  // then the others from the top.  Only what finds no line is cut.
+  const size_t height = impl_->lines.size();
+  std::vector<std::vector<std::string>> pieces;
+  for (const auto& text : texts) pieces.push_back(word_wrap(text, width));
+  std::vector<size_t> given(pieces.size(), 1);
+  size_t spare = height > pieces.size() ? height - pieces.size() : 0;
+  auto give = [&](size_t i) {
+    size_t more = std::min(spare, pieces[i].size() - 1);
+    given[i] += more;
+    spare -= more;
+  };
+  if (!pieces.empty()) give(pieces.size() - 1);
+  for (size_t i = 0; i + 1 < pieces.size(); ++i) give(i);
+  bool lost = false;
+  std::vector<std::string> out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (given[i] < pieces[i].size()) lost = true;
+    for (size_t k = 0; k < given[i]; ++k) out.push_back(pieces[i][k]);
+  }
+  if (cut) *cut = lost ? texts.front() : std::string();
+  out.resize(height);
   return out;
 }
 
@@ -161,7 +201,11 @@ LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& 
   LabelMaker maker(form, run.variables);
   LabelResult result;
   std::vector<std::vector<std::string>> labels;
-  result.stopped = walk(t, run, true, [&] { labels.push_back(maker.label(t)); });
+  result.stopped = walk(t, run, true, [&] {
+    std::string cut;
+    labels.push_back(maker.label(t, &cut));
+    if (!cut.empty() && result.cut++ == 0) result.first_cut = cut;
+  });
   result.labels = static_cast<int>(labels.size());
   result.lines = arrange_labels(form, labels);
   return result;

@@ -3,8 +3,9 @@
 //
 // A label's lines are its expressions' values as text.  Lines that come
 // out blank are squeezed out and the label is filled up with blank lines
-// at the bottom, so that every label keeps its height on the sheet; each
-// line is cut to the label width.  A row of labels is the left margin, then
+// at the bottom, so that every label keeps its height on the sheet.  A
+// line wider than the label goes on, broken after a word, on the label's
+// spare lines; only a label with no line left loses the rest.  A row of labels is the left margin, then
 // the labels side by side, each padded to the width and the gap between
 // them, trailing blanks dropped; every row is followed by the blank lines
 // between labels.
@@ -35,8 +36,10 @@ class LabelMaker {
   const LabelForm& form() const;
   // The label of the table's current record: exactly height lines, blank
   // ones moved to the bottom, each at most width characters (no padding).
-  // Throws wp::expr::ExprError for an unknown name or a type mismatch.
-  std::vector<std::string> label(const wp::db::Table& t) const;
+  // `cut`, when given, becomes the label's first line whole when text had
+  // to be left off, else "".  Throws wp::expr::ExprError for an unknown
+  // name or a type mismatch.
+  std::vector<std::string> label(const wp::db::Table& t, std::string* cut = nullptr) const;
 
  private:
   struct Impl;
@@ -59,6 +62,8 @@ struct LabelResult {
   std::vector<std::string> lines;  // the sheet
   int labels = 0;                  // how many labels it holds
   bool stopped = false;            // `proceed` said no
+  int cut = 0;                     // labels that could not hold all their text
+  std::string first_cut;           // the first line (whole) of the first of them
 };
 
 // Run the labels of a table from its first record in the order of its

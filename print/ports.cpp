@@ -264,12 +264,12 @@ bool write_device(int port, const std::string& path, const std::string& data, do
                   std::string& error) {
   Fd fd(open_device(path));
   if (!fd.ok()) {
-    error = wp::cp437::upper("CANNOT OPEN " + path + ": " + std::strerror(errno));
+    error = "CANNOT OPEN " + path + ": " + wp::cp437::upper(std::strerror(errno));
     return false;
   }
   bool tty = ::isatty(fd.get());
   if (tty && is_serial_port(port) && !set_serial_line(fd.get())) {
-    error = wp::cp437::upper("CANNOT SET THE SERIAL LINE OF " + path);
+    error = "CANNOT SET THE SERIAL LINE OF " + path;
     return false;
   }
   bool ok = write_with_timeout(fd.get(), data, timeout, error);
@@ -286,7 +286,7 @@ bool append_file(const std::string& path, const std::string& data, std::string& 
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
       if (!S_ISREG(st.st_mode)) {
-        error = wp::cp437::upper(path + " IS NOT A FILE");
+        error = path + " IS NOT A FILE";
         return false;
       }
       bytes = wp::fs::read_all(path);
@@ -295,7 +295,7 @@ bool append_file(const std::string& path, const std::string& data, std::string& 
     wp::fs::write_atomic(path, bytes);
     return true;
   } catch (const wp::FileError& e) {
-    error = wp::cp437::upper(e.description() + ": " + e.file());
+    error = wp::cp437::upper(e.description()) + ": " + e.file();
     return false;
   }
 }
@@ -470,6 +470,13 @@ bool print_job(App& app, const std::string& title, const std::string& text, std:
   }
   if (!ok) error = device + ": " + error;
   return ok;
+}
+
+std::string printer_queue(App& app) {
+  PortTarget d = port_destination(port_of_device(app.sys.set().printer_device));
+  if (d.type == PortTarget::Type::Queue) return d.target;
+  if (d.type == PortTarget::Type::DefaultQueue) return spooler::queue_name("", printer_timeout(app));
+  return "";
 }
 
 }  // namespace app

@@ -42,6 +42,10 @@ void SET_PRINT(App& app);
 // key and answers false.
 bool CHECK_PRN(App& app);
 
+// The spooler queue behind the selected port, by the spooler's name for it
+// ("" when the port goes to a device, a file or nowhere).
+std::string printer_queue(App& app);
+
 // The printer channel: hand one finished piece of output (a report, a
 // calendar, a sheet of labels) to the destination of the selected port as
 // one job.  False, with a one-line reason in `error`, when the destination

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/app.h"
+#include "platform/cp437.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "print/printer.h"
@@ -43,6 +44,18 @@ int scroll_to(App& app, int row) {
 }
 
 }  // namespace
+
+std::string text_file_bytes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x80)
+      out.push_back(static_cast<char>(c));
+    else
+      wp::cp437::append_utf8(out, wp::cp437::to_unicode(c));
+  }
+  return out;
+}
 
 void set_job_channel(JobChannel channel) { channel_slot() = std::move(channel); }
 
@@ -168,10 +181,12 @@ void DestinationSink::line(std::string_view text) {
   if (!out) return;
   if (page_pending_) *out += '\f';
   page_pending_ = false;
-  out->append(text);
   if (dest_ == Destination::Printer) {
+    out->append(text);
     *out += kPrinterEol;
   } else {
+    // A file is text for the machine's own tools: UTF-8.
+    out->append(text_file_bytes(text));
     *out += kFileEol;
     write_out(false);
   }
@@ -188,7 +203,7 @@ bool DestinationSink::finish() {
   if (dest_ == Destination::Printer) {
     std::string error;
     if (job_channel()(app_, job_title_, job_, error, {})) return true;
-    fail_message("THE PRINTER DID NOT TAKE THE REPORT.", wp::upper_ascii(error));
+    fail_message("THE PRINTER DID NOT TAKE THE REPORT.", error);  // a path shows as configured
     return false;
   }
   if (dest_ != Destination::File || fd_ < 0) return true;
@@ -210,6 +225,13 @@ bool DestinationSink::finish() {
   fail_message("THE REPORT FILE " + file_name_ + " COULD NOT BE WRITTEN, THE OLD ONE IS KEPT.",
                wp::upper_ascii(error) + ".");
   return false;
+}
+
+void closing_line(App& app, int row, const std::string& where) {
+  row = scroll_to(app, row);
+  app.scr().clear_region(row, 0, row, wp::kCols - 1);
+  app.scr().say(row, 0, where.substr(0, wp::kCols));
+  press_any_key(app, row + 1);
 }
 
 void press_any_key(App& app, int row) {

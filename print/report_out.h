@@ -18,6 +18,11 @@ class App;
 // The answers of the destination menu (PRINT_MENU).
 enum class Destination { None = 0, Printer = 1, Screen = 2, File = 3 };
 
+// Code page 437 text as a text file holds it: UTF-8, the characters above
+// 127 (accented letters, box lines) as their Unicode forms; line feeds,
+// form feeds and the other control codes stay as they are.
+std::string text_file_bytes(std::string_view text);
+
 // What a runner writes to.
 class ReportSink {
  public:
@@ -28,6 +33,9 @@ class ReportSink {
   virtual void new_page() = 0;
   // A form feed for the printer only (eject before or after a run).
   virtual void eject() {}
+  // Show on the screen every line written so far (before something is
+  // drawn over the report, such as the abort question).
+  virtual void settle() {}
 };
 
 // The printer channel as the sinks use it: one call hands one whole job,
@@ -42,8 +50,9 @@ const JobChannel& job_channel();
 // the cursor's row down; at the foot the whole screen scrolls up.  Lines
 // reach the screen in batches, at most every 50 ms and at the end, so a
 // long run does not redraw the screen for every line.  Printer lines
-// collect into one job that finish() hands to the printer channel.  File
-// lines go to a temporary file beside the output file that finish() syncs
+// collect into one job that finish() hands to the printer channel, each
+// ended by CR LF.  File lines, in UTF-8 and ended by a line feed, go to a
+// temporary file beside the output file that finish() syncs
 // and renames over it, so the old file stays whole until the new one is
 // complete.
 class DestinationSink : public ReportSink {
@@ -61,6 +70,7 @@ class DestinationSink : public ReportSink {
   void line(std::string_view text) override;
   void new_page() override;
   void eject() override;
+  void settle() override { show_pending(); }
   // Deliver the run: the printer job, or the finished file in place of the
   // old one.  A failure shows a message box and returns false.
   bool finish();
@@ -91,6 +101,11 @@ class DestinationSink : public ReportSink {
   std::string write_error_;
   int row_ = 0;
 };
+
+// After a file run or a spooler job: `where` ("WRITTEN TO THE FILE
+// AGUESTS.RPT") on the screen row `row`, then "Press any key to
+// continue..." on the next and a key.
+void closing_line(App& app, int row, const std::string& where);
 
 // After a screen run: "Press any key to continue..." at the start of the
 // screen row `row` (the screen scrolls when it is past the foot), a key (a

@@ -124,7 +124,11 @@ ReportLayout::ReportLayout(const Frm& frm, Options opt, ReportSink& out)
   }
   if (!frm.group.empty()) group_ = Expr::compile(frm.group);
   if (group_ && !frm.subgroup.empty()) subgroup_ = Expr::compile(frm.subgroup);
-  width_ = std::max(1, frm.page_width - frm.left_margin - frm.right_margin);
+  // The text between the margins, or as wide as the columns need when the
+  // form gives them more than its page: a column is never cut off.
+  int columns_width = 0;
+  for (const auto& c : cols_) columns_width += c.def.width + (columns_width ? 1 : 0);
+  width_ = std::max({1, frm.page_width - frm.left_margin - frm.right_margin, columns_width});
   if (!opt_.heading.empty()) title_lines_.push_back(opt_.heading);
   if (!frm.title.empty())
     for (auto& l : split(frm.title, ';')) title_lines_.push_back(wp::trim_both(l));
@@ -174,6 +178,14 @@ void ReportLayout::page_heading() {
   if (!heading_lines_.empty()) raw("");
 }
 
+int ReportLayout::heading_size() const {
+  if ((frm_.options & kFrmPlainPage) != 0) return 0;  // after the first page
+  int n = 3;
+  if (!title_lines_.empty()) n += static_cast<int>(title_lines_.size()) + 1;
+  if (!heading_lines_.empty()) n += static_cast<int>(heading_lines_.size()) + 1;
+  return n;
+}
+
 void ReportLayout::emit(const std::string& text) {
   if (!started_) {
     started_ = true;
@@ -184,9 +196,9 @@ void ReportLayout::emit(const std::string& text) {
     out_.new_page();
     page_heading();
   }
-  // The line as it goes out: margin, text cut to the width, no trailing
-  // blanks -- without a copy when there is no margin.
-  std::string_view body(text.data(), std::min(text.size(), static_cast<size_t>(width_)));
+  // The line as it goes out: margin, text, no trailing blanks -- without
+  // a copy when there is no margin.
+  std::string_view body(text);
   while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
   if (frm_.left_margin <= 0 || body.empty()) {
     out_.line(body);
@@ -275,6 +287,12 @@ void ReportLayout::record(wp::expr::Context& ctx) {
     rows = std::max(rows, cells[k].size());
   }
   if (!details) return;
+  // A record's lines stay together: one that would run over the foot of
+  // the page starts the next, unless it is taller than a page itself.
+  const int tall = static_cast<int>(rows);
+  if (started_ && frm_.lines_per_page > 0 && body_on_page_ > 0 && line_on_page_ + tall > frm_.lines_per_page &&
+      heading_size() + tall <= frm_.lines_per_page)
+    break_pending_ = true;
   for (size_t r = 0; r < rows; ++r) {
     std::string& line = detail_buf_;
     line.clear();
@@ -401,7 +419,10 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     long seen = 0;
     t.go_top();
     while (!t.eof()) {
-      bool go_on = run.proceed ? run.proceed() : (seen % kKeyCheckEvery != 0 || ABRTMON(app));
+      // The abort question is drawn over a finished screen, not one that
+      // the lines still pending would paint over later.
+      bool go_on = run.proceed ? run.proceed()
+                               : (seen % kKeyCheckEvery != 0 || ABRTMON(app, [&out] { out.settle(); }));
       ++seen;
       if (!go_on) {
         stopped = true;

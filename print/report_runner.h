@@ -5,7 +5,9 @@
 // goes on in the same column on the next lines; a number that does not
 // fit shows as asterisks), numeric formats, group and
 // sub-group headings and subtotals, grand totals, page breaks at the
-// form's lines per page.
+// form's lines per page that keep each record's lines on one page.  Lines
+// are as wide as the form's columns after its left margin: nothing is cut
+// to fit a narrower page.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -46,6 +48,7 @@ class ReportLayout {
   struct Col;
   void emit(const std::string& text);
   void page_heading();
+  int heading_size() const;  // lines of a page heading after the first page
   void totals_line(const std::vector<double>& sums);
   void close_subgroup();
   void close_group();

@@ -134,8 +134,15 @@ void run_on(App& app, Destination dest, const ReportOrder& order) {
   RunResult r = run_report(app, run, sink);
   if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
   if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
-  sink.finish();
-  if (dest == Destination::Screen) press_any_key(app, sink.screen_row());
+  if (!sink.finish()) return;  // the failure has been said
+  // Where the report went, when that is not the screen before the eyes.
+  if (dest == Destination::Screen) {
+    press_any_key(app, sink.screen_row());
+  } else if (dest == Destination::File) {
+    closing_line(app, sink.screen_row(), "WRITTEN TO THE FILE " + order.file);
+  } else if (std::string queue = printer_queue(app); !queue.empty()) {
+    closing_line(app, sink.screen_row(), "SENT TO THE PRINT QUEUE " + queue);
+  }
 }
 
 int PRINT_MENU(App& app) {
@@ -206,7 +213,7 @@ void REPORT(App& app, int n) {
     case 6: dates_reports(app); break;
     case 7:
       simple_report(app, GUESTS,
-                    {"tables", ".NOT. G_TBLID = \"NONE\" .AND. .NOT. EMPTY(G_TBLID)", "", "TABLES.RPT", true, {}});
+                    {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}});
       break;
     default: break;
   }

@@ -123,6 +123,13 @@ Condition queue_condition(const std::string& queue, double timeout) {
   return info.condition;
 }
 
+std::string queue_name(const std::string& queue, double timeout) {
+  Connection http(timeout);
+  if (!http.get()) return "";
+  QueueInfo info = ask(http.get(), queue);
+  return info.answer == QueueInfo::Answer::Found ? info.name : "";
+}
+
 bool submit(const std::string& queue, const std::string& title, const std::string& data, bool raw,
             const JobOptions& options, double timeout, std::string& error) {
   Connection http(timeout);
@@ -136,7 +143,7 @@ bool submit(const std::string& queue, const std::string& title, const std::strin
     return false;
   }
   if (info.answer == QueueInfo::Answer::NotFound) {
-    error = queue.empty() ? "THE PRINT SPOOLER HAS NO DEFAULT QUEUE" : wp::cp437::upper("NO PRINT QUEUE " + queue);
+    error = queue.empty() ? "THE PRINT SPOOLER HAS NO DEFAULT QUEUE" : "NO PRINT QUEUE " + queue;
     return false;
   }
   const std::string& name = info.name;

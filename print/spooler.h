@@ -11,6 +11,10 @@ namespace app::spooler {
 // the spooler is bounded by `timeout` seconds.
 Condition queue_condition(const std::string& queue, double timeout);
 
+// The spooler's own name of a queue ("" the default queue); "" when the
+// spooler does not answer or has no such queue.
+std::string queue_name(const std::string& queue, double timeout);
+
 // Submit `data` to a queue ("" the default queue) as one job of one
 // document, plain text or raw.  False with a one-line reason in `error`
 // when the spooler did not take it.

@@ -31,6 +31,15 @@ int full_screen() {
                  cli::folder_name(".").c_str());
     return cli::Refused;
   }
+  // A folder without any of the tables is not a data folder: nothing is
+  // opened or written there.
+  if (!app::is_data_folder(".")) {
+    std::fprintf(stderr,
+                 "wedding: %s is not a wedding data folder (it holds none of the tables); "
+                 "make one with: wedding-newdata DIR\n",
+                 cli::folder_name(".").c_str());
+    return cli::Refused;
+  }
   int code = 0;
   try {
     wp::TermBackend backend;

@@ -12,6 +12,9 @@ namespace app {
 class App;
 
 // --- start-up (wedding.cpp) -------------------------------------------------
+// Does `dir` hold at least one of the program's tables?  A folder with none
+// is no data folder: the program says so and starts nothing there.
+bool is_data_folder(const std::string& dir);
 // The entry procedure: prepares the run, hands the menu tree to PULLDOWN and
 // returns when the user has quit and the shutdown has run.
 void WEDDING(App& app);

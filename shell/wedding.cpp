@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/tables.h"
 #include "db/memfile.h"
 #include "db/table.h"
 #include "input/form.h"
@@ -66,6 +67,12 @@ void prepare_run(App& app) {
   wi::MOUSE_INIT(app.ui);
   app.g.INTENSE_TE = "W/+" + app.g.COLOR_COMP.substr(3);
   scr.show_cursor(true);
+}
+
+bool is_data_folder(const std::string& dir) {
+  for (const TableDef& t : all_tables())
+    if (wp::fs::exists(dir, t.file)) return true;
+  return false;
 }
 
 void WEDDING(App& app) {

@@ -1,6 +1,9 @@
 #include "term/term_backend.h"
 
 #include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/errors.h"
 
 namespace wp {
@@ -24,13 +29,59 @@ namespace {
 // What terminfo says about the terminal (queried at the end of this file,
 // where the curses headers are included).
 struct TermInfo {
-  int colors = 8;
+  int colors = 8;              // 0: none (no "colors" capability)
   bool scroll_region = false;  // csr, ind and ri all known
+  bool rep = false;            // rep in its ECMA-48 form
+  bool bce = false;
+  bool mouse = false;          // kmous: the terminal reports the mouse
+  bool kbs_is_bs = false;      // the Backspace key sends ^H
+  std::string acsc, smacs, rmacs, enacs;
   std::string smcup = "\x1b[?1049h";  // enter the alternate screen
   std::string rmcup = "\x1b[?1049l";
   bool has_alt_screen = true;
 };
 TermInfo query_terminfo(int fd);
+
+// The locale's character set (LC_ALL, LC_CTYPE, LANG), read without
+// changing the program's own locale.
+std::string locale_codeset() {
+  locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  std::string set = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  return set;
+}
+
+bool is_utf8(std::string set) {
+  for (char& c : set) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return set == "UTF-8" || set == "UTF8";
+}
+
+// A Unicode character in the character set `set` ("" when it has none).
+std::string to_charset(iconv_t cd, char32_t u) {
+  std::string utf8;
+  cp437::append_utf8(utf8, u);
+  char out[8];
+  char* in_p = utf8.data();
+  size_t in_left = utf8.size();
+  char* out_p = out;
+  size_t out_left = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) || in_left != 0) return {};
+  return std::string(out, static_cast<size_t>(out_p - out));
+}
+
+// Milliseconds of the Esc delay: ESCDELAY when it is a number, else the
+// program's default.
+int esc_delay_ms() {
+  const char* v = std::getenv("ESCDELAY");
+  if (v && *v) {
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (*end == '\0' && n >= 0 && n <= 10000) return static_cast<int>(n);
+  }
+  return term::kDefaultEscDelayMs;
+}
 
 constexpr const char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";   // button-event tracking, SGR reports
 constexpr const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l";
@@ -164,14 +215,62 @@ void term_restore() {
 TermBackend::TermBackend(TermOptions options) : opt_(options) {
   if (g_instance) throw std::logic_error("only one terminal backend at a time");
   tty_ = ::isatty(opt_.in_fd) == 1;
+  if (opt_.esc_timeout_ms < 0) opt_.esc_timeout_ms = esc_delay_ms();
   const char* term = std::getenv("TERM");
-  mouse_ = tty_ && term && *term && std::strcmp(term, "dumb") != 0;
 
   TermInfo ti = query_terminfo(opt_.out_fd);
-  encoder_ = term::OutputEncoder(term::OutputCaps{ti.colors >= 16, ti.scroll_region});
+  mouse_ = tty_ && term && *term && std::strcmp(term, "dumb") != 0 && ti.mouse;
+  term::OutputCaps caps;
+  caps.sixteen_colors = ti.colors >= 16;
+  caps.colors = ti.colors > 0;
+  caps.scroll_region = ti.scroll_region;
+  caps.rep = ti.rep;
+  caps.bce = ti.bce;
+  std::string codeset = locale_codeset();
+  if (!is_utf8(codeset)) {
+    iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+    auto in_locale = [cd](char32_t u) -> std::string {
+      if (u < 0x80) return std::string(1, static_cast<char>(u));
+      return cd == reinterpret_cast<iconv_t>(-1) ? std::string() : to_charset(cd, u);
+    };
+    caps.glyphs = std::make_shared<term::GlyphTable>(term::narrow_glyphs(in_locale, ti.acsc));
+    if (!ti.smacs.empty() && !ti.rmacs.empty()) {
+      caps.smacs = ti.smacs;
+      caps.rmacs = ti.rmacs;
+    }
+    // Typed text in that character set: each byte above 0x7F as the code
+    // page character the locale puts there.
+    auto high = std::make_shared<std::array<int16_t, 128>>();
+    high->fill(-1);
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      for (int c = 0x80; c < 0x100; ++c) {
+        std::string b = to_charset(cd, cp437::to_unicode(static_cast<uint8_t>(c)));
+        auto u = b.size() == 1 ? static_cast<unsigned char>(b[0]) : 0;
+        if (u >= 0x80 && (*high)[u - 0x80] < 0) (*high)[u - 0x80] = static_cast<int16_t>(c);
+      }
+    }
+    decoder_.narrow = high;
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  }
+  if (!caps.smacs.empty()) {
+    // Without the line-drawing set the glyph table never asks for it.
+    bool used = false;
+    for (const auto& g : *caps.glyphs) used = used || g.acs;
+    if (!used) caps.smacs.clear(), caps.rmacs.clear();
+  }
+  // Backspace: ^H is the Backspace key where terminfo or the tty's erase
+  // character says the key sends it; only elsewhere is it Ctrl+Backspace.
+  bool erase_is_bs = false;
+  termios tio{};
+  if (tty_ && tcgetattr(opt_.in_fd, &tio) == 0) erase_is_bs = tio.c_cc[VERASE] == 0x08;
+  decoder_.bs_is_backspace = ti.kbs_is_bs || erase_is_bs;
+  std::string rmacs = caps.rmacs;
+  encoder_ = term::OutputEncoder(std::move(caps));
 
-  std::string enter_seq = ti.smcup;
-  std::string leave_seq;
+  // The line-drawing set is made ready (enacs) once the alternate screen
+  // is entered, where the terminal needs that.
+  std::string enter_seq = ti.smcup + (rmacs.empty() ? "" : ti.enacs);
+  std::string leave_seq = rmacs;
   if (mouse_) leave_seq += kMouseOff;
   leave_seq += "\x1b[0m\x1b[?25h";
   if (ti.has_alt_screen) leave_seq += ti.rmcup;
@@ -266,7 +365,7 @@ void TermBackend::write_all(const std::string& bytes) {
 }
 
 void TermBackend::show_too_small() {
-  std::string out = "\x1b[0m\x1b[2J\x1b[?25l";
+  std::string out = encoder_.caps().rmacs + "\x1b[0m\x1b[2J\x1b[?25l";
   std::vector<std::string> lines;
   std::string msg = "Please enlarge the terminal to at least 80x25";
   if (static_cast<int>(msg.size()) <= cols_) {
@@ -438,7 +537,9 @@ void TermBackend::resume(Screen& screen) {
   g_cont = 0;
   g_winch = 0;
   in_.clear();
-  decoder_ = term::DecoderState{};
+  // What was half read is gone; what the terminal and the locale say stays.
+  decoder_.buttons = 0;
+  decoder_.skipping_string = false;
   enter();
   query_size();
   screen.mark_all_dirty();
@@ -462,11 +563,33 @@ TermInfo query_terminfo(int fd) {
   int err = 0;
   if (setupterm(nullptr, fd, &err) != OK) return ti;
   int colors = tigetnum(const_cast<char*>("colors"));
-  if (colors > 0) ti.colors = colors;
+  ti.colors = colors > 0 ? colors : 0;
   auto str = [](const char* cap) -> const char* {
     char* s = tigetstr(const_cast<char*>(cap));
     return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
   };
+  // Only the ECMA-48 form of rep (the character, then ESC [ n-1 b) is used:
+  // the program repeats characters of more than one byte.
+  if (const char* rep = str("rep")) {
+    std::string r = rep;
+    ti.rep = r.find("\x1b[%p2%{1}%-%db") != std::string::npos;
+  }
+  ti.bce = tigetflag(const_cast<char*>("bce")) > 0;
+  ti.mouse = str("kmous") != nullptr;
+  if (const char* kbs = str("kbs")) ti.kbs_is_bs = std::string(kbs) == "\b";
+  if (const char* a = str("acsc")) ti.acsc = a;
+  // Padding ($<2>) is for real serial terminals; the strings go out without it.
+  auto unpadded = [](std::string v) {
+    for (size_t p; (p = v.find("$<")) != std::string::npos;) {
+      size_t e = v.find('>', p);
+      if (e == std::string::npos) break;
+      v.erase(p, e - p + 1);
+    }
+    return v;
+  };
+  if (const char* a = str("smacs")) ti.smacs = unpadded(a);
+  if (const char* a = str("rmacs")) ti.rmacs = unpadded(a);
+  if (const char* a = str("enacs")) ti.enacs = unpadded(a);
   ti.scroll_region = str("csr") && str("ind") && str("ri");
   const char* sm = str("smcup");
   const char* rm = str("rmcup");

@@ -1,6 +1,13 @@
 // The terminal backend: the program's screen, keyboard and mouse in a Unix
 // terminal (xterm, tmux, screen, rxvt, the Linux console).
 //
+// It follows terminfo and the locale: colours only where terminfo has
+// "colors" (reverse and bold otherwise), the mouse only where it has
+// "kmous", REP and bce where it has them; text in the locale's character
+// set, with the terminal's line-drawing set (acsc, smacs, rmacs) for the
+// boxes when that set is not UTF-8.  ^H is Backspace where terminfo "kbs"
+// or the tty's erase character says the key sends it.
+//
 // While a TermBackend exists the terminal is in the alternate screen, in
 // raw mode (no echo, no line editing, no signals from keys: Ctrl+C is just
 // a key) and reports the mouse in SGR button-event mode.  The destructor
@@ -33,7 +40,9 @@ namespace wp {
 struct TermOptions {
   int in_fd = 0;    // keyboard and mouse
   int out_fd = 1;   // screen
-  int esc_timeout_ms = term::kEscTimeoutMs;
+  // Milliseconds to wait after ESC for the rest of a key; -1: ESCDELAY from
+  // the environment, else term::kDefaultEscDelayMs.
+  int esc_timeout_ms = -1;
 };
 
 class TermBackend : public Backend {

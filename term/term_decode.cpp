@@ -44,7 +44,8 @@ Decoded status(Status s) { return {s, InputEvent{}}; }
 // --- key tables -------------------------------------------------------------
 
 // Single bytes below 0x20 and DEL.  0 means "no key".  The terminal's
-// Backspace key sends DEL; Ctrl+Backspace sends BS (^H) in xterm and tmux.
+// Backspace key sends DEL; Ctrl+Backspace sends BS (^H) in xterm and tmux
+// (unless DecoderState::bs_is_backspace says Backspace sends it).
 // Ctrl+\ ] ^ _ would collide with F1 and the Ctrl+Home/PgDn/PgUp codes, so
 // they are dropped.
 constexpr std::array<int, 32> kControl = {
@@ -356,12 +357,12 @@ Decoded utf8(Reader& r, uint8_t lead, bool timed_out);
 // Expects ESC and one more byte (not '[', 'O' or a control string's
 // introducer) already read: a key pressed with Alt.  An ESC after the ESC
 // is the Esc key and then whatever the second ESC starts.
-Decoded alt_key(Reader& r, uint8_t c, bool timed_out) {
+Decoded alt_key(Reader& r, uint8_t c, bool narrow, bool timed_out) {
   if (c == 0x1B) {
     r.give_back(1);
     return key_event(key::Esc);
   }
-  if (c >= 0x80) {
+  if (c >= 0x80 && !narrow) {  // in an 8-bit set the character is this byte alone
     Decoded d = utf8(r, c, timed_out);
     if (d.status == Status::NeedMore) return d;
   }
@@ -434,14 +435,19 @@ Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms
     if (*n == '[') return csi(r, st, timed_out);
     if (*n == 'O') return ss3(r, timed_out);
     if (starts_control_string(*n)) return control_string(r, st, timed_out);
-    return alt_key(r, *n, timed_out);
+    return alt_key(r, *n, st.narrow != nullptr, timed_out);
   }
+  if (b == 0x08 && st.bs_is_backspace) return key_event(key::Backspace);
   if (b < 0x20) {
     int k = kControl[b];
     return k ? key_event(k) : status(Status::Ignored);
   }
   if (b == 0x7F) return key_event(key::Backspace);
   if (b < 0x80) return key_event(b);
+  if (st.narrow) {
+    int k = (*st.narrow)[b - 0x80];
+    return k >= 0 && key::is_char(k) ? key_event(k) : status(Status::Rejected);
+  }
   return utf8(r, b, timed_out);
 }
 

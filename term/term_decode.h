@@ -16,6 +16,7 @@
 //                           Ctrl+arrows, keypad)
 //   ESC [ < b ; x ; y M/m   SGR mouse report (press/motion M, release m)
 //   ESC [ M b x y           legacy X10 mouse report (bytes offset by 32)
+//   8-bit text              in a locale that is not UTF-8 (DecoderState::narrow)
 //   UTF-8 text              converted to code page 437; an accented letter
 //                           the code page lacks becomes its nearest letter
 //                           (Ł as L), any other character without a code
@@ -28,7 +29,9 @@
 // Only an ESC that nothing follows within the Esc timeout, or one followed
 // by another ESC, is the Esc key.
 #pragma once
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -40,6 +43,11 @@ namespace wp::term {
 
 // Milliseconds after which a lone ESC counts as the Esc key.
 constexpr int kEscTimeoutMs = 50;
+// The terminal backend's wait when ESCDELAY does not say: long enough for
+// the bytes of one key that a laggy link (or a multiplexer: GNU screen
+// waits 300 ms, tmux 500 ms) delivers apart, short enough for Esc to feel
+// prompt.
+constexpr int kDefaultEscDelayMs = 300;
 
 // Bytes received from the terminal and not decoded yet.
 class ByteSource {
@@ -70,6 +78,14 @@ struct DecoderState {
   // Inside a control string too long to hold whole: its bytes are dropped
   // up to its end.
   bool skipping_string = false;
+  // Set once by the terminal backend: the Backspace key sends ^H (terminfo
+  // kbs, or the tty's erase character), so ^H is Backspace and not
+  // Ctrl+Backspace.
+  bool bs_is_backspace = false;
+  // Set by the terminal backend when the locale's character set is not
+  // UTF-8: the code page character of each byte 0x80..0xFF (-1: none, the
+  // byte is refused).  Null: text is UTF-8.
+  std::shared_ptr<const std::array<int16_t, 128>> narrow;
 };
 
 struct Decoded {

@@ -1,27 +1,135 @@
 #include "term/term_output.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/cp437.h"
 
 namespace wp::term {
 
-const std::string& glyph_utf8(uint8_t c) {
+const std::string& glyph_utf8(uint8_t c) { return utf8_glyphs()[c].bytes; }
+
+const GlyphTable& utf8_glyphs() {
   static const auto* table = [] {
-    auto* t = new std::array<std::string, 256>;
-    for (int i = 0; i < 256; ++i) cp437::append_utf8((*t)[i], cp437::to_unicode(static_cast<uint8_t>(i)));
+    auto* t = new GlyphTable;
+    for (int i = 0; i < 256; ++i) cp437::append_utf8((*t)[i].bytes, cp437::to_unicode(static_cast<uint8_t>(i)));
+    (*t)[0].bytes = " ";
     return t;
   }();
-  return (*table)[c];
+  return *table;
 }
 
-OutputEncoder::OutputEncoder(OutputCaps caps) : caps_(caps) {}
+namespace {
+
+// The VT100 line-drawing character that stands for a code page 437 one
+// (0 for none).  Double lines become single ones: the set has no others.
+char vt100_for(uint8_t c) {
+  // 0xB3..0xDA: the frames, in code page order.
+  static constexpr char kFrames[] = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+  static_assert(sizeof kFrames - 1 == 0xDA - 0xB3 + 1);
+  if (c >= 0xB3 && c <= 0xDA) return kFrames[c - 0xB3];
+  switch (c) {
+    case 0xB0: case 0xB1: case 0xB2: return 'a';  // shades: the checkerboard
+    case 0xDB: return '0';                        // full block
+    case 0x04: return '`';                        // diamond
+    case 0xF8: return 'f';                        // degree
+    case 0xF1: return 'g';                        // plus-minus
+    case 0xF9: case 0xFA: return '~';             // centred dots
+    case 0xF3: return 'y';                        // less or equal
+    case 0xF2: return 'z';                        // greater or equal
+    case 0xE3: return '{';                        // pi
+    case 0x9C: return '}';                        // pound
+    case 0x18: case 0x1E: return '-';             // arrows up
+    case 0x19: case 0x1F: return '.';             // arrows down
+    case 0x1A: case 0x10: return '+';             // arrows right
+    case 0x1B: case 0x11: return ',';             // arrows left
+    default: return 0;
+  }
+}
+
+// An ASCII look-alike of a code page 437 character.
+char ascii_for(uint8_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  // 0x80..0xAF: accented letters and signs, as their letter or a near sign.
+  static constexpr char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>";
+  static_assert(sizeof kLetters - 1 == 0xAF - 0x80 + 1);
+  if (c >= 0x80 && c <= 0xAF) return kLetters[c - 0x80];
+  if (c >= 0xB3 && c <= 0xDA) {
+    char v = vt100_for(c);
+    if (v == 'q') return c == 0xCD ? '=' : '-';
+    if (v == 'x') return '|';
+    return '+';
+  }
+  switch (c) {
+    case 0x00: case 0xFF: return ' ';
+    case 0xB0: case 0xFA: case 0xF9: return '.';
+    case 0xB1: return ':';
+    case 0xB2: case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return '#';
+    case 0x18: case 0x1E: return '^';
+    case 0x19: case 0x1F: return 'v';
+    case 0x1A: case 0x10: return '>';
+    case 0x1B: case 0x11: return '<';
+    case 0x12: case 0x17: return '|';
+    case 0x1D: return '-';
+    case 0xF8: return 'o';
+    case 0xF1: return '+';
+    case 0xF6: return '/';
+    case 0xF3: return '<';
+    case 0xF2: return '>';
+    case 0xE1: return 'B';
+    case 0xE6: return 'u';
+    case 0xFD: return '2';
+    case 0x7F: return '^';
+    case 0x07: case 0x09: case 0x0F: case 0x03: case 0x04: case 0x05: case 0x06: return '*';
+    default: return '?';
+  }
+}
+
+}  // namespace
+
+GlyphTable narrow_glyphs(const std::function<std::string(char32_t)>& in_locale, std::string_view acsc) {
+  std::map<char, char> line_set;  // VT100 character -> the terminal's
+  for (size_t i = 0; i + 1 < acsc.size(); i += 2) line_set[acsc[i]] = acsc[i + 1];
+  GlyphTable t;
+  for (int i = 0; i < 256; ++i) {
+    uint8_t c = static_cast<uint8_t>(i);
+    Glyph& g = t[c];
+    if (c >= 0x20 && c < 0x7F) {
+      g.bytes = std::string(1, static_cast<char>(c));
+      continue;
+    }
+    if (c != 0x00 && c != 0xFF && c != 0x7F) {
+      std::string b = in_locale(cp437::to_unicode(c));
+      bool printable = !b.empty() && std::none_of(b.begin(), b.end(), [](char ch) {
+        auto u = static_cast<unsigned char>(ch);
+        return u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0);
+      });
+      if (printable) {
+        g.bytes = b;
+        continue;
+      }
+    }
+    char v = vt100_for(c);
+    if (v == '0' && !line_set.count('0')) v = 'a';  // no full block: the checkerboard
+    if (v && line_set.count(v)) {
+      g.bytes = std::string(1, line_set[v]);
+      g.acs = true;
+      continue;
+    }
+    g.bytes = std::string(1, ascii_for(c));
+  }
+  return t;
+}
+
+OutputEncoder::OutputEncoder(OutputCaps caps)
+    : caps_(std::move(caps)), table_(caps_.glyphs ? caps_.glyphs.get() : &utf8_glyphs()) {}
 
 void OutputEncoder::invalidate() {
   full_ = true;
   attr_ = -1;
   row_ = col_ = -1;
   cursor_on_ = -1;
+  acs_ = -1;
 }
 
 namespace {
@@ -48,9 +156,42 @@ Sgr sgr_codes(uint8_t attr, bool sixteen) {
 
 void append_num(std::string& out, int n) { out += std::to_string(n); }
 
+// The attributes a terminal without colours shows for a DOS attribute.
+struct Mono {
+  bool bold, reverse;
+  bool operator==(const Mono&) const = default;
+};
+Mono mono_of(uint8_t attr) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x0F;
+  bool reverse = (bg & 7) == 7;
+  return {!reverse && (fg & 8) && (fg & 7) != 7, reverse};
+}
+
+std::string mono_sgr(int from, uint8_t to) {
+  Mono t = mono_of(to);
+  std::string p;
+  if (from >= 0) {
+    Mono f = mono_of(static_cast<uint8_t>(from));
+    if (f == t) return {};
+    if ((f.bold && !t.bold) || (f.reverse && !t.reverse)) {
+      p = "0";
+    } else {
+      if (t.bold && !f.bold) p = "1";
+      if (t.reverse && !f.reverse) p += p.empty() ? "7" : ";7";
+      return "\x1b[" + p + "m";
+    }
+  } else {
+    p = "0";
+  }
+  if (t.bold) p += ";1";
+  if (t.reverse) p += ";7";
+  return "\x1b[" + p + "m";
+}
+
 }  // namespace
 
 std::string OutputEncoder::sgr(int from, uint8_t to) const {
+  if (!caps_.colors) return mono_sgr(from, to);
   Sgr t = sgr_codes(to, caps_.sixteen_colors);
   std::string p;
   auto add = [&p](int n) {
@@ -100,7 +241,12 @@ void OutputEncoder::put_cell(std::string& out, int row, int col, const Cell& c) 
     out += sgr(attr_, c.attr);
     attr_ = c.attr;
   }
-  out += glyph_utf8(c.ch);
+  const Glyph& g = glyph(c.ch);
+  if (g.acs != (acs_ == 1) && !caps_.smacs.empty()) {
+    out += g.acs ? caps_.smacs : caps_.rmacs;
+    acs_ = g.acs;
+  }
+  out += g.bytes;
   shown_[row * kCols + col] = c;
   if (++col_ >= kCols) row_ = col_ = -1;  // pending wrap: position not trusted
 }
@@ -179,13 +325,67 @@ void OutputEncoder::scroll_if_cheaper(std::string& out, const Screen& screen) {
   for (int c = 0; c < kCols; ++c) put_cell(out, in_row, c, screen.at(in_row, c));
 }
 
+int OutputEncoder::run_length(const Screen& screen, int row, int col, bool full) const {
+  const Cell& first = screen.at(row, col);
+  int end = col + 1, last_new = col;
+  while (end < kCols && screen.at(row, end) == first) {
+    if (full || !(shown_[row * kCols + end] == first)) last_new = end;
+    ++end;
+  }
+  // Cells the terminal already shows at the run's end are left alone.
+  return last_new - col + 1;
+}
+
+void OutputEncoder::clear_all(std::string& out, const Screen& screen) {
+  out += "\x1b[0m";
+  attr_ = -1;
+  row_ = col_ = -1;
+  if (!caps_.rmacs.empty()) {
+    out += caps_.rmacs;
+    acs_ = 0;
+  }
+  // Which blanks a clear leaves in a known look: with bce any colour (the
+  // current background fills the screen); without colours any attribute
+  // that is not reverse video.
+  int best = -1, best_count = 0;
+  if (caps_.bce || !caps_.colors) {
+    std::array<int, 256> count{};
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        const Cell& cell = screen.at(r, c);
+        if (cell.ch == ' ') ++count[cell.attr];
+      }
+    for (int a = 0; a < 256; ++a) {
+      if (!caps_.colors && mono_of(static_cast<uint8_t>(a)).reverse) continue;
+      if (count[a] > best_count) {
+        best = a;
+        best_count = count[a];
+      }
+    }
+  }
+  if (best < 0) {
+    out += "\x1b[2J";
+    return;  // every cell is sent
+  }
+  // Without colours the clear is done in plain video.
+  uint8_t clear_attr = static_cast<uint8_t>(best);
+  if (caps_.colors) {
+    out += sgr(-1, clear_attr);
+    attr_ = clear_attr;
+  } else if (mono_of(clear_attr) == Mono{false, false}) {
+    attr_ = clear_attr;  // the reset left the terminal in plain video
+  }
+  out += "\x1b[2J";
+  shown_.fill(Cell{' ', clear_attr});
+  full_ = false;
+}
+
 std::string OutputEncoder::encode(const Screen& screen) {
   std::string out;
   bool full = full_;
   if (full) {
-    out += "\x1b[0m\x1b[2J";
-    attr_ = -1;
-    row_ = col_ = -1;
+    clear_all(out, screen);
+    full = full_;
     full_ = false;
   } else if (caps_.scroll_region) {
     scroll_if_cheaper(out, screen);
@@ -203,7 +403,8 @@ std::string OutputEncoder::encode(const Screen& screen) {
         for (int g = col_; g < c; ++g) {
           const Cell& gc = shown_[r * kCols + g];
           if (gc.attr != attr_) same_attr = false;
-          bytes += glyph_utf8(gc.ch).size();
+          if (glyph(gc.ch).acs != (acs_ == 1)) same_attr = false;
+          bytes += glyph(gc.ch).bytes.size();
         }
         size_t skip_cost = n == 1 ? 3 : 4 + (n >= 10);
         if (same_attr && bytes <= skip_cost) {
@@ -213,7 +414,32 @@ std::string OutputEncoder::encode(const Screen& screen) {
           }
         }
       }
+      int n = run_length(screen, r, c, full);
+      // A run of blanks to the end of the row: erased in the current
+      // background (the blank's attribute set first).
+      if (n > 3 && c + n == kCols && cell.ch == ' ' && caps_.bce && caps_.colors) {
+        move_to(out, r, c);
+        if (attr_ != cell.attr) {
+          out += sgr(attr_, cell.attr);
+          attr_ = cell.attr;
+        }
+        out += "\x1b[K";
+        std::fill(shown_.begin() + r * kCols + c, shown_.begin() + (r + 1) * kCols, cell);
+        break;
+      }
       put_cell(out, r, c, cell);
+      // The rest of a run: REP, where it costs less than the cells.
+      int more = n - 1;
+      size_t rep_cost = 3 + std::to_string(more).size();
+      if (more > 0 && caps_.rep && glyph(cell.ch).bytes.size() * more > rep_cost) {
+        out += "\x1b[";
+        append_num(out, more);
+        out += 'b';
+        std::fill(shown_.begin() + r * kCols + c + 1, shown_.begin() + r * kCols + c + n, cell);
+        if (col_ >= 0) col_ += more;
+        if (col_ >= kCols) row_ = col_ = -1;  // pending wrap
+        c += more;
+      }
     }
   }
   bool vis = screen.cursor_visible();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program in tmux at 80x25: three costs added through the menu (a
 # memo on two lines, a memo abandoned with Esc, an empty memo), one edited
-# (cost and date), one deleted with F2 and Y, quit; then an independent
-# dBASE reader finds exactly the two remaining costs as typed.
+# (cost and date), one deleted with F2 and Y, a selection list opened
+# inside the deletion list and both left with Esc, quit; then an
+# independent dBASE reader finds exactly the two remaining costs as typed.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
@@ -53,6 +54,22 @@ e2e_wait_for "THERE ARE 2 PURCHASED ITEM RECORDS" 5 || e2e_fail "list not rebuil
 e2e_keys Escape
 e2e_wait_for "ITEM(S) PURCHASED Cake" 5 || e2e_fail "form did not move to the previous cost"
 e2e_capture | grep -q "TOTAL COST \$  400.00" || e2e_fail "the new cost is not shown"
+# The selection list opened inside the deletion list, both left with Esc:
+# the form comes back on the cake, and the next hot key finds it too.
+e2e_keys F2
+e2e_wait_for "THERE ARE 2 PURCHASED ITEM RECORDS" 5 || e2e_fail "deletion list did not appear"
+sleep 0.3
+e2e_keys F4
+sleep 0.5
+e2e_keys Escape
+sleep 0.3
+e2e_keys Escape
+e2e_wait_for "ITEM(S) PURCHASED Cake" 5 || e2e_fail "the nested pop-ups did not give the form back on the cake"
+e2e_capture | grep -q "TOTAL COST \$  400.00" || e2e_fail "the cake's cost is not shown after the pop-ups"
+e2e_keys F3
+e2e_wait_for "Press Enter to continue" 5 || e2e_fail "the listing did not appear"
+e2e_keys Enter
+e2e_wait_for "ITEM(S) PURCHASED Cake" 5 || e2e_fail "the listing did not give the form back on the cake"
 e2e_keys Escape
 e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "editor did not return to the menu"
 e2e_keys Escape

@@ -3,7 +3,8 @@
 # with real keys, one edited with PgDn, one deleted with F2 and Y, quit;
 # then the guest table, read by an independent dBASE reader, holds exactly
 # the two expected guests as typed (a Polish name with its letters outside
-# the code page as their nearest letters) and no record marked deleted.
+# the code page as their nearest letters, a Danish street with its Ø as O)
+# and no record marked deleted.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
@@ -41,8 +42,11 @@ e2e_keys PageDown
 sleep 0.3
 e2e_capture | grep -q "LAST NAME Brown" || e2e_fail "PgDn did not move to Brown"
 e2e_keys Down Down
-# Letters the code page lacks come in as their nearest letter (ó it has).
+# Letters the code page lacks come in as their nearest letter (ó it has;
+# Ø is O, not the phi glyph that looks like it).
 e2e_keys -l "Jane Łódź"
+e2e_keys Enter
+e2e_keys -l "Ørsted Vej 2"
 e2e_keys PageDown
 sleep 0.3
 e2e_capture | grep -q "LAST NAME Clark" || e2e_fail "PgDn did not move to Clark"
@@ -78,7 +82,7 @@ want_a = {"G_FNAME": "Mr and Mrs Adams", "G_INAME": "John and Mary", "G_STREET":
           "G_TBLID": "NONE"}
 for k, v in want_a.items():
     assert a[k] == v, (k, a[k], v)
-want_b = {"G_FNAME": "Ms Brown", "G_INAME": "Jane Lódz", "G_PHONE": "(000)000-0000", "G_NUMBER": 0,
+want_b = {"G_FNAME": "Ms Brown", "G_INAME": "Jane Lódz", "G_STREET": "Orsted Vej 2", "G_PHONE": "(000)000-0000", "G_NUMBER": 0,
           "G_ACCEPT": False, "G_S_GDESC": "NONE", "G_W_GDESC": "NONE", "G_TBLID": "NONE", "G_AFFIL": ""}
 for k, v in want_b.items():
     assert b[k] == v, (k, b[k], v)

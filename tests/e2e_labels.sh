@@ -3,7 +3,7 @@
 # wedding-party member already in its table; the envelope size set to 7.5
 # by 4 (after 9.5 is refused), outside envelopes for the two guests to a
 # file, wedding-party labels to a file and to the printer (LPT1, a queue of
-# a private print spooler: exactly one job, the same bytes as the file), a
+# a private print spooler: exactly one job, the lines of the file ended by CR LF), a
 # name added to the custom list; quit.  On the next run the envelope size screen shows the new size; the
 # custom list, read by an independent dBASE reader, holds the name.
 set -uo pipefail
@@ -60,11 +60,13 @@ menu "envelope size"
 e2e_keys Enter 2
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear"
 e2e_keys 3
+e2e_wait_for "WRITTEN TO THE FILE ENVELOPE.TXT" 5 || e2e_fail "the envelope run did not name its file"
+e2e_keys x
 menu "envelopes"
 [ -s "$data/ENVELOPE.TXT" ] || e2e_fail "ENVELOPE.TXT was not written"
 "$PY" - "$data/ENVELOPE.TXT" <<'PY' || e2e_fail "ENVELOPE.TXT is not two 7.5 by 4 inch envelopes"
 import sys
-text = open(sys.argv[1], encoding="cp437").read()
+text = open(sys.argv[1], encoding="utf-8").read()
 pages = text.split("\f")
 assert pages[-1] == "" and len(pages) == 3, repr(text)
 # 75 columns by 24 lines: the block starts two fifths across, line 12.
@@ -81,11 +83,13 @@ e2e_wait_for "MAILING LABEL SHEETS" 5 || e2e_fail "sheet menu did not appear"
 e2e_keys 1
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the labels"
 e2e_keys 3
+e2e_wait_for "WRITTEN TO THE FILE LABELS.TXT" 5 || e2e_fail "the label run did not name its file"
+e2e_keys x
 menu "labels"
 printf 'Ms Carol Hill\n2 Bay Rd\nMystic, CT 06355\n\n\n\n' | cmp -s - "$data/LABELS.TXT" ||
   e2e_fail "LABELS.TXT is not the member's label: $(cat -A "$data/LABELS.TXT")"
 
-# The same labels to the printer: one job holding what the file holds.
+# The same labels to the printer: one job holding the file's lines, ended by CR LF.
 [ "$(spool_job_count labels)" = 0 ] || e2e_fail "the queue held a job before the labels were printed"
 e2e_keys L 3
 e2e_wait_for "MAILING LABEL SHEETS" 5 || e2e_fail "sheet menu did not appear for the printer"
@@ -93,8 +97,8 @@ e2e_keys 1
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the printer"
 e2e_keys 1
 spool_expect_one_job labels "the labels"
-cmp -s "$data/LABELS.TXT" "$(spool_capture labels)" ||
-  e2e_fail "the printed labels differ from LABELS.TXT: $(cat -A "$(spool_capture labels)")"
+sed 's/$/\r/' "$data/LABELS.TXT" | cmp -s - "$(spool_capture labels)" ||
+  e2e_fail "the printed labels are not LABELS.TXT with CR LF line ends: $(cat -A "$(spool_capture labels)")"
 
 # The custom list: one name, with notes.
 e2e_keys Enter 4

@@ -18,7 +18,8 @@
 # program's pid, its exit code and the tty mode before and after, then
 # keeps the pane open so that the screen left behind can be inspected.
 # Variables: E2E_TMP (private temporary directory), E2E_TERM (the TERM the
-# program gets; tmux-256color or screen-256color when terminfo has them).
+# program gets; tmux-256color or screen-256color when terminfo has them),
+# E2E_ENV (more environment, e.g. "LANG=C LC_ALL=C ESCDELAY=200").
 
 E2E_SOURCE_DIR=${WEDDING_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 E2E_BINARY_DIR=${WEDDING_BINARY_DIR:-$E2E_SOURCE_DIR/build}
@@ -79,7 +80,9 @@ e2e_start() {
   } > "$wrapper"
   chmod +x "$wrapper"
   local cmd
-  printf -v cmd '%q ' env TERM="$E2E_TERM" LANG=C.UTF-8 LC_ALL=C.UTF-8 ${E2E_ENV:-} "$wrapper" "$@"
+  # tmux passes keys at once (escape-time 0): the program's Esc delay is
+  # that of a local terminal unless E2E_ENV sets ESCDELAY.
+  printf -v cmd '%q ' env TERM="$E2E_TERM" LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=50 ${E2E_ENV:-} "$wrapper" "$@"
   tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$cmd" ||
     e2e_fail "tmux could not start"
   e2e_tmux set-option -g status off >/dev/null

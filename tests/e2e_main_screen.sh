@@ -106,8 +106,9 @@ e2e_tty_restored || e2e_fail "terminal not restored after Quit"
 [ -f "$data/dates.dbf" ] && e2e_fail "the missing table was created"
 e2e_kill
 
-# A second copy of the program on the same files: the alert with DOS code
-# 32; its Quit ends it with code 1 and the first copy goes on unharmed.
+# A second copy of the program on the same files: it says the folder is
+# in use and ends with status 2 before opening the screen; the first copy
+# goes on unharmed.
 data=$(e2e_data data4)
 e2e_tmux new-session -d -s first -x 80 -y 25 -c "$data" "TERM=$E2E_TERM $BIN; sleep 3600"
 for i in $(seq 100); do
@@ -115,10 +116,10 @@ for i in $(seq 100); do
   sleep 0.1
 done
 e2e_start "$data" "$BIN"
-e2e_wait_for "DOS error 32" 15 || e2e_fail "no sharing-violation alert for the second copy"
-e2e_keys q
+e2e_wait_for "is in use by another run" 15 || e2e_fail "the second copy did not say the folder is in use"
 code=$(e2e_wait_exit 15) || e2e_fail "second copy did not end"
-[ "$code" = 1 ] || e2e_fail "second copy ended with $code, expected 1"
+[ "$code" = 2 ] || e2e_fail "second copy ended with $code, expected 2"
+e2e_tty_restored || e2e_fail "terminal not restored after the refused second copy"
 e2e_tmux send-keys -t first Enter 1
 sleep 0.5
 e2e_tmux capture-pane -p -t first | grep -q " ADD WEDDING GUESTS" || e2e_fail "first copy stopped working"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The real program in tmux at 80x25: two guests added through the menu,
 # then "1.- LIST OF ALL WEDDING GUESTS " to the screen and to a file; the
-# screen shows the guests and their total and waits for a key, and
-# AGUESTS.RPT holds the same lines.  Then both guests are seated (each at a
+# screen shows the guests and their total and waits for a key, the file run
+# names its file, and AGUESTS.RPT holds the same lines.  Then both guests are seated (each at a
 # table of its own) and "7.GUEST SEATING" goes to the printer, LPT1, a queue
 # of a private print spooler: exactly one job arrives, holding the guests'
-# seating lines and the total of persons.
+# seating lines and the total of persons, and the screen names the queue.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 . "$(dirname "$0")/e2e_lib.sh"
@@ -58,6 +58,8 @@ e2e_wait_for "GUEST LIST RELATED REPORTS" 5 || e2e_fail "guest reports menu did 
 e2e_keys 1
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not come back"
 e2e_keys 3
+e2e_wait_for "WRITTEN TO THE FILE AGUESTS.RPT" 10 || e2e_fail "file run did not name its file"
+e2e_keys x
 e2e_wait_for "SELECTED PRINTER PORT" 10 || e2e_fail "file run did not return to the menu"
 [ -f "$data/AGUESTS.RPT" ] || e2e_fail "AGUESTS.RPT was not written"
 for want in "Mr and Mrs Adams" "Ms Ann Brown" "Boston, MA 02101" "*** Total ***"; do

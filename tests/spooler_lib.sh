@@ -123,12 +123,15 @@ spool_wait_idle() {
 }
 
 # spool_expect_one_job QUEUE WHAT: after a run was sent to the printer
-# from the destination menu, wait for the program to come back to the main
-# menu and for QUEUE to have received exactly one job, which the scheduler
-# lists as completed; WHAT names the run in failure messages.
+# from the destination menu, wait for the closing line that names QUEUE,
+# answer it, wait for the program to come back to the main menu and for
+# QUEUE to have received exactly one job, which the scheduler lists as
+# completed; WHAT names the run in failure messages.
 spool_expect_one_job() {
   local q=$1 what=$2 jobs done_jobs
   e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "$what: the printer run did not start"
+  e2e_wait_for "SENT TO THE PRINT QUEUE $q" 15 || e2e_fail "$what: the closing line did not name the queue"
+  e2e_keys x
   e2e_wait_for "ADD DATA" 15 || e2e_fail "$what: not back on the main screen"
   spool_wait_idle "$q" 1 30 || e2e_fail "$what: no job reached the spooler's queue: $(spool_log)"
   jobs=$(spool_job_count "$q")

@@ -156,6 +156,28 @@ TEST(AddCost, EveryFieldAsTypedAndTheMemoAsOneLine) {
   EXPECT_EQ(c[0], want);
 }
 
+// The cost's mask takes digits only: a minus, leading or trailing, is
+// refused with the bell and the cost stays positive on the form and on disk.
+TEST(AddCost, TheCostFieldRefusesAMinus) {
+  const struct {
+    const char* typed;
+    const char* shown;
+    const char* stored;
+  } cases[] = {{"-5", "$    5.00", "5.00"}, {"12345.6-", "$12345.60", "12345.60"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AppFixture f;
+    f.be.keys("Cake\r").keys(c.typed).key(key::Enter);
+    f.be.then([&] { EXPECT_EQ(f.row(6, 63, 9), c.shown) << f.be.dump(); });
+    f.be.key(key::CtrlW).key(key::CtrlW).key(key::Esc);
+    app::COSTS_CHEC(f.app(), "A");
+    EXPECT_EQ(f.be.bells(), 1);
+    auto rows = costs(f);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("C_COST"), c.stored);
+  }
+}
+
 TEST(AddCost, ImpossibleDatesAreRefusedInTheField) {
   for (const char* typed : {"02302027", "13012027"}) {
     AppFixture f;

@@ -220,6 +220,18 @@ TEST(AddDate, DatesWithMemosAreKeptEscInTheMemoAbandonsTheDate) {
   EXPECT_EQ(wp::db::Table::open(f.dir.file("dates.dbf"), false)->reccount(), 2u) << "not packed";
 }
 
+TEST(AddDate, ATwoDigitYearIsTakenAsThisCentury) {
+  AddFixture f;
+  f.be.key(key::CtrlY).keys("060127");
+  f.be.then([&] { EXPECT_EQ(f.row(6, 42, 10), "06/01/27  "); });
+  f.be.key(key::Enter).keys("FINAL FITTING").key(key::CtrlW);
+  f.be.key(key::CtrlY).keys("123199").key(key::Enter).keys("EVE").key(key::CtrlW);
+  f.be.key(key::Esc);
+  app::DATES_CHEC(f.app(), "A");
+  EXPECT_EQ(dates_on_disk(f),
+            (std::vector<OnDisk>{{ymd(2027, 6, 1), "FINAL FITTING"}, {ymd(2099, 12, 31), "EVE"}}));
+}
+
 TEST(AddDate, ImpossibleAndEmptyDatesAreRefusedInTheField) {
   for (std::string keys : {"02302024", "13012024"}) {
     AddFixture f;
@@ -576,24 +588,56 @@ TEST(DeleteMonth, NothingIsDeletedWithoutAYesOrAWholeYear) {
   struct Case {
     const char* name;
     std::vector<int> keys;  // after F2 2
+    bool says_so;           // the year is not complete: a message until a key
   };
   const Case cases[] = {
-      {"n", {int('F'), key::Enter, int('n')}},
-      {"other key", {int('F'), key::Enter, key::Enter}},
-      {"Esc in the month menu", {key::Esc}},
-      {"year blanked", {int('F'), key::CtrlY, key::Enter}},
-      {"year partly blank", {int('F'), int('2'), int('0'), key::CtrlY, key::Enter}},
+      {"n", {int('F'), key::Enter, int('n')}, false},
+      {"other key", {int('F'), key::Enter, key::Enter}, false},
+      {"Esc in the month menu", {key::Esc}, false},
+      {"year blanked", {int('F'), key::CtrlY, key::Enter}, true},
+      {"year partly blank", {int('F'), int('2'), int('0'), key::CtrlY, key::Enter}, true},
   };
   for (const auto& c : cases) {
     MonthFixture f;
     f.be.key(key::Enter).key(key::F2).keys("2");
     for (int k : c.keys) f.be.key(k);
+    if (c.says_so) {
+      f.be.then([&] {
+        EXPECT_EQ(f.row(12, 8, 61), "NO MONTH WAS DELETED: THE YEAR IS NOT COMPLETE (FOUR DIGITS).") << f.be.dump();
+        EXPECT_EQ(f.row(13, 8, 25), "PRESS ANY KEY TO CONTINUE");
+        EXPECT_EQ(f.shown().at(11, 6).ch, 0xC9) << "in a double box";
+      });
+      f.be.key('x');
+    }
     f.be.then([&] { EXPECT_EQ(f.row(3, 30, 20), " EDIT CALENDAR DATES") << c.name << f.be.dump(); });
     f.be.key(key::Esc);
     app::DATES_CHEC(f.app(), "E");
     EXPECT_TRUE(f.be.script_empty()) << c.name;
     EXPECT_EQ(f.left().size(), 7u) << c.name;
   }
+}
+
+TEST(DeleteMonth, TheMonthMenuOpensOnTheMonthChosenLastInTheRun) {
+  MonthFixture f;
+  const uint8_t highlight = 0x70, plain = 0x1F;
+  f.be.key(key::Enter).key(key::F2).keys("2");
+  f.be.then([&] {
+    EXPECT_EQ(f.shown().at(9, 28).attr, highlight) << "JANUARY the first time";
+    EXPECT_EQ(f.shown().at(14, 28).attr, plain);
+  });
+  f.be.keys("F").key(key::Enter).keys("n");  // June, then no
+  f.be.key(key::F2).keys("2");
+  f.be.then([&] {
+    EXPECT_EQ(f.row(14, 28, 14), "F.- JUNE      ");
+    EXPECT_EQ(f.shown().at(14, 28).attr, highlight) << "JUNE the second time" << f.be.dump();
+    EXPECT_EQ(f.shown().at(9, 28).attr, plain);
+  });
+  f.be.key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(3, 30, 20), " EDIT CALENDAR DATES"); });
+  f.be.key(key::Esc);
+  app::DATES_CHEC(f.app(), "E");
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(f.left().size(), 7u);
 }
 
 TEST(DeleteMonth, OctoberIsNamedLikeTheOthers) {

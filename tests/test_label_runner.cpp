@@ -101,7 +101,7 @@ TEST_F(Labels, OneAcrossSheetInNameOrderWithBlankLinesSqueezed) {
   EXPECT_FALSE(r.stopped);
 }
 
-TEST_F(Labels, ThreeAcrossSheetCutsToTheWidthAndEndsWithAShortRow) {
+TEST_F(Labels, ThreeAcrossSheetWrapsWideLinesOntoSpareLinesAndEndsWithAShortRow) {
   make(kPeople);
   app::LabelResult r = app::run_labels(*t, address_form(3), {});
   //                  margin 2, width 20, gap 3
@@ -113,14 +113,56 @@ TEST_F(Labels, ThreeAcrossSheetCutsToTheWidthAndEndsWithAShortRow) {
       "",
       "",
       "  The Davis Family",
-      "  1 Long Boulevard Ext",  // "... Extension" cut to 20
-      "  Springfield, IL 6270",  // "... 62701" cut to 20
-      "",
-      "",
+      "  1 Long Boulevard",  // "... Extension" goes on after the word
+      "  Extension",
+      "  Springfield, IL",  // and the ZIP on its own line
+      "  62701",
       "",
   };
   ASSERT_EQ(r.lines.size(), want.size()) << app::join_lines(r.lines);
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(r.lines[i], want[i]) << "line " << i;
+  EXPECT_EQ(r.cut, 0);
+}
+
+// What a label of five lines does with lines wider than itself: the spare
+// lines go to the city line first, then from the top; what finds no line
+// is cut, counted, and the first such label named.
+TEST_F(Labels, LinesWiderThanTheLabelWrapAndOnlyAFullLabelIsCut) {
+  struct Case {
+    const char* why;
+    int width;
+    Person who;
+    std::vector<std::string> want;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"a word longer than the label breaks inside it", 10,
+       {"Lee", "Dr Abcdefghijklmno", "1 St", "", "", "", false},
+       {"Dr", "Abcdefghij", "klmno", "1 St", ""},
+       false},
+      {"name, street and city each take two lines: the street is cut", 20,
+       {"Kim", "Mr and Mrs Jonathan Kimberley", "1234 Long Boulevard Extension", "Springfield Gardens",
+        "NY", "11413-1234", false},
+       {"Mr and Mrs Jonathan", "Kimberley", "1234 Long Boulevard", "Springfield Gardens,", "NY 11413-1234"},
+       true},
+      {"the ZIP alone too long for the label", 4,
+       {"Ng", "Ng", "", "", "", "123456789", false},
+       {"Ng", "1234", "5678", "9", ""},
+       false},
+  };
+  for (const Case& c : cases) {
+    make({c.who});
+    LabelForm f = address_form(1);
+    f.width = c.width;
+    app::LabelResult r = app::run_labels(*t, f, {});
+    EXPECT_EQ(r.lines.size(), 6u) << c.why;
+    r.lines.resize(5);
+    EXPECT_EQ(r.lines, c.want) << c.why;
+    EXPECT_EQ(r.cut, c.cut ? 1 : 0) << c.why;
+    EXPECT_EQ(r.first_cut, c.cut ? std::string(c.who.formal) : "") << c.why;
+    t.reset();
+    std::filesystem::remove(dir.file("people.dbf"));
+  }
 }
 
 TEST_F(Labels, FilterTestAndDeletedRecordsChooseTheLabels) {

@@ -218,7 +218,11 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
   });
   f.be.keys("1");
   f.be.then([&] { EXPECT_EQ(f.row(4, 31, 18), "REPORT DESTINATION"); });
-  f.be.keys("3");
+  f.be.keys("3").pause(0.1).then([&] {
+    EXPECT_EQ(wp::trim_right(f.row(0)), "WRITTEN TO THE FILE LABELS.TXT") << f.be.dump();
+    EXPECT_EQ(wp::trim_right(f.row(1)), "Press any key to continue...");
+  });
+  f.be.key(key::Enter);  // the closing line names the file and waits
   app::LABELS(f.app(), 2);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
@@ -255,7 +259,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   w.put("G_FNAME", wp::Value::C("Ms Hill"));
   w.put("G_STREET", wp::Value::C("2 Bay Rd"));
   f.app().db().close_all();
-  f.be.keys("1").keys("3");
+  f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), 3);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
@@ -264,12 +268,57 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   f.be.keys("1");
   f.be.keys("Ward\rMr Ward\r\r3 Pine Ct\rAustin\rTX\r73301\r").key(key::Esc);
   f.be.then([&] { EXPECT_EQ(f.row(4, 31, 19), "CUSTOM MAILING LIST"); });
-  f.be.keys("3").keys("1").keys("3").pause(0.1);  // no key for the abort monitor
+  f.be.keys("3").keys("1").keys("3").pause(0.1).key(key::Enter);  // no key for the abort monitor
   f.be.key(key::Esc);
   app::LABELS(f.app(), 4);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
             (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
+}
+
+// A guest with every address field full: the one-across sheet holds all of
+// it on its five lines; the three-across one keeps the whole name and the
+// whole ZIP, cuts the street and says so, naming the guest.
+TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
+  const std::string name = "Mr and Mrs Bartholomew Worthington-Smyth";  // 40
+  const std::string street = "1234 North Saint Lawrence Boulevard";    // 35
+  ASSERT_EQ(name.size(), 40u);
+  ASSERT_EQ(street.size(), 35u);
+  struct Case {
+    const char* sheet;
+    std::vector<std::string> label;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"1",
+       {"Mr and Mrs Bartholomew", "Worthington-Smyth", street, "Rancho Santa Margari, CALIFORN", "92688-1234"},
+       false},
+      {"2",
+       {"Mr and Mrs Bartholomew", "Worthington-Smyth", "1234 North Saint Lawrence", "Rancho Santa Margari,",
+        "CALIFORN 92688-1234"},
+       true},
+  };
+  for (const Case& c : cases) {
+    LabelFixture f;
+    f.guest("Worthington", name, true, street, "Rancho Santa Margari", "CALIFORN", "92688-1234");
+    f.app().db().close_all();
+    f.be.keys(c.sheet).keys("3").pause(0.1).key(key::Enter);  // the closing line
+    if (c.cut) {
+      f.be.then([&] {
+        EXPECT_NE(f.row(11).find("1 LABEL WAS CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR"),
+                  std::string::npos)
+            << f.be.dump();
+        EXPECT_NE(f.row(12).find(name), std::string::npos) << f.be.dump();
+      });
+      f.be.key(key::Enter);
+    }
+    app::LABELS(f.app(), 1);
+    EXPECT_TRUE(f.be.script_empty()) << c.sheet;
+    std::vector<std::string> lines = f.file_lines("LABELS.TXT");
+    ASSERT_EQ(lines.size(), 6u) << c.sheet;
+    lines.resize(5);
+    EXPECT_EQ(lines, c.label) << c.sheet;
+  }
 }
 
 TEST(LabelsMenu, NothingToPrintAndEscapesLeaveNoFile) {
@@ -297,7 +346,7 @@ TEST(LabelsMenu, EscAndYDuringTheRunStopItAndNothingIsWritten) {
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
   // Any other answer goes on.
-  f.be.keys("1").keys("3").key(key::Esc).keys("N\r");
+  f.be.keys("1").keys("3").key(key::Esc).keys("N\r").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), 1);
   EXPECT_EQ(f.file_lines("LABELS.TXT").size(), 18u);
 }
@@ -347,6 +396,35 @@ wp::mem::Var find_var(const std::vector<wp::mem::Var>& vars, const std::string& 
     if (v.name == name) return v;
   ADD_FAILURE() << name << " not saved";
   return {};
+}
+
+// The frames of the label and envelope screens are whole, and the label
+// screens show the printer port line on row 24 like the report screens.
+TEST(LabelScreens, FramesAreWholeAndThePortLineIsOnRow24) {
+  LabelFixture f;
+  f.app().g.PRINTER_PO = 2;
+  const std::string port_line = "SELECTED PRINTER PORT: LPT2";
+  const std::string top = "\xc9" + std::string(78, '\xcd') + "\xbb";
+  f.be.then([&] {
+    EXPECT_EQ(f.row(0), top) << f.be.dump();  // the envelope size screen, while its form is read
+  });
+  f.be.key(key::Esc);
+  app::INVITES(f.app(), 1);
+  three_guests(f);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS");
+    EXPECT_EQ(f.row(24, 26, 27), port_line) << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 1);
+  f.be.then([&] {
+    // The title box of the custom list has a blank on each side of its title.
+    EXPECT_EQ(f.row(4, 29, 23), "\xba CUSTOM MAILING LIST \xba") << f.be.dump();
+    EXPECT_EQ(f.row(24, 26, 27), port_line) << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 4);
+  EXPECT_TRUE(f.be.script_empty());
 }
 
 TEST(EnvelopeSize, AValueOverTheLimitIsRefusedAndKeptThenAGoodSizeIsSaved) {
@@ -432,7 +510,7 @@ TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
     LabelFixture f;
     envelope_guests(f);
     f.app().g.PRINTER_TY = c.type;
-    f.be.keys("3");
+    f.be.keys("3").pause(0.1).key(key::Enter);
     app::INVITES(f.app(), 2);
     EXPECT_TRUE(f.be.script_empty());
     std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
@@ -443,7 +521,7 @@ TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
 TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) {
   LabelFixture f;
   envelope_guests(f);
-  f.be.keys("3");
+  f.be.keys("3").pause(0.1).key(key::Enter);
   app::INVITES(f.app(), 3);
   // Only the Youngs have an informal name: 6.5 by 5 inches is 65 columns
   // by 30 lines; the name sits on line 15, centred.
@@ -500,6 +578,79 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
   EXPECT_EQ(jobs[0].title, "FORMAL NAME ENVELOPES");
   EXPECT_NE(jobs[0].text.find("Mr and Mrs Robert Young"), std::string::npos);
   EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"}}));
+}
+
+// Every line a printer gets ends in CR LF, labels and envelopes of both
+// printer types alike; a laser label job carries the envelopes' text
+// set-up after a reset and ends with the reset.
+TEST(PrinterJobs, EveryLineEndsInCrLfAndALaserLabelJobIsSetUpAndReset) {
+  struct Case {
+    const char* what;
+    int type;
+    bool envelopes;
+  };
+  const std::string esc = "\x1b";
+  const std::string laser_text = esc + "E" + esc + "&l6D" + esc + "&l0E" + esc + "&a0L" + esc + "(10U" + esc +
+                                 "(s0p10h12v0s0b3T" + esc + "&k2G";
+  for (const Case c : {Case{"standard labels", app::Globals::STANDARD, false},
+                       Case{"laser labels", app::Globals::HPLASER, false},
+                       Case{"standard envelopes", app::Globals::STANDARD, true},
+                       Case{"laser envelopes", app::Globals::HPLASER, true}}) {
+    LabelFixture f;
+    fixture::EnvGuard env;
+    env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+    envelope_guests(f);
+    f.app().g.PRINTER_TY = c.type;
+    std::vector<std::string> jobs;
+    app::set_job_channel([&](app::App&, const std::string&, const std::string& text, std::string&,
+                             const app::JobOptions&) {
+      jobs.push_back(text);
+      return true;
+    });
+    if (c.envelopes) {
+      f.be.keys("1");
+      app::INVITES(f.app(), 2);
+    } else {
+      f.be.keys("1").keys("1");
+      app::LABELS(f.app(), 1);
+    }
+    app::set_job_channel(nullptr);
+    EXPECT_TRUE(f.be.script_empty()) << c.what;
+    ASSERT_EQ(jobs.size(), 1u) << c.what;
+    const std::string& job = jobs[0];
+    EXPECT_NE(job.find("Mr and Mrs Robert Young"), std::string::npos) << c.what;
+    size_t bare = std::string::npos;
+    for (size_t i = 0; i < job.size() && bare == std::string::npos; ++i)
+      if (job[i] == '\n' && (i == 0 || job[i - 1] != '\r')) bare = i;
+    EXPECT_EQ(bare, std::string::npos) << c.what << ": a bare line feed";
+    if (!c.envelopes) {
+      EXPECT_NE(job.find("Salem, OR 97301\r\n"), std::string::npos) << c.what;
+      if (c.type == app::Globals::HPLASER) {
+        EXPECT_EQ(job.substr(0, laser_text.size()), laser_text) << c.what;
+        EXPECT_EQ(job.substr(job.size() - 2), esc + "E") << c.what;
+      } else {
+        EXPECT_EQ(job.find(esc), std::string::npos) << c.what;
+      }
+    }
+  }
+}
+
+// Files are UTF-8 for the machine's own tools; a printer port on a file
+// gets the printer's bytes (code page 437, CR LF).
+TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
+  LabelFixture f;
+  fixture::EnvGuard env;
+  env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+  f.guest("Roux", "J\x82r\x93me Roux", true, "1 Rue \x82t\x82", "Lyon", "", "69001");
+  f.app().db().close_all();
+  f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
+  app::LABELS(f.app(), 1);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")),
+            "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\n");
+  f.be.keys("1").keys("1");
+  app::LABELS(f.app(), 1);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("printer.out")),
+            "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\r\n");
 }
 
 TEST(Envelopes, MediaSizeAndInches) {

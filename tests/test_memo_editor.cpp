@@ -131,10 +131,47 @@ TEST_F(MemoTest, TypingBeyondTheCapacityIsRefusedWithTheBell) {
   EXPECT_EQ(out.find('a'), std::string::npos);
 }
 
-TEST(MemoOneLine, BothBreaksBecomeOneBlank) {
+// What the record flows store: the editor's text as one line.  A memo
+// kept without a change comes back as it was given, however the 68-column
+// window of the forms had to wrap it, and is reported unchanged.
+TEST(MemoEditor, UnchangedMemosSurviveRepeatedSavesInTheFormsWindow) {
+  wp::HeadlessBackend be;
+  wp::Sys sys{be, std::filesystem::temp_directory_path().string()};
+  wi::Ui ui{sys};
+  const std::string long_word = "https://example.com/" + std::string(70, 'x');  // 90 characters
+  const std::string to_edge = std::string(68, 'w');                          // ends at column 68
+  struct Case { const char* name; std::string memo; };
+  const Case cases[] = {
+      {"a 90-character word", "abc " + long_word + " pqrs"},
+      {"a word ending at column 68 before a blank", to_edge + " pqrs"},
+      {"a word ending at column 68 after others", "one two " + std::string(60, 'z') + " pqrs tuv"},
+      {"a long word at the very start", long_word},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string stored = c.memo;
+    for (int save = 0; save < 3; ++save) {
+      be.clear_script();
+      be.key(k::CtrlW);
+      bool changed = true;
+      std::string out = wi::MEMOEDIT(ui, stored, 9, 7, 12, 74, true, &changed);
+      EXPECT_FALSE(changed) << "save " << save;
+      stored = wi::memo_one_line(out);
+    }
+    EXPECT_EQ(stored, c.memo);
+  }
+  be.clear_script();
+  be.key(k::End).keys("!").key(k::CtrlW);
+  bool changed = false;
+  wi::MEMOEDIT(ui, "note", 9, 7, 12, 74, true, &changed);
+  EXPECT_TRUE(changed) << "a typed character is a change";
+}
+
+TEST(MemoOneLine, HardBreaksBecomeOneBlankSoftBreaksNothing) {
   EXPECT_EQ(wi::memo_one_line("a\r\nb"), "a b");
   EXPECT_EQ(wi::memo_one_line("the quick \x8D\nbrown"), "the quick brown") << "one blank at a wrap point";
-  EXPECT_EQ(wi::memo_one_line("abcdefgh\x8D\nijk"), "abcdefgh ijk") << "a cut word";
+  EXPECT_EQ(wi::memo_one_line("abcdefgh\x8D\nijk"), "abcdefghijk") << "a cut word is whole again";
+  EXPECT_EQ(wi::memo_one_line("abcdefgh\x8D\n pqrs"), "abcdefgh pqrs") << "a word that filled the line";
   EXPECT_EQ(wi::memo_one_line("one \r\ntwo"), "one  two") << "a typed blank before Enter stays";
   EXPECT_EQ(wi::memo_one_line("\x8D" "a"), "\x8D" "a") << "code 141 alone is a character";
 }

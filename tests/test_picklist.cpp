@@ -322,6 +322,34 @@ TEST_F(ListTest, HotKeyHandlerMayRunANestedList) {
   EXPECT_EQ(ui.list.count, 0) << "state restored after the call";
 }
 
+// A handler that kills the list it runs in ends that list (not a nested
+// one it ran, not the one around it) as soon as it returns.
+TEST_F(ListTest, AHotKeyThatKillsTheListEndsItWhenItReturns) {
+  int inner = -1;
+  sys.con().bind(wp::key::F2, [&](const wp::HotKeyCall&) {
+    inner = wi::PICK_LIST(ui, 1, 60, 5, 70, numbered(3), 1, false);
+    wi::LIST_KILL(ui);
+  });
+  sys.con().bind(wp::key::F3, [&](const wp::HotKeyCall&) {
+    // The list run here is killed from inside its own hot key; the
+    // outer one goes on.
+    inner = wi::PICK_LIST(ui, 1, 60, 5, 70, numbered(3), 1, false);
+  });
+  be.key(wp::key::F2).key(wp::key::Down).key(wp::key::Enter);
+  EXPECT_EQ(run(), 0) << "killed after the nested list returned";
+  EXPECT_EQ(inner, 2) << "the nested list chose as usual";
+  EXPECT_TRUE(be.script_empty());
+
+  be.key(wp::key::F3).key(wp::key::F2).key(wp::key::Enter);  // F2 inside F3's list
+  be.key(wp::key::Down).key(wp::key::Enter);
+  EXPECT_EQ(run(), 2) << "the outer list goes on after the inner one was killed";
+  EXPECT_EQ(inner, 0);
+  EXPECT_FALSE(ui.list.kill);
+
+  be.key(wp::key::Down).key(wp::key::Enter);
+  EXPECT_EQ(run(), 2) << "a later list is not killed";
+}
+
 TEST_F(ListTest, IgnoredMouseLeavesTheKeyboard) {
   wi::ACIGNOREMO(ui, 1);
   be.click(kTop - 1, 0).key(wp::key::Down).key(wp::key::Enter);

@@ -260,6 +260,73 @@ TEST(ReportRunner, PageBreakAtLinesPerPageRepeatsTheHeading) {
   EXPECT_EQ(lines, want);
 }
 
+// A record whose lines would run over the foot of the page starts the next
+// page whole; one taller than a page goes on over the break.
+TEST(ReportRunner, ARecordIsNotSplitAcrossPagesUnlessTallerThanAPage) {
+  RunnerFixture f;
+  f.table({{"BO", "", "", "", 1, true}, {"ABERNATHY", "", "", "", 2, true}, {"CY", "", "", "", 3, true}});
+  Frm form = plain_columns();
+  form.columns.resize(1);  // NAME in 6 columns, headings "NAME" and "LINE 2"
+  form.lines_per_page = 8;  // 3 heading lines, 2 column headings and a blank: 2 lines left
+  const std::vector<std::string> head = {"Page No.     1", f.date(), "", "NAME", "LINE 2", ""};
+  auto page = [&](int n) {
+    auto h = head;
+    h[0] = "Page No.     " + std::to_string(n);
+    return h;
+  };
+  std::vector<std::string> want;
+  auto add = [&](std::vector<std::string> lines) { want.insert(want.end(), lines.begin(), lines.end()); };
+  add(page(1));
+  add({"BO", "\f"});
+  add(page(2));
+  add({"ABERNA", "THY", "\f"});
+  add(page(3));
+  add({"CY"});
+  EXPECT_EQ(f.run(form), want);
+
+  // Three lines a record, two to a page: it goes on over the break.
+  form.columns[0].width = 3;
+  want.clear();
+  add(page(1));
+  add({"BO", "ABE", "\f"});
+  add(page(2));
+  add({"RNA", "THY", "\f"});
+  add(page(3));
+  add({"CY"});
+  auto got = f.run(form);
+  for (auto& l : got) l = wp::trim_right(l);
+  for (auto& l : want)
+    if (l.rfind("NAME", 0) == 0 || l.rfind("LINE 2", 0) == 0) l = l.substr(0, 3);
+  EXPECT_EQ(got, want);
+}
+
+// A form with a left margin whose columns need more than the page less the
+// margins keeps every column and its total whole.
+TEST(ReportRunner, ALeftMarginNeverCutsTheLastColumnOrItsTotal) {
+  RunnerFixture f;
+  f.table({{"ANNA", "OSLO", "", "", 95, true}, {"BERT", "ROME", "", "", 100, true}});
+  Frm form;
+  form.page_width = 80;
+  form.left_margin = 5;
+  form.right_margin = 0;
+  form.lines_per_page = 0;
+  form.options = app::kFrmPlainPage;
+  form.columns = {{40, 0, false, "NAME", ""}, {25, 0, false, "CITY", ""}, {10, 0, true, "AMT", "TOTAL"}};
+  auto lines = f.run(form);
+  const std::string pad = std::string(5, ' ');
+  const std::string blank_cols = std::string(40 + 1 + 25 + 1, ' ');
+  std::vector<std::string> want = {
+      pad + blank_cols + "TOTAL",
+      "",
+      pad + wp::pad_right("ANNA", 40) + " " + wp::pad_right("OSLO", 25) + " " + "        95",
+      pad + wp::pad_right("BERT", 40) + " " + wp::pad_right("ROME", 25) + " " + "       100",
+      pad + "*** Total ***",
+      pad + blank_cols + "       195",
+  };
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(lines.back().size(), 82u);  // the margin and 77 columns, past column 80
+}
+
 TEST(ReportRunner, DoubleSpacingEjectAfterGroupAndMemoLines) {
   RunnerFixture f;
   f.table({{"A", "", "G1", "", 1, true, "one two three four"},

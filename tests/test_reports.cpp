@@ -65,6 +65,9 @@ struct ReportFixture : AppFixture {
     t.put("D_MEMO", wp::Value::C(memo));
     t.flush();
   }
+  // Keys that send a report to a file: the closing line that names the
+  // file waits for a key (after the run, which the pause lets by).
+  void to_file(const char* keys) { be.keys(keys).pause(0.1).key(wp::key::Enter); }
   void report(int n) {
     app().db().close_all();
     app::REPORT(app(), n);
@@ -151,9 +154,9 @@ TEST(Reports, AffiliationReportsTakeOnlyTheirSide) {
   f.add_guest("B1", "BRIDE FRIEND", "B", 1);
   f.add_guest("G1", "GROOM FRIEND", "G", 1);
   f.add_guest("N1", "NOBODY IN PARTICULAR", " ", 1);
-  f.be.keys("33");
+  f.to_file("33");
   f.report(1);
-  f.be.keys("43");
+  f.to_file("43");
   f.report(1);
   EXPECT_TRUE(f.file_has("BGUESTS.RPT", "BRIDE FRIEND"));
   EXPECT_FALSE(f.file_has("BGUESTS.RPT", "GROOM FRIEND"));
@@ -162,25 +165,29 @@ TEST(Reports, AffiliationReportsTakeOnlyTheirSide) {
   EXPECT_FALSE(f.file_has("GGUESTS.RPT", "BRIDE FRIEND"));
 }
 
-TEST(Reports, SeatingLeavesOutNoneAndBlankTablesInNameOrderWithTotal) {
+// Only table ids that begin with "NONE" are left out: a guest whose id is
+// blank is listed, in name order with the others.
+TEST(Reports, SeatingLeavesOutOnlyNoneTablesInNameOrderWithTotal) {
   ReportFixture f;
   f.guest("ZED", "MR ZED", false, 2, "T1");
   f.guest("ADAMS", "MS ADAMS", false, 1, "T2");
   f.guest("NOBODY", "MR NOBODY", false, 5, "NONE");
+  f.guest("NONESUCH", "MR NONESUCH", false, 3, "NONE2");
   f.guest("BLANK", "MR BLANK", false, 7, " ");
-  f.be.key('3');
+  f.to_file("3");
   f.report(7);
   auto lines = f.file_lines("TABLES.RPT");
   std::vector<std::string> body;
   for (auto& l : lines)
     if (l.find("MR ") != std::string::npos || l.find("MS ") != std::string::npos) body.push_back(l);
-  ASSERT_EQ(body.size(), 2u);
+  ASSERT_EQ(body.size(), 3u);
   EXPECT_EQ(body[0].substr(0, 5), "ADAMS");
   EXPECT_NE(body[0].find("T2"), std::string::npos);
-  EXPECT_EQ(body[1].substr(0, 3), "ZED");
+  EXPECT_EQ(body[1].substr(0, 5), "BLANK");
+  EXPECT_EQ(body[2].substr(0, 3), "ZED");
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "*** Total ***");
-  EXPECT_EQ(wp::trim_both(lines.back()), "3");
+  EXPECT_EQ(wp::trim_both(lines.back()), "10");
 }
 
 TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
@@ -195,7 +202,7 @@ TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
         if (l.rfind(it, 0) == 0) v.push_back(it);
     return v;
   };
-  f.be.keys("13");
+  f.to_file("13");
   f.report(3);
   auto by_date = f.file_lines("WCOSTS.RPT");
   EXPECT_EQ(items(), (std::vector<std::string>{"CAKE", "ALTAR FLOWERS", "BAND"}));
@@ -203,7 +210,7 @@ TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
   // Back in item order afterwards.
   EXPECT_EQ(app::table_of(f.app(), app::COSTS).index_key(app::table_of(f.app(), app::COSTS).order()),
             "UPPER(c_item)");
-  f.be.keys("23");
+  f.to_file("23");
   f.report(3);
   EXPECT_EQ(items(), (std::vector<std::string>{"ALTAR FLOWERS", "BAND", "CAKE"}));
   auto by_item = f.file_lines("WCOSTS.RPT");
@@ -217,7 +224,7 @@ TEST(Reports, FileRunHoldsWhatScrolledAndTheNextRunReplacesIt) {
   f.event(ymd(2024, 6, 1), "RESERVE THE HALL");
   f.event(ymd(2024, 5, 1), "ORDER THE INVITATIONS AND SEND THEM OUT TO EVERY GUEST ON THE LIST BEFORE THE END OF THE MONTH");
   std::vector<std::string> screen;
-  f.be.keys("13");
+  f.to_file("13");
   f.report(6);
   // A file run does not wait; the same run to the screen shows its lines.
   auto file = f.file_lines("DATES.RPT");
@@ -229,7 +236,7 @@ TEST(Reports, FileRunHoldsWhatScrolledAndTheNextRunReplacesIt) {
   EXPECT_NE(std::find(file.begin(), file.end(), std::string(10 + 1 + 9 + 1, ' ') + "THE LIST BEFORE THE END OF THE MONTH"),
             file.end()) << "the memo goes on in its column";
   f.event(ymd(2024, 7, 4), "FIREWORKS");
-  f.be.keys("13");
+  f.to_file("13");
   f.report(6);
   EXPECT_TRUE(f.file_has("DATES.RPT", "FIREWORKS"));
   EXPECT_EQ(std::count(file.begin(), file.end(), "Page No.     1"), 1);
@@ -254,7 +261,7 @@ TEST(Reports, OneMonthTakesExactlyThatMonthOfThatYear) {
   f.be.keys("F").then([&] {
     EXPECT_EQ(f.row(16, 15, 45), "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
   });
-  f.be.keys("2024\r3");
+  f.to_file("2024\r3");
   f.report(6);
   for (const char* in : {"FIRST OF JUNE", "LAST OF JUNE"}) EXPECT_TRUE(f.file_has("DATES.RPT", in)) << in;
   for (const char* out : {"LAST YEAR", "NEXT YEAR", "JULY", "MAY"}) EXPECT_FALSE(f.file_has("DATES.RPT", out)) << out;
@@ -262,7 +269,7 @@ TEST(Reports, OneMonthTakesExactlyThatMonthOfThatYear) {
   // The year offered is this year.
   f.app().db().close_all();
   f.be.fake_clock().set(ymd(2025, 1, 10));
-  f.be.keys("2F\r3");
+  f.to_file("2F\r3");
   f.report(6);
   EXPECT_TRUE(f.file_has("DATES.RPT", "NEXT YEAR"));
   EXPECT_FALSE(f.file_has("DATES.RPT", "JUNE"));
@@ -276,7 +283,7 @@ TEST(Reports, EscThenYAbortsAndEscThenAnotherKeyContinues) {
     f.be.keys("13").key(key::Esc).then([&] {
       EXPECT_NE(f.row(2).find("IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY"), std::string::npos);
     });
-    f.be.keys(abort ? "y\r" : "n\r");
+    f.be.keys(abort ? "y\r" : "n\r").pause(0.1).key(key::Enter);  // and the closing line
     f.report(1);
     EXPECT_TRUE(f.be.script_empty());
     // Esc is read before the first record; an abort leaves an empty report.
@@ -284,6 +291,38 @@ TEST(Reports, EscThenYAbortsAndEscThenAnotherKeyContinues) {
     EXPECT_EQ(f.file_has("AGUESTS.RPT", "GUEST 159"), !abort);
     EXPECT_EQ(f.file_has("AGUESTS.RPT", "*** Total ***"), !abort);
   }
+}
+
+// The abort question drawn while a report scrolls: its box holds its
+// frame, its question and the answer field, and nothing of the report.
+TEST(Reports, TheAbortBoxHoldsOnlyItsOwnTextWhileALongReportRuns) {
+  ReportFixture f;
+  for (int i = 0; i < 120; ++i)
+    f.add_guest("G" + std::to_string(1000 + i), "GUEST NUMBER " + std::to_string(1000 + i) + " OF MANY",
+                "B", 12345);
+  std::vector<std::string> box;
+  f.be.keys("12");
+  // Time passes record by record, so the report is painted as it goes
+  // (the abort monitor takes and ignores the other keys).
+  for (int i = 0; i < 40; ++i) f.be.then([&] { f.be.fake_clock().advance(0.03); }).key('z');
+  f.be.key(key::Esc).then([&] {
+    for (int r = 1; r <= 3; ++r) box.push_back(f.row(r, 11, 59));
+  });
+  f.be.keys("n\r").pause(1).then([&] {
+    EXPECT_NE(f.row(wp::kRows - 1).find("Press any key to continue..."), std::string::npos) << f.be.dump();
+  }).key('x');
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+  ASSERT_EQ(box.size(), 3u);
+  const std::string question = "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY";
+  auto frame = [](const char* left, const char* fill, const char* right) {
+    std::string s = left;
+    for (int i = 0; i < 57; ++i) s += fill;
+    return s + right;
+  };
+  EXPECT_EQ(box[0], frame("\xc9", "\xcd", "\xbb"));
+  EXPECT_EQ(box[1], "\xba " + question + std::string(3, ' ') + "\xba") << f.be.dump();  // the answer at 67
+  EXPECT_EQ(box[2], frame("\xc8", "\xcd", "\xbc"));
 }
 
 TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
@@ -319,6 +358,81 @@ TEST(Reports, PrinterNotReadyStopsTheReportsThatRequireIt) {
   EXPECT_TRUE(f.jobs.empty());
 }
 
+// A printer port on a file in a folder that is not there: the failure is
+// said with the path as it was configured, not upper-cased.
+TEST(Reports, APrinterThatDidNotTakeTheJobIsSaidWithThePathAsConfigured) {
+  ReportFixture f;
+  app::set_job_channel(nullptr);  // the real printer channel
+  const std::string path = f.dir.file("No/Such/Dir/x.txt");
+  f.env.set("WEDDING_LPT1", ("file:" + path).c_str());
+  f.add_guest("A", "MR A");
+  f.be.keys("11").key('x');  // the not-ready warning
+  f.be.pause(0.2).then([&] {
+    EXPECT_NE(f.row(11).find("THE PRINTER DID NOT TAKE THE REPORT."), std::string::npos) << f.be.dump();
+    EXPECT_NE(f.row(12).find(path.substr(0, 60)), std::string::npos) << f.be.dump();
+  });
+  f.be.key('x');
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A report file is UTF-8 text; a printer port on a file gets what a
+// printer gets: code page 437 and CR LF.
+TEST(Reports, AReportFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
+  ReportFixture f;
+  f.add_guest("ROUX", "J\x82r\x93me Roux");
+  f.to_file("13");
+  f.report(1);
+  EXPECT_TRUE(f.file_has("AGUESTS.RPT", "J\u00e9r\u00f4me Roux"));
+  EXPECT_FALSE(f.file_has("AGUESTS.RPT", "\x82"));
+  EXPECT_FALSE(f.file_has("AGUESTS.RPT", "\r"));
+
+  app::set_job_channel(nullptr);  // the real channel: LPT1 is file:printer.out
+  f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
+  f.report(1);
+  const std::string printed = wp::fs::read_all(f.dir.file("printer.out"));
+  EXPECT_NE(printed.find("J\x82r\x93me Roux"), std::string::npos);
+  EXPECT_NE(printed.find("*** Total ***\r\n"), std::string::npos);
+  EXPECT_EQ(printed.find("\u00e9"), std::string::npos);
+}
+
+// After a file run the closing line names the file; after a job a spooler
+// queue took, it names the queue; either waits for a key.
+TEST(Reports, TheClosingLineSaysWhereTheReportWent) {
+  ReportFixture f;
+  f.add_guest("A", "MR A");
+  f.be.keys("13").pause(0.1).then([&] {
+    auto rows = f.shown_rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], "WRITTEN TO THE FILE AGUESTS.RPT") << f.be.dump();
+    EXPECT_EQ(rows.back(), "Press any key to continue...");
+  }).key(key::Enter);
+  f.report(1);
+  EXPECT_TRUE(f.be.script_empty());
+
+  // A queue that no spooler answers for: the warning shows and the job
+  // channel takes the job all the same.
+  f.env.set("CUPS_SERVER", f.dir.file("no-spooler.sock").c_str());
+  f.env.set("WEDDING_LPT1", "queue:Front_Desk");
+  f.be.keys("11").pause(0.1).key('x').pause(0.1).then([&] {
+    auto rows = f.shown_rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2], "SENT TO THE PRINT QUEUE Front_Desk") << f.be.dump();
+    EXPECT_EQ(rows.back(), "Press any key to continue...");
+  }).key(key::Enter);
+  f.report(1);
+  EXPECT_EQ(f.jobs.size(), 1u);
+  EXPECT_TRUE(f.be.script_empty());
+
+  // A device or a file behind the port: the run ends without a wait.
+  f.env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+  f.be.keys("11");
+  f.report(1);
+  EXPECT_EQ(f.jobs.size(), 2u);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
 TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
   ReportFixture f;
   f.add_guest("A", "MR A");
@@ -338,7 +452,7 @@ TEST(ReportsDeathTest, TheOldFileStaysWholeUntilTheNewOneIsComplete) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ReportFixture f;
   f.add_guest("A", "MR OLD");
-  f.be.keys("13");
+  f.to_file("13");
   f.report(1);
   std::string old = wp::fs::read_all(f.dir.file("AGUESTS.RPT"));
   f.add_guest("B", "MR NEW");
@@ -347,14 +461,14 @@ TEST(ReportsDeathTest, TheOldFileStaysWholeUntilTheNewOneIsComplete) {
         wp::fs::set_crash_hook([](const char* tag) {
           if (std::string(tag) == "report-file") ::_exit(7);
         });
-        f.be.keys("13");
+        f.to_file("13");
         f.report(1);
         ::_exit(0);
       },
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(wp::fs::read_all(f.dir.file("AGUESTS.RPT")), old);
   f.be.clear_script();
-  f.be.keys("13");
+  f.to_file("13");
   f.report(1);
   EXPECT_TRUE(f.file_has("AGUESTS.RPT", "MR NEW"));
 }
@@ -367,7 +481,7 @@ namespace {
 TEST(Reports, ALongScreenRunScrollsAndEndsWithItsLastLines) {
   ReportFixture f;
   for (int i = 0; i < 40; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
-  f.be.keys("13");
+  f.to_file("13");
   f.report(1);
   auto file = f.file_lines("AGUESTS.RPT");
   ASSERT_GT(file.size(), 30u);

@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "sys/alert.h"
+#include "shell/shell.h"
 #include "wparty/wparty.h"
 
 namespace {
@@ -31,6 +32,27 @@ std::optional<wp::Value> mem_value(const std::string& path, const std::string& n
   for (auto& v : wp::mem::read(path))
     if (v.name == name) return v.value;
   return std::nullopt;
+}
+
+// A data folder holds at least one of the five tables, under any case of
+// its name; settings files or other files alone do not make one.
+TEST(Startup, DataFolderHoldsOneOfTheTables) {
+  struct Case {
+    std::vector<std::string> files;
+    bool data;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"ESIZE.MEM", "PSETUP.MEM", "notes.txt", "guests.bkf"}, false},
+      {{"CUSTOM.DBF"}, true},
+      {{"dates.dbf"}, true},
+      {{"wparty.dbt", "guests.idx"}, false},
+  };
+  for (const auto& c : cases) {
+    fixture::TempDir dir;
+    for (const auto& name : c.files) std::ofstream(dir.file(name)) << "x";
+    EXPECT_EQ(app::is_data_folder(dir.path()), c.data) << ::testing::PrintToString(c.files);
+  }
 }
 
 TEST(Startup, FirstRunWritesDefaultSettingsAndSecondRunReadsThem) {

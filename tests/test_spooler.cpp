@@ -299,6 +299,23 @@ TEST_F(Spooler, LpdestNamesTheDefaultQueueAsForTheSpoolersOwnCommands) {
   EXPECT_EQ(wait_for_jobs("lab", 1), "TO LAB\r\n");
 }
 
+// The queue a job went to, as the closing line names it: the default
+// queue by the spooler's name for it, a named queue as configured, and
+// nothing for a port that is not a queue.
+TEST_F(Spooler, ThePrinterQueueOfThePortByName) {
+  AppFixture f;
+  select(f, 1);
+  EXPECT_EQ(app::printer_queue(f.app()), "ready");
+  env_.set("LPDEST", "lab");
+  EXPECT_EQ(app::printer_queue(f.app()), "lab");
+  map(2, "queue:stopped");
+  select(f, 2);
+  EXPECT_EQ(app::printer_queue(f.app()), "stopped");
+  map(3, ("file:" + f.dir.file("out.txt")).c_str());
+  select(f, 3);
+  EXPECT_EQ(app::printer_queue(f.app()), "");
+}
+
 struct NotReadyCase {
   const char* destination;  // nullptr: unassigned
   uint8_t parallel_status;
@@ -341,7 +358,7 @@ TEST_F(Spooler, ARejectingQueueRefusesTheJobAndSaysWhy) {
   error.clear();
   map(3, "no-such-queue");
   EXPECT_FALSE(app::print_job(f.app(), "DATES", "X\r\n", error));
-  EXPECT_EQ(error, "LPT3: NO PRINT QUEUE NO-SUCH-QUEUE");
+  EXPECT_EQ(error, "LPT3: NO PRINT QUEUE no-such-queue");  // the name as configured
 }
 
 // A spooler that takes the connection and never answers, and one that is

@@ -15,10 +15,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/errors.h"
 #include "term/keys.h"
 #include "term/term_backend.h"
+#include "tests/env_guard.h"
 
 namespace {
 
@@ -27,12 +30,28 @@ using namespace std::chrono_literals;
 class TermBackendPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TERM", "xterm-256color", 1);
+    env_.set("TERM", "xterm-256color");
+    env_.set("LC_ALL", "C.UTF-8");
+    env_.set("ESCDELAY", nullptr);
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
     ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    term_ = std::make_unique<wp::TermBackend>(wp::TermOptions{slave_, slave_});
+  }
+  // Start the backend again with these environment variables and, when
+  // given, this erase character of the tty.
+  void restart(const std::vector<std::pair<const char*, const char*>>& env, int erase = -1) {
+    term_.reset();
+    output();
+    for (const auto& [name, value] : env) env_.set(name, value);
+    if (erase >= 0) {
+      termios mode{};
+      ASSERT_EQ(tcgetattr(slave_, &mode), 0);
+      mode.c_cc[VERASE] = static_cast<cc_t>(erase);
+      ASSERT_EQ(tcsetattr(slave_, TCSANOW, &mode), 0);
+    }
     term_ = std::make_unique<wp::TermBackend>(wp::TermOptions{slave_, slave_});
   }
   void TearDown() override {
@@ -70,6 +89,7 @@ class TermBackendPty : public ::testing::Test {
     return e->key;
   }
 
+  fixture::EnvGuard env_;
   int master_ = -1, slave_ = -1;
   termios before_{};
   std::unique_ptr<wp::TermBackend> term_;
@@ -192,6 +212,81 @@ TEST_F(TermBackendPty, WaitingUsesNoCpu) {
     return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
   };
   EXPECT_LT(secs(r1) - secs(r0), 0.05);
+}
+
+// ESCDELAY sets the wait after a lone ESC; an arrow key whose bytes come
+// 80 ms apart is still one key with ESCDELAY=200.
+TEST_F(TermBackendPty, EscDelayFromTheEnvironment) {
+  restart({{"ESCDELAY", "200"}});
+  std::thread typist([this] {
+    type("\x1b");
+    std::this_thread::sleep_for(80ms);
+    type("[");
+    std::this_thread::sleep_for(80ms);
+    type("B");
+  });
+  EXPECT_EQ(key(2000), wp::key::Down);
+  typist.join();
+  type("\x1b");
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(key(-1), wp::key::Esc);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(ms, 180);
+  EXPECT_LT(ms, 1000);
+}
+
+// Where Backspace sends ^H (vt100's kbs, or the tty's erase character),
+// ^H is Backspace; on xterm with erase ^? it is Ctrl+Backspace.
+TEST_F(TermBackendPty, BackspaceFromKbsAndTheEraseCharacter) {
+  struct Case {
+    const char* term;
+    int erase;
+    int want;
+  };
+  const Case cases[] = {
+      {"xterm-256color", 0x7F, wp::key::CtrlBackspace},
+      {"xterm-256color", 0x08, wp::key::Backspace},
+      {"vt100", 0x7F, wp::key::Backspace},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " erase " + std::to_string(c.erase));
+    restart({{"TERM", c.term}}, c.erase);
+    type("\x08\x7f");
+    EXPECT_EQ(key(1000), c.want);
+    EXPECT_EQ(key(1000), wp::key::Backspace);
+  }
+}
+
+// vt100 has no colours and no mouse in terminfo: neither is sent.
+TEST_F(TermBackendPty, Vt100GetsNoColoursAndNoMouse) {
+  restart({{"TERM", "vt100"}});
+  screen_.clear_region(0, 0, 24, 79, 0x1F);
+  screen_.write(3, 3, "SELECTED", 0x70);
+  screen_.write(4, 3, "TITLE", 0x1B);
+  term_->present(screen_);
+  std::string out = output();
+  EXPECT_FALSE(term_->has_mouse());
+  EXPECT_EQ(out.find("\x1b[?1002h"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[?1006h"), std::string::npos);
+  EXPECT_NE(out.find("7mSELECTED"), std::string::npos) << "selected item in reverse";
+  EXPECT_NE(out.find(";1mTITLE"), std::string::npos) << "title in bold";
+  EXPECT_EQ(out.find("44m"), std::string::npos) << "no background colour";
+  EXPECT_EQ(out.find(";97"), std::string::npos) << "no foreground colour";
+}
+
+// Under the C locale nothing above 0x7F is written; frames come from the
+// terminal's line-drawing set.
+TEST_F(TermBackendPty, CLocaleWritesAsciiAndTheLineDrawingSet) {
+  restart({{"LC_ALL", "C"}, {"LANG", "C"}});
+  screen_.box(2, 2, 6, 30, wp::kDoubleFrame, 0x1F);
+  screen_.write(4, 4, "CAF\x82 \xB0\xB1\x18", 0x1F);
+  term_->present(screen_);
+  std::string out = output();
+  for (unsigned char b : out) ASSERT_LT(b, 0x80);
+  EXPECT_NE(out.find("\x1b(0lq"), std::string::npos) << "corner and line in the line-drawing set";
+  EXPECT_NE(out.find("CAFe "), std::string::npos) << "accented letter as its letter";
+  term_.reset();
+  EXPECT_NE(output().find("\x1b(B"), std::string::npos) << "the ordinary set restored at the end";
 }
 
 }  // namespace

@@ -269,6 +269,7 @@ TEST(TermDecode, LettersOutsideTheCodePageComeAsTheNearestLetter) {
       {"E acute is in the code page", "\xC3\x89", 0, {k(0x90)}},
       {"S caron", "\xC5\xA0", 0, {k('S')}},
       {"o with stroke", "\xC3\xB8", 0, {k('o')}},
+      {"O with stroke is O, not the phi glyph", "\xC3\x98" "rsted", 0, {k('O'), k('r'), k('s'), k('t'), k('e'), k('d')}},
       {"Romanian t comma", "\xC8\x9B", 0, {k('t')}},
       {"CJK refused", "\xE4\xB8\xAD", 0, {"rejected"}},
       {"multiplication sign refused", "\xC3\x97", 0, {"rejected"}},
@@ -360,6 +361,51 @@ TEST(TermDecode, LegacyX10Mouse) {
   EXPECT_EQ(d.run(report(3, 10, 4), 0), std::vector<std::string>{"M0@4,10"});
   EXPECT_EQ(d.run(report(64, 1, 1), 0), std::vector<std::string>{"ignored"});
   EXPECT_EQ(d.run("\x1b[M ", 0), std::vector<std::string>{"more"});
+}
+
+}  // namespace
+
+namespace {
+
+// Where the Backspace key sends ^H (terminfo kbs, stty erase ^H), ^H is
+// Backspace; DEL stays Backspace either way.
+TEST(TermDecode, BackspaceSendingCtrlH) {
+  Decoder d;
+  d.st.bs_is_backspace = true;
+  EXPECT_EQ(d.run("\x08\x7f" "a"), (std::vector<std::string>{k(key::Backspace), k(key::Backspace), k('a')}));
+  Decoder plain;
+  EXPECT_EQ(plain.run("\x08"), std::vector<std::string>{k(key::CtrlBackspace)});
+}
+
+// In a locale whose set is not UTF-8 each byte above 0x7F is one character
+// of that set; a byte the table has no character for is refused.
+TEST(TermDecode, EightBitLocaleText) {
+  auto latin1 = std::make_shared<std::array<int16_t, 128>>();
+  latin1->fill(-1);
+  (*latin1)[0xE9 - 0x80] = 0x82;  // e acute
+  (*latin1)[0xA3 - 0x80] = 0x9C;  // pound
+  Decoder d;
+  d.st.narrow = latin1;
+  EXPECT_EQ(d.run("\xE9\xA3\xFE" "b"), (std::vector<std::string>{k(0x82), k(0x9C), "rejected", k('b')}));
+  // No waiting for UTF-8 continuation bytes: the byte is decoded at once,
+  // also after ESC (a key with Alt, ignored).
+  EXPECT_EQ(d.run("\xE9", 0), std::vector<std::string>{k(0x82)});
+  EXPECT_EQ(d.run("\x1b\xE9" "c", 0), (std::vector<std::string>{"ignored", k('c')}));
+}
+
+// A key whose bytes arrive apart is one key as long as each gap is under
+// the Esc delay given; past it, Esc and the rest.
+TEST(TermDecode, SplitArrowWithinTheEscDelay) {
+  ByteSource in;
+  DecoderState st;
+  in.feed("\x1b");
+  EXPECT_EQ(show(wp::term::decode(in, st, 80, 200)), "more");
+  in.feed("[");
+  EXPECT_EQ(show(wp::term::decode(in, st, 80, 200)), "more");
+  in.feed("A");
+  EXPECT_EQ(show(wp::term::decode(in, st, 0, 200)), k(key::Up));
+  in.feed("\x1b");
+  EXPECT_EQ(show(wp::term::decode(in, st, 200, 200)), k(key::Esc));
 }
 
 }  // namespace

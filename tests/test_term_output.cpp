@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct VCell {
 
 class VirtualTerminal {
  public:
-  explicit VirtualTerminal(bool sixteen) : sixteen_(sixteen), cells_(kRows * kCols) {}
+  // bce: erasing fills with the current colours, as xterm does.
+  explicit VirtualTerminal(bool sixteen, bool bce = false)
+      : sixteen_(sixteen), bce_(bce), cells_(kRows * kCols) {}
 
   void play(const std::string& bytes) {
     size_t i = 0;
@@ -40,6 +43,9 @@ class VirtualTerminal {
       unsigned char c = static_cast<unsigned char>(bytes[i]);
       if (c == 0x1b) {
         i = escape(bytes, i);
+      } else if (c == 0x0E || c == 0x0F) {  // shift out / in: the line-drawing set
+        acs_ = c == 0x0E;
+        ++i;
       } else {
         ASSERT_GE(c, 0x20) << "control byte in output at " << i;
         char32_t u;
@@ -57,8 +63,23 @@ class VirtualTerminal {
   int col() const { return col_; }
   bool cursor_on() const { return cursor_on_; }
 
+  // The VT100 line-drawing set, as the terminal shows it.
+  static char32_t line_drawing(char32_t u) {
+    switch (u) {
+      case 'q': return U'─'; case 'x': return U'│'; case 'l': return U'┌'; case 'k': return U'┐';
+      case 'm': return U'└'; case 'j': return U'┘'; case 't': return U'├'; case 'u': return U'┤';
+      case 'w': return U'┬'; case 'v': return U'┴'; case 'n': return U'┼'; case 'a': return U'▒';
+      case '0': return U'█'; case '`': return U'◆'; case 'f': return U'°'; case 'g': return U'±';
+      case '~': return U'·'; case '-': return U'↑'; case '.': return U'↓'; case '+': return U'→';
+      case ',': return U'←';
+      default: return u;
+    }
+  }
+
  private:
   void put(char32_t u) {
+    if (acs_) u = line_drawing(u);
+    last_ = u;
     if (col_ >= kCols) {  // autowrap, as xterm does it
       col_ = 0;
       row_ = std::min(row_ + 1, kRows - 1);
@@ -89,8 +110,17 @@ class VirtualTerminal {
     }
   }
 
+  VCell erased() const {
+    if (!bce_) return VCell{};
+    return VCell{U' ', fg_ < 0 ? -1 : (fg_ | (bold_ && !sixteen_ ? 8 : 0)), bg_};
+  }
+
   size_t escape(const std::string& b, size_t i) {
     EXPECT_LT(i + 1, b.size());
+    if (i + 2 < b.size() && b[i + 1] == '(') {  // G0: line drawing (0) or ASCII (B)
+      acs_ = b[i + 2] == '0';
+      return i + 3;
+    }
     if (i + 1 < b.size() && (b[i + 1] == 'D' || b[i + 1] == 'M')) {
       bool down = b[i + 1] == 'D';
       if (down && row_ == bottom_) scroll_region(+1);
@@ -132,7 +162,12 @@ class VirtualTerminal {
       row_ = col_ = 0;
     } else if (f == 'J') {
       EXPECT_EQ(p, std::vector<int>{2});
-      for (auto& c : cells_) c = VCell{};
+      for (auto& c : cells_) c = erased();
+    } else if (f == 'K') {
+      EXPECT_TRUE(p.empty());
+      for (int c = std::min(col_, kCols - 1); c < kCols; ++c) cells_[row_ * kCols + c] = erased();
+    } else if (f == 'b') {
+      for (int n = p.empty() ? 1 : p[0]; n > 0; --n) put(last_);
     } else if (f == 'm') {
       if (p.empty()) p.push_back(0);
       for (int v : p) {
@@ -152,6 +187,9 @@ class VirtualTerminal {
   }
 
   bool sixteen_;
+  bool bce_;
+  bool acs_ = false;
+  char32_t last_ = U' ';
   std::vector<VCell> cells_;
   int row_ = 0, col_ = 0;
   int top_ = 0, bottom_ = kRows - 1;  // scrolling region
@@ -161,12 +199,21 @@ class VirtualTerminal {
 };
 
 // The screen as the virtual terminal should show it.
-void expect_shows(const VirtualTerminal& vt, const Screen& s, bool sixteen, const std::string& when) {
+// With a glyph table: the character it sends for each cell (one byte, or
+// one of the line-drawing set).
+void expect_shows(const VirtualTerminal& vt, const Screen& s, bool sixteen, const std::string& when,
+                  const wp::term::GlyphTable* glyphs = nullptr) {
   int bad = 0;
   for (int r = 0; r < kRows && bad < 5; ++r)
     for (int c = 0; c < kCols && bad < 5; ++c) {
       const auto& cell = s.at(r, c);
-      VCell want{wp::cp437::to_unicode(cell.ch), cell.attr & 0x0F,
+      char32_t ch = wp::cp437::to_unicode(cell.ch);
+      if (glyphs) {
+        const auto& g = (*glyphs)[cell.ch];
+        ch = static_cast<unsigned char>(g.bytes[0]);
+        if (g.acs) ch = VirtualTerminal::line_drawing(ch);
+      }
+      VCell want{ch, cell.attr & 0x0F,
                  sixteen ? (cell.attr >> 4) : ((cell.attr >> 4) & 7)};
       const VCell& got = vt.at(r, c);
       if (!(got == want)) {
@@ -224,11 +271,12 @@ class TermOutput : public ::testing::TestWithParam<bool> {};
 
 // Random changes from a fixed seed; after each, the diff output must show
 // what a full redraw shows.  Returns the bytes of diff and of full output.
-std::pair<size_t, size_t> diff_against_full(bool sixteen, bool scroll_region, uint32_t seed) {
+std::pair<size_t, size_t> diff_against_full(const OutputCaps& caps, uint32_t seed) {
+  const bool sixteen = caps.sixteen_colors, scroll_region = caps.scroll_region;
   std::mt19937 rng(seed);
   Screen s;
-  OutputEncoder diff(OutputCaps{sixteen, scroll_region});
-  VirtualTerminal vt(sixteen);
+  OutputEncoder diff(caps);
+  VirtualTerminal vt(sixteen, caps.bce);
   vt.play(diff.encode(s));
   size_t diff_bytes = 0, full_bytes = 0;
   for (int step = 0; step < 300; ++step) {
@@ -242,14 +290,14 @@ std::pair<size_t, size_t> diff_against_full(bool sixteen, bool scroll_region, ui
     std::string d = diff.encode(s);
     diff_bytes += d.size();
     vt.play(d);
-    expect_shows(vt, s, sixteen, "diff after step " + std::to_string(step));
+    expect_shows(vt, s, sixteen, "diff after step " + std::to_string(step), caps.glyphs.get());
 
-    OutputEncoder fresh(OutputCaps{sixteen, scroll_region});
-    VirtualTerminal vt_full(sixteen);
+    OutputEncoder fresh(caps);
+    VirtualTerminal vt_full(sixteen, caps.bce);
     std::string f = fresh.encode(s);
     full_bytes += f.size();
     vt_full.play(f);
-    expect_shows(vt_full, s, sixteen, "full redraw after step " + std::to_string(step));
+    expect_shows(vt_full, s, sixteen, "full redraw after step " + std::to_string(step), caps.glyphs.get());
     if (::testing::Test::HasFailure()) break;
   }
   return {diff_bytes, full_bytes};
@@ -258,7 +306,7 @@ std::pair<size_t, size_t> diff_against_full(bool sixteen, bool scroll_region, ui
 // Diff output after every change shows the same as a full redraw, on
 // random screens from a fixed seed, with and without 16 colours.
 TEST_P(TermOutput, DiffFlushMatchesFullRedraw) {
-  auto [diff_bytes, full_bytes] = diff_against_full(GetParam(), false, 20240611);
+  auto [diff_bytes, full_bytes] = diff_against_full(OutputCaps{GetParam(), false}, 20240611);
   if (HasFailure()) return;
   EXPECT_LT(diff_bytes * 3, full_bytes) << "diff output is not much smaller than full redraws";
 }
@@ -267,10 +315,37 @@ TEST_P(TermOutput, DiffFlushMatchesFullRedraw) {
 // scroll by a line.
 TEST_P(TermOutput, DiffFlushWithScrollingMatchesFullRedraw) {
   for (uint32_t seed : {20240611u, 17u, 99u}) {
-    auto [diff_bytes, full_bytes] = diff_against_full(GetParam(), true, seed);
+    auto [diff_bytes, full_bytes] = diff_against_full(OutputCaps{GetParam(), true}, seed);
     if (HasFailure()) return;
     EXPECT_LT(diff_bytes * 3, full_bytes) << seed;
   }
+}
+
+// The same where the terminal repeats characters (REP) and erases in the
+// background colour (bce), as xterm does: runs and blank row ends are sent
+// short and the terminal still shows every cell.
+TEST_P(TermOutput, DiffFlushWithRepAndBceMatchesFullRedraw) {
+  for (uint32_t seed : {20240611u, 5u}) {
+    OutputCaps caps{GetParam(), seed == 5u};
+    caps.rep = true;
+    caps.bce = true;
+    auto [diff_bytes, full_bytes] = diff_against_full(caps, seed);
+    if (HasFailure()) return;
+    EXPECT_LT(diff_bytes * 3, full_bytes) << seed;
+  }
+}
+
+// The same in an ASCII locale with a line-drawing set: shifting in and
+// out of the set between cells never leaves a cell in the wrong set.
+TEST_P(TermOutput, DiffFlushWithLineDrawingMatchesFullRedraw) {
+  OutputCaps caps{GetParam(), true};
+  caps.rep = GetParam();
+  caps.glyphs = std::make_shared<wp::term::GlyphTable>(wp::term::narrow_glyphs(
+      [](char32_t u) { return u < 0x80 ? std::string(1, static_cast<char>(u)) : std::string(); },
+      "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"));
+  caps.smacs = "\x0E";
+  caps.rmacs = "\x0F";
+  diff_against_full(caps, 31u);
 }
 
 // After invalidate() the terminal may show anything (a resize, a child
@@ -426,6 +501,144 @@ TEST(TermOutputGlyphs, CodePageGlyphsAsUnicode) {
       {0x19, "↓"}, {0x12, "↕"}, {0x1D, "↔"}, {0x82, "é"}, {0x00, " "}, {'A', "A"},
   };
   for (const auto& [c, utf8] : cases) EXPECT_EQ(wp::term::glyph_utf8(c), utf8) << int(c);
+}
+
+}  // namespace
+
+namespace {
+
+// What a locale's character set holds: ASCII, or Latin-1 (Unicode below
+// U+0100 as one byte).
+std::string ascii_set(char32_t u) { return u < 0x80 ? std::string(1, static_cast<char>(u)) : ""; }
+std::string latin1_set(char32_t u) { return u < 0x100 ? std::string(1, static_cast<char>(u)) : ""; }
+constexpr const char kVt100Acsc[] = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+TEST(TermOutputGlyphs, NarrowSetsUseTheLocaleThenLineDrawingThenAscii) {
+  auto acs = wp::term::narrow_glyphs(ascii_set, kVt100Acsc);
+  auto latin1 = wp::term::narrow_glyphs(latin1_set, kVt100Acsc);
+  auto bare = wp::term::narrow_glyphs(ascii_set, "");
+  struct Case {
+    uint8_t c;
+    const char* acs;  // with vt100's line-drawing set ("~" prefix: from it)
+    const char* latin1;
+    const char* bare;  // no line-drawing set at all
+  };
+  const Case cases[] = {
+      {0xDA, "~l", "~l", "+"}, {0xC9, "~l", "~l", "+"},  // single and double corners
+      {0xC4, "~q", "~q", "-"}, {0xCD, "~q", "~q", "="},  // a double line as a single one
+      {0xBA, "~x", "~x", "|"}, {0xCE, "~n", "~n", "+"},
+      {0xB0, "~a", "~a", "."}, {0xB1, "~a", "~a", ":"}, {0xDB, "~a", "~a", "#"},  // vt100 lacks the block
+      {0x82, "e", "\xE9", "e"}, {0x9C, "~}", "\xA3", "L"},  // e acute, pound
+      {0xF8, "~f", "\xB0", "o"},                          // degree
+      {0x18, "^", "^", "^"}, {0x19, "v", "v", "v"},        // vt100's set has no arrows
+      {'A', "A", "A", "A"}, {0x00, " ", " ", " "}, {0xFF, " ", " ", " "},
+  };
+  auto shown = [](const wp::term::Glyph& g) { return (g.acs ? "~" : "") + g.bytes; };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shown(acs[c.c]), c.acs) << std::hex << int(c.c);
+    EXPECT_EQ(shown(latin1[c.c]), c.latin1) << std::hex << int(c.c);
+    EXPECT_EQ(shown(bare[c.c]), c.bare) << std::hex << int(c.c);
+  }
+  // Nothing above 0x7F for an ASCII locale, and no control byte anywhere.
+  for (int i = 0; i < 256; ++i)
+    for (const auto* t : {&acs, &bare, &latin1})
+      for (unsigned char b : (*t)[i].bytes) {
+        EXPECT_GE(b, 0x20) << i;
+        if (t != &latin1) {
+          EXPECT_LT(b, 0x80) << i;
+        }
+      }
+  // A terminal with arrows in its set (tmux, linux) gets them from there.
+  auto tmux = wp::term::narrow_glyphs(ascii_set, "++,,--..00``aaffgghhiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
+  EXPECT_EQ(shown(tmux[0x18]), "~-");
+  EXPECT_EQ(shown(tmux[0xDB]), "~0");
+}
+
+// A screen in an ASCII locale on vt100: boxes between the terminal's own
+// shift-out and shift-in, the terminal shows the line-drawing characters,
+// and no byte above 0x7F is sent.
+TEST(TermOutputGlyphs, LineDrawingSetOnTheWire) {
+  OutputCaps caps{false};
+  caps.glyphs = std::make_shared<wp::term::GlyphTable>(wp::term::narrow_glyphs(ascii_set, kVt100Acsc));
+  caps.smacs = "\x0E";
+  caps.rmacs = "\x0F";
+  Screen s = typical_screen();
+  OutputEncoder enc(caps);
+  std::string out = enc.encode(s);
+  for (unsigned char b : out) ASSERT_LT(b, 0x80);
+  VirtualTerminal vt(false);
+  vt.play(out);
+  EXPECT_EQ(vt.at(0, 0).ch, U'┌') << "a double corner as the set's single one";
+  EXPECT_EQ(vt.at(0, 1).ch, U'─');
+  EXPECT_EQ(vt.at(3, 27).ch, U'W') << "text after a frame is out of the set again";
+  EXPECT_EQ(vt.at(22, 18).ch, U'^') << "arrows as ASCII look-alikes";
+  // A later change inside the set and out of it.
+  s.put(5, 5, 0xB3, 0x1F);
+  s.put(5, 6, 'Z', 0x1F);
+  vt.play(enc.encode(s));
+  EXPECT_EQ(vt.at(5, 5).ch, U'│');
+  EXPECT_EQ(vt.at(5, 6).ch, U'Z');
+  // A full redraw starts from the ordinary set, whatever was left on.
+  vt.play("\x0E");
+  enc.invalidate();
+  vt.play(enc.encode(s));
+  EXPECT_EQ(vt.at(3, 27).ch, U'W');
+}
+
+TEST(TermOutputColours, WithoutColoursReverseAndBold) {
+  OutputCaps caps{false};
+  caps.colors = false;
+  OutputEncoder mono(caps);
+  const std::pair<uint8_t, const char*> from_reset[] = {
+      {0x1F, "\x1b[0m"},      // normal text: bright white on blue
+      {0x17, "\x1b[0m"},
+      {0x70, "\x1b[0;7m"},    // selected item, field: black on white
+      {0x7F, "\x1b[0;7m"},
+      {0x1E, "\x1b[0;1m"},    // yellow key names and warnings
+      {0x1B, "\x1b[0;1m"},    // bright cyan titles
+      {0x4F, "\x1b[0m"},
+  };
+  for (const auto& [attr, want] : from_reset) EXPECT_EQ(mono.sgr(-1, attr), want) << std::hex << int(attr);
+  EXPECT_EQ(mono.sgr(0x1F, 0x17), "") << "the same look, nothing sent";
+  EXPECT_EQ(mono.sgr(0x1F, 0x70), "\x1b[7m");
+  EXPECT_EQ(mono.sgr(0x1F, 0x1E), "\x1b[1m");
+  EXPECT_EQ(mono.sgr(0x70, 0x1F), "\x1b[0m") << "vt100 has no 27: reset";
+  EXPECT_EQ(mono.sgr(0x1E, 0x70), "\x1b[0;7m");
+  // No colour code in a whole screen.
+  std::string out = mono.encode(typical_screen());
+  std::regex sgr_re("\x1b\\[([0-9;]*)m");
+  int seen = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), sgr_re), end; it != end; ++it, ++seen) {
+    std::string params = (*it)[1];
+    std::regex param_re("[0-9]+");
+    for (std::sregex_iterator p(params.begin(), params.end(), param_re); p != end; ++p)
+      EXPECT_TRUE(p->str() == "0" || p->str() == "1" || p->str() == "7") << "SGR " << params;
+  }
+  EXPECT_GT(seen, 2);
+}
+
+// A screen of long runs (a shaded background in a frame) costs a fraction
+// with REP and bce.
+TEST(TermOutputCost, RunsAreRepeatedWhereTheTerminalCan) {
+  Screen s;
+  s.clear_region(0, 0, kRows - 1, kCols - 1, 0x1F);
+  s.box(1, 0, 22, 79, wp::kDoubleFrame, 0x1F);
+  for (int r = 2; r < 22; ++r) s.write(r, 1, std::string(78, '\xB1'), 0x1F);
+  s.write(0, 0, "ADD DATA  EDIT DATA", 0x70);
+  s.show_cursor(false);
+  OutputEncoder plain;
+  OutputCaps xterm{true};
+  xterm.rep = true;
+  xterm.bce = true;
+  OutputEncoder rep(xterm);
+  size_t plain_bytes = plain.encode(s).size();
+  std::string short_out = rep.encode(s);
+  VirtualTerminal vt(true, true);
+  vt.play(short_out);
+  expect_shows(vt, s, true, "with REP and bce");
+  EXPECT_LT(short_out.size(), 600u);
+  EXPECT_GT(plain_bytes, 4000u);
+  std::printf("shaded screen: %zu bytes plain, %zu with REP and bce\n", plain_bytes, short_out.size());
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+// `wedding seating-chart [-o FILE] [--paper a4|letter]`: the reception
+// seating drawn for the venue, from the guest table of the current data
+// folder, which it only reads.
+#include "cli/chart.h"
+
+#include <ostream>
+
+#include "cli/args.h"
+#include "cli/chart_data.h"
+#include "cli/chart_draw.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace cli {
+
+namespace {
+
+const char* const kUsage =
+    "usage: wedding seating-chart [-o FILE] [--paper a4|letter]\n"
+    "\n"
+    "Draws the reception seating of the data folder in the current directory:\n"
+    "one round table per table id with its guests around it, the tables in\n"
+    "id order on as many pages as they need, then the guests not yet seated.\n"
+    "The tables are only read; while the planner runs on the folder the\n"
+    "command is refused.\n"
+    "\n"
+    "  -o, --output FILE   where to write the chart (default seating.pdf);\n"
+    "                      a name ending in .svg gives SVG, any other PDF\n"
+    "  --paper a4|letter   the sheet size (default: from the locale's\n"
+    "                      LC_PAPER or territory: US letter in the US,\n"
+    "                      Canada, Mexico and others that use it, else A4)\n"
+    "  -h, --help          this text\n";
+
+// The extension of a file name in lower case, without its dot.
+std::string extension(const std::string& name) {
+  auto slash = name.rfind('/');
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+// Names of the data folder's own kinds of file, never written over by a chart.
+bool is_data_file_name(const std::string& name) {
+  static const char* const kinds[] = {"dbf", "dbt", "mem", "frm", "lbl", "bkf", "bkt", "idx"};
+  std::string ext = extension(name);
+  for (const char* k : kinds)
+    if (ext == k) return true;
+  return false;
+}
+
+}  // namespace
+
+int seating_chart(const std::vector<std::string>& words, Io& io) {
+  Args args;
+  try {
+    args = parse_args(words, {{"--output", "-o", true}, {"--paper", "", true}});
+  } catch (const UsageError& e) {
+    io.err << "wedding seating-chart: " << e.what() << "\n" << kUsage;
+    return Refused;
+  }
+  if (args.help) {
+    io.out << kUsage;
+    return Done;
+  }
+  if (!args.positional.empty()) {
+    io.err << "wedding seating-chart: unexpected word " << args.positional.front() << "\n" << kUsage;
+    return Refused;
+  }
+  Paper paper = paper_for_locale(paper_locale_from_environment());
+  if (args.has("--paper")) {
+    auto named = paper_named(args.get("--paper"));
+    if (!named) {
+      io.err << "wedding seating-chart: unknown paper " << args.get("--paper") << " (a4 or letter)\n";
+      return Refused;
+    }
+    paper = *named;
+  }
+  std::string output = args.get("--output", "seating.pdf");
+  if (output.empty()) {
+    io.err << "wedding seating-chart: empty output file name\n";
+    return Refused;
+  }
+  if (is_data_file_name(output)) {
+    io.err << "wedding seating-chart: " << output
+           << " is a name for the planner's own files; choose a .pdf or .svg name\n";
+    return Refused;
+  }
+  std::string path =
+      output.front() == '/' || io.dir.empty() || io.dir == "." ? output : io.dir + "/" + output;
+
+  auto lock = lock_folder(io, "seating-chart", wp::fs::FolderLock::Mode::Shared);
+  if (!lock) return Refused;
+
+  if (!wp::fs::exists(io.dir, "guests.dbf")) {
+    io.err << "wedding seating-chart: " << folder_name(io.dir)
+           << " is not a wedding data folder (it has no guests.dbf)\n";
+    return Refused;
+  }
+  SeatingChart chart;
+  try {
+    chart = read_seating(io.dir);
+  } catch (const wp::FileError& e) {
+    io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
+    return e.dos_code() == wp::dos::SharingViolation ? Refused : BadData;
+  }
+  ChartSummary sum;
+  try {
+    std::string bytes =
+        draw_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
+    wp::fs::write_atomic(path, bytes);
+  } catch (const wp::FileError& e) {
+    io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
+    return BadData;
+  } catch (const std::exception& e) {
+    io.err << "wedding seating-chart: " << e.what() << "\n";
+    return BadData;
+  }
+  io.out << output << ": " << sum.tables << (sum.tables == 1 ? " table, " : " tables, ") << sum.unseated
+         << " not seated, " << sum.pages << (sum.pages == 1 ? " page" : " pages") << " (" << paper.name
+         << ")\n";
+  return Done;
+}
+
+}  // namespace cli

@@ -1,0 +1,12 @@
+// The seating-chart command (see chart.cpp).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace cli {
+
+int seating_chart(const std::vector<std::string>& args, Io& io);
+
+}  // namespace cli

@@ -1,0 +1,458 @@
+#include "cli/chart_draw.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace cli {
+
+// --- paper ------------------------------------------------------------------
+
+Paper paper_a4() { return {"a4", 595.276, 841.890}; }
+Paper paper_letter() { return {"letter", 612.0, 792.0}; }
+
+std::optional<Paper> paper_named(std::string_view word) {
+  std::string w;
+  for (char c : word) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (w == "a4") return paper_a4();
+  if (w == "letter") return paper_letter();
+  return std::nullopt;
+}
+
+Paper paper_for_locale(std::string_view locale) {
+  // language_TERRITORY.codeset@modifier
+  auto us = locale.find('_');
+  if (us == std::string_view::npos) return paper_a4();
+  std::string_view territory = locale.substr(us + 1);
+  territory = territory.substr(0, territory.find_first_of(".@"));
+  // The territories whose locales use US letter.
+  static const char* const letter[] = {"US", "CA", "MX", "PR", "PH", "CL", "CO",
+                                       "CR", "GT", "NI", "PA", "SV", "VE"};
+  for (const char* t : letter)
+    if (territory == t) return paper_letter();
+  return paper_a4();
+}
+
+std::string paper_locale_from_environment() {
+  for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return v;
+  }
+  return "C";
+}
+
+namespace {
+
+// --- page geometry (points) ---------------------------------------------------
+
+constexpr double kMargin = 42;       // about 15 mm: clear of any printer's border
+constexpr double kHeading = 58;      // heading band at the top of every page
+constexpr int kColumns = 2;          // tables across a page
+constexpr int kRows = 3;             // tables down a page
+constexpr double kNameSize = 8.5;    // a guest name's point size when it fits
+constexpr double kSlot = 30;         // the height a name beside a table likes
+constexpr double kSmallestName = 5;  // the smallest it is set at
+constexpr int kListColumns = 3;      // columns of the not-seated list
+constexpr double kSvgGap = 24;       // between the sheets of an SVG
+const char* const kFont = "DejaVu Sans";
+
+// One piece of text, set in a box: its top-left corner, its width (lines
+// wrap there), its point size and alignment.
+struct Text {
+  double x = 0, y = 0, width = 0;
+  std::string text;
+  double size = kNameSize;
+  bool bold = false;
+  PangoAlignment align = PANGO_ALIGN_LEFT;
+  bool wrap_chars = false;  // words too long for the box break between letters
+};
+
+struct Circle {
+  double x, y, r;
+  bool seat;  // a seat mark on a table's edge, not the table itself
+};
+
+struct Page {
+  std::vector<Text> texts;
+  std::vector<Circle> circles;
+  std::vector<std::pair<double, double>> rules;  // y and length of lines under titles
+};
+
+using ContextPtr = std::unique_ptr<PangoContext, decltype(&g_object_unref)>;
+using LayoutPtr = std::unique_ptr<PangoLayout, decltype(&g_object_unref)>;
+
+// Unhinted metrics, so that a text measured here takes the same room on
+// any surface it is drawn on.
+void set_context_options(PangoContext* ctx) {
+  pango_cairo_context_set_resolution(ctx, 72);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(ctx, fo);
+  cairo_font_options_destroy(fo);
+}
+
+LayoutPtr make_layout(PangoContext* ctx, const Text& t) {
+  LayoutPtr layout(pango_layout_new(ctx), g_object_unref);
+  PangoFontDescription* fd = pango_font_description_from_string(kFont);
+  pango_font_description_set_absolute_size(fd, t.size * PANGO_SCALE);
+  if (t.bold) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
+  pango_layout_set_font_description(layout.get(), fd);
+  pango_font_description_free(fd);
+  // Ligatures off and no hyphens added: the text taken from the PDF is the
+  // text of the table, letter for letter.
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_font_features_new("liga=0, clig=0"));
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+  pango_layout_set_attributes(layout.get(), attrs);
+  pango_attr_list_unref(attrs);
+  pango_layout_set_width(layout.get(), static_cast<int>(t.width * PANGO_SCALE));
+  pango_layout_set_wrap(layout.get(), t.wrap_chars ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+  pango_layout_set_alignment(layout.get(), t.align);
+  pango_layout_set_text(layout.get(), t.text.c_str(), -1);
+  return layout;
+}
+
+// Width and height a text takes (its widest line may pass the box when a
+// word is longer than the box and letters may not be broken).
+std::pair<double, double> measure(PangoContext* ctx, const Text& t) {
+  auto layout = make_layout(ctx, t);
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout.get(), &ink, &logical);
+  return {static_cast<double>(logical.width) / PANGO_SCALE,
+          static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+// Set t at the largest size from `from` down to kSmallestName at which it
+// fits width x height: whole words first, then words broken between
+// letters; at the smallest size, whole however tall it comes out.  Returns
+// the height it takes.
+double fit(PangoContext* ctx, Text& t, double from, double height) {
+  for (bool chars : {false, true}) {
+    for (double s = from; s >= kSmallestName - 1e-9; s -= 0.5) {
+      t.size = s;
+      t.wrap_chars = chars;
+      auto [w, h] = measure(ctx, t);
+      if (w <= t.width + 0.01 && h <= height) return h;
+    }
+  }
+  t.size = kSmallestName;
+  t.wrap_chars = true;
+  return measure(ctx, t).second;
+}
+
+std::string guest_text(const ChartGuest& g) {
+  // A no-break space keeps the count with the name's last word.
+  return g.name + "\u00A0(" + std::to_string(g.persons) + ")";
+}
+
+std::string persons_text(long n) { return std::to_string(n) + (n == 1 ? " person" : " persons"); }
+
+class Planner {
+ public:
+  Planner(const SeatingChart& chart, const Paper& paper, PangoContext* ctx)
+      : chart_(chart), paper_(paper), ctx_(ctx) {}
+
+  std::vector<Page> plan(ChartSummary& sum) {
+    sum.smallest_text = kNameSize;
+    const size_t per_page = kColumns * kRows;
+    for (size_t i = 0; i < chart_.tables.size(); ++i) {
+      if (i % per_page == 0) pages_.emplace_back();
+      place_table(chart_.tables[i], static_cast<int>(i % per_page), sum);
+    }
+    sum.tables = static_cast<int>(chart_.tables.size());
+    place_unseated(sum);
+    if (pages_.empty()) pages_.emplace_back();
+    for (size_t p = 0; p < pages_.size(); ++p) heading(pages_[p], p + 1, pages_.size());
+    sum.pages = static_cast<int>(pages_.size());
+    return std::move(pages_);
+  }
+
+ private:
+  double left() const { return kMargin; }
+  double right() const { return paper_.width - kMargin; }
+  double top() const { return kMargin + kHeading; }
+  double bottom() const { return paper_.height - kMargin; }
+  double cell_w() const { return (right() - left()) / kColumns; }
+  double cell_h() const { return (bottom() - top()) / kRows; }
+
+  void heading(Page& page, size_t n, size_t of) {
+    Text title{left(), kMargin, right() - left(), "Reception seating", 18, true};
+    Text date{left(), kMargin + 25, right() - left(),
+              chart_.date.empty() ? "Wedding date not set" : chart_.date, 11};
+    long persons = 0, waiting = 0;
+    for (const auto& t : chart_.tables) persons += t.persons;
+    for (const auto& g : chart_.unseated) waiting += g.persons;
+    std::string tally = std::to_string(chart_.tables.size()) +
+                        (chart_.tables.size() == 1 ? " table, " : " tables, ") + persons_text(persons) +
+                        " seated";
+    if (!chart_.unseated.empty()) tally += ", " + persons_text(waiting) + " not yet seated";
+    Text counts{left(), kMargin + 25, right() - left(), tally, 9};
+    counts.align = PANGO_ALIGN_RIGHT;
+    Text number{left(), kMargin + 4, right() - left(),
+                "Page " + std::to_string(n) + " of " + std::to_string(of), 9};
+    number.align = PANGO_ALIGN_RIGHT;
+    page.texts.insert(page.texts.begin(), {title, date, counts, number});
+    page.rules.push_back({kMargin + kHeading - 12, right() - left()});
+  }
+
+  // A table in cell `slot` of the last page: the table in the middle, its
+  // guests down its right side and back up its left side (clockwise from
+  // the top), each name at the table's edge.
+  void place_table(const ChartTable& t, int slot, ChartSummary& sum) {
+    Page& page = pages_.back();
+    const double x0 = left() + (slot % kColumns) * cell_w();
+    const double y0 = top() + (slot / kColumns) * cell_h();
+    const double cx = x0 + cell_w() / 2, cy = y0 + cell_h() / 2;
+    const double r = std::min(cell_w() * 0.16, cell_h() * 0.19);
+    page.circles.push_back({cx, cy, r, false});
+
+    // The id and the seat count inside the table.
+    Text id{cx - r * 0.85, 0, r * 1.7, t.id, 13, true};
+    id.align = PANGO_ALIGN_CENTER;
+    double id_h = fit(ctx_, id, 13, r * 1.1);
+    Text seats{cx - r * 0.85, 0, r * 1.7, persons_text(t.persons), 7};
+    seats.align = PANGO_ALIGN_CENTER;
+    double seats_h = fit(ctx_, seats, 7, r * 0.5);
+    id.y = cy - (id_h + seats_h) / 2;
+    seats.y = id.y + id_h;
+    page.texts.push_back(id);
+    page.texts.push_back(seats);
+
+    const size_t n = t.guests.size();
+    const size_t on_right = (n + 1) / 2;
+    const double pad = 4, gap = 6;
+    // The names sit on an oval around the table: as tall as the names of
+    // the fuller side need (within the cell), never narrower than the table.
+    const double ring_x = r + gap;
+    const double band =
+        std::min(cell_h() - 2 * pad, std::max(2 * ring_x, static_cast<double>(on_right) * kSlot));
+    const double ring_y = band / 2;
+    // Where each name goes, then one size for all the names of the table:
+    // the largest at which every one of them fits its place.
+    struct Place {
+      Text text;
+      double y_mid, slot_h, dx, dy;
+      bool right_side;
+    };
+    std::vector<Place> places;
+    double size = kNameSize;
+    for (size_t i = 0; i < n; ++i) {
+      const bool right_side = i < on_right;
+      const size_t k = right_side ? on_right : n - on_right;
+      // Position down the side: the right side from the top, the left
+      // side from the bottom.
+      const size_t j = right_side ? i : (n - 1 - i);
+      const double slot_h = band / static_cast<double>(k);
+      const double y_mid = cy - band / 2 + (static_cast<double>(j) + 0.5) * slot_h;
+      const double dy = y_mid - cy;
+      const double q = std::min(1.0, (dy * dy) / (ring_y * ring_y));
+      const double dx = std::max(ring_x * std::sqrt(1 - q), gap);
+      Text name{0, 0, 0, guest_text(t.guests[i]), kNameSize};
+      if (right_side) {
+        name.x = cx + dx;
+        name.width = x0 + cell_w() - pad - name.x;
+        name.align = PANGO_ALIGN_LEFT;
+      } else {
+        name.x = x0 + pad;
+        name.width = cx - dx - name.x;
+        name.align = PANGO_ALIGN_RIGHT;
+      }
+      fit(ctx_, name, kNameSize, slot_h - 1);
+      size = std::min(size, name.size);
+      places.push_back({name, y_mid, slot_h, dx, dy, right_side});
+    }
+    for (auto& p : places) {
+      double h = fit(ctx_, p.text, size, p.slot_h - 1);
+      p.text.y = p.y_mid - h / 2;
+      sum.smallest_text = std::min(sum.smallest_text, p.text.size);
+      page.texts.push_back(p.text);
+      // A seat mark on the table's edge, towards the name.
+      double a = std::atan2(p.dy, p.right_side ? p.dx : -p.dx);
+      page.circles.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 2.2, true});
+    }
+  }
+
+  // The guests not yet seated, in columns under a title: below the last
+  // row of tables when there is room, else on pages of their own.
+  void place_unseated(ChartSummary& sum) {
+    if (chart_.unseated.empty() && !chart_.tables.empty()) return;
+    double y;
+    const size_t per_page = kColumns * kRows;
+    const size_t on_last = chart_.tables.size() % per_page;
+    if (chart_.tables.empty()) {
+      pages_.emplace_back();
+      y = top();
+    } else if (on_last != 0 && on_last <= per_page - kColumns) {
+      y = top() + static_cast<double>((on_last + kColumns - 1) / kColumns) * cell_h() + 6;
+    } else {
+      pages_.emplace_back();
+      y = top();
+    }
+    long persons = 0;
+    for (const auto& g : chart_.unseated) persons += g.persons;
+    Text title{left(),
+               y,
+               right() - left(),
+               chart_.unseated.empty()
+                   ? std::string("Nobody is waiting for a seat: the guest list is empty")
+                   : "Not yet seated: " + std::to_string(chart_.unseated.size()) +
+                         (chart_.unseated.size() == 1 ? " guest, " : " guests, ") + persons_text(persons),
+               12,
+               true};
+    double title_h = measure(ctx_, title).second;
+    if (y + title_h + 20 > bottom()) {
+      pages_.emplace_back();
+      y = top();
+      title.y = y;
+    }
+    pages_.back().texts.push_back(title);
+    y += title_h + 4;
+    pages_.back().rules.push_back({y, right() - left()});
+    y += 4;
+    const double col_w = (right() - left()) / kListColumns;
+    int col = 0;
+    double col_top = y, yy = y;
+    for (const auto& g : chart_.unseated) {
+      Text entry{0, 0, col_w - 8, guest_text(g), kNameSize};
+      double h = fit(ctx_, entry, kNameSize, kNameSize * 1.3 * 2);
+      sum.smallest_text = std::min(sum.smallest_text, entry.size);
+      if (yy + h > bottom()) {
+        if (++col == kListColumns) {
+          pages_.emplace_back();
+          col = 0;
+          Text more{left(), top(), right() - left(), "Not yet seated (continued)", 12, true};
+          double more_h = measure(ctx_, more).second;
+          pages_.back().texts.push_back(more);
+          pages_.back().rules.push_back({top() + more_h + 4, right() - left()});
+          col_top = top() + more_h + 8;
+        }
+        yy = col_top;
+      }
+      entry.x = left() + col * col_w;
+      entry.y = yy;
+      pages_.back().texts.push_back(entry);
+      yy += h + 2;
+      ++sum.unseated;
+    }
+  }
+
+  const SeatingChart& chart_;
+  const Paper& paper_;
+  PangoContext* ctx_;
+  std::vector<Page> pages_;
+};
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void check(cairo_status_t st, const char* what) {
+  if (st != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error(std::string(what) + ": " + cairo_status_to_string(st));
+}
+
+void paint_page(cairo_t* cr, PangoContext* ctx, const Page& page) {
+  for (const auto& c : page.circles) {
+    cairo_new_path(cr);
+    cairo_arc(cr, c.x, c.y, c.r, 0, 2 * M_PI);
+    if (c.seat) {
+      cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+      cairo_fill(cr);
+    } else {
+      cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
+      cairo_set_line_width(cr, 1.2);
+      cairo_stroke(cr);
+    }
+  }
+  cairo_set_source_rgb(cr, 0.5, 0.5, 0.5);
+  cairo_set_line_width(cr, 0.6);
+  for (const auto& [y, len] : page.rules) {
+    cairo_move_to(cr, kMargin, y);
+    cairo_line_to(cr, kMargin + len, y);
+    cairo_stroke(cr);
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (const auto& t : page.texts) {
+    auto layout = make_layout(ctx, t);
+    cairo_move_to(cr, t.x, t.y);
+    pango_cairo_show_layout(cr, layout.get());
+  }
+}
+
+}  // namespace
+
+std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
+                       ChartSummary* summary) {
+  ChartSummary sum;
+  // Planned on a measuring context first: the number of pages is on
+  // every page's heading.
+  std::vector<Page> pages;
+  {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
+    set_context_options(ctx.get());
+    pages = Planner(chart, paper, ctx.get()).plan(sum);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+
+  std::string bytes;
+  const double sheet = paper.height;
+  const double n = static_cast<double>(pages.size());
+  cairo_surface_t* surface =
+      format == ChartFormat::Pdf
+          ? cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height)
+          : cairo_svg_surface_create_for_stream(append_bytes, &bytes, paper.width,
+                                                n * sheet + (n - 1) * kSvgGap);
+  check(cairo_surface_status(surface), "cannot start the chart");
+  if (format == ChartFormat::Pdf) {
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Reception seating");
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wedding seating-chart");
+  } else {
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  }
+  cairo_t* cr = cairo_create(surface);
+  ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
+  set_context_options(ctx.get());
+  for (size_t p = 0; p < pages.size(); ++p) {
+    cairo_save(cr);
+    if (format == ChartFormat::Svg) {
+      // The sheets one under the other, each white with a grey edge.
+      cairo_translate(cr, 0, static_cast<double>(p) * (sheet + kSvgGap));
+      cairo_rectangle(cr, 0.5, 0.5, paper.width - 1, sheet - 1);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+    pango_cairo_update_context(cr, ctx.get());
+    paint_page(cr, ctx.get(), pages[p]);
+    cairo_restore(cr);
+    if (format == ChartFormat::Pdf) cairo_show_page(cr);
+  }
+  cairo_status_t st = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  check(st, "cannot draw the chart");
+  if (summary) *summary = sum;
+  return bytes;
+}
+
+}  // namespace cli

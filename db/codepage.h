@@ -1,0 +1,45 @@
+// The code pages of tables saved by other programs.  Header byte 29 of a
+// .dbf (the language driver) names the code page of its texts; the table
+// layer reads such a table in that code page, or as UTF-8 when byte 29 is
+// 0 and the texts hold UTF-8 (what LibreOffice writes), and gives the
+// program code page 437 letters, the missing ones as their nearest letter.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wp::db::codepage {
+
+// The character set (iconv's name) of a language-driver byte, or nothing
+// for code page 437 itself and for bytes the table does not know.
+std::optional<std::string> charset_of(uint8_t mark);
+
+// Does the text hold UTF-8 multi-byte sequences, all of them valid?
+// -1: it holds bytes above 127 that are not valid UTF-8; 0: no byte above
+// 127; 1: valid UTF-8 with at least one multi-byte sequence.
+int utf8_kind(std::string_view text);
+
+// Texts of one character set to code page 437.
+class Converter {
+ public:
+  // Nothing when iconv cannot convert from this character set.
+  static std::unique_ptr<Converter> make(const std::string& charset);
+  ~Converter();
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  const std::string& charset() const { return charset_; }
+  // The text as code page 437: control characters (line breaks) kept, a
+  // letter the code page lacks as its nearest letter, anything else as
+  // '?'; a byte that is not valid in the character set is taken as a code
+  // page 437 byte; a sequence cut short at the end is dropped.
+  std::string to_cp437(std::string_view text) const;
+
+ private:
+  Converter() = default;
+  std::string charset_;
+  void* cd_ = nullptr;  // iconv_t
+};
+
+}  // namespace wp::db::codepage

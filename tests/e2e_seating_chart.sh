@@ -1,0 +1,118 @@
+#!/bin/bash
+# wedding seating-chart, the real binary on generated data folders: the
+# PDF's text (pdftotext) holds every table id and every guest name, accents
+# included; the SVG parses; a folder with nobody seated gives the list of
+# the unseated alone; the paper follows --paper and the locale; a folder
+# the planner holds is refused at once, and nothing is written.
+set -euo pipefail
+SRC=${WEDDING_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
+BIN=${WEDDING_BINARY_DIR:-$SRC/build}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v pdftotext >/dev/null || fail "pdftotext missing (make test installs poppler-utils)"
+work=$(mktemp -d /tmp/wp_chart_XXXXXX)
+holder=""
+trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
+W=$BIN/wedding
+GEN=$BIN/tests/demo_seatdata
+
+# The text of a PDF as one line of words: lines joined, the no-break
+# spaces as blanks, a name broken after its hyphen joined again.
+pdf_words() {
+  pdftotext -raw -enc UTF-8 "$1" - | python3 -c '
+import re, sys
+t = sys.stdin.read().replace("\u00a0", " ")
+t = re.sub(r"-\s+", "-", t)
+print(" ".join(t.split()))'
+}
+
+# Every name (column 1 of the generator's list) and every table id
+# (column 2, but NONE) is in the words of the chart.
+check_all_there() {  # LIST WORDS
+  python3 - "$1" "$2" <<'EOF'
+import sys
+words = open(sys.argv[2], encoding="utf-8").read()
+missing = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    name, tid = line.rstrip("\n").split("\t")
+    name = " ".join(name.split())
+    if name not in words:
+        missing.append(name)
+    if tid != "NONE" and (" " + tid + " ") not in (" " + words + " "):
+        missing.append("table " + tid)
+if missing:
+    sys.exit("missing: " + "; ".join(sorted(set(missing))))
+EOF
+}
+
+# 60 guests on 8 tables and 5 not seated.
+mkdir "$work/full"
+"$GEN" "$work/full" 60 8 5 06/12/2027 >"$work/full.list"
+[ "$(wc -l <"$work/full.list")" = 65 ] || fail "the generator wrote $(wc -l <"$work/full.list") guests"
+(cd "$work/full" && LC_ALL= LC_PAPER= LANG=de_DE.UTF-8 "$W" seating-chart >"$work/out" 2>"$work/err") ||
+  fail "seating-chart exited $?: $(cat "$work/err")"
+grep -q "^seating.pdf: 8 tables, 5 not seated, 2 pages (a4)$" "$work/out" || fail "summary: $(cat "$work/out")"
+pdf_words "$work/full/seating.pdf" >"$work/full.words"
+check_all_there "$work/full.list" "$work/full.words" || fail "the PDF lacks names or ids"
+grep -q "Saturday, June 12, 2027" "$work/full.words" || fail "no wedding date in the heading"
+grep -q "Not yet seated: 5 guests" "$work/full.words" || fail "no list of the unseated"
+grep -q "Müller" "$work/full.words" || fail "accents lost"
+pdfinfo "$work/full/seating.pdf" | grep -q "Pages: *2" || fail "not two pages"
+pdfinfo "$work/full/seating.pdf" | grep -q "Page size: *595.2.* x 841.8" || fail "not A4"
+
+# SVG: a well-formed document, one picture of both sheets.
+(cd "$work/full" && "$W" seating-chart -o chart.svg >/dev/null) || fail "SVG exited $?"
+python3 - "$work/full/chart.svg" <<'EOF' || fail "the SVG does not parse"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag.endswith("svg"), root.tag
+assert len(list(root.iter())) > 100
+EOF
+
+# The paper: --paper wins, else the locale's territory.
+for c in "LC_PAPER=en_US.UTF-8||612 x 792" "LC_ALL=fr_CA.UTF-8||612 x 792" \
+         "LANG=en_GB.UTF-8|--paper letter|612 x 792" "LC_PAPER=en_US.UTF-8|--paper a4|595.2"; do
+  IFS='|' read -r env opt size <<<"$c"
+  rm -f "$work/full/seating.pdf"
+  (cd "$work/full" && env LC_ALL= LC_PAPER= LANG= $env "$W" seating-chart $opt >/dev/null) ||
+    fail "$env $opt exited $?"
+  pdfinfo "$work/full/seating.pdf" | grep -q "Page size: *$size" ||
+    fail "$env $opt: $(pdfinfo "$work/full/seating.pdf" | grep 'Page size')"
+done
+
+# Nobody seated: the list alone, no table drawn.
+mkdir "$work/none"
+"$GEN" "$work/none" 0 0 7 >"$work/none.list"
+(cd "$work/none" && "$W" seating-chart -o plan.pdf >"$work/out") || fail "unseated-only exited $?"
+grep -q "^plan.pdf: 0 tables, 7 not seated, 1 page" "$work/out" || fail "summary: $(cat "$work/out")"
+pdf_words "$work/none/plan.pdf" >"$work/none.words"
+check_all_there "$work/none.list" "$work/none.words" || fail "the unseated list lacks names"
+grep -q "Not yet seated: 7 guests" "$work/none.words" || fail "no list title"
+grep -q "Wedding date not set" "$work/none.words" || fail "no word on the missing date"
+# The heading is followed at once by the list: no table before it.
+grep -q "Page 1 of 1 Not yet seated: 7 guests" "$work/none.words" ||
+  fail "something stands between the heading and the list: $(cat "$work/none.words")"
+
+# --help, and a folder held by the planner: refused at once (status 2),
+# with a message, and no chart written.
+"$W" seating-chart --help >"$work/out" 2>"$work/err" || fail "--help exited $?"
+grep -q "^usage: wedding seating-chart" "$work/out" || fail "--help printed no usage"
+"$W" --help | grep -q "seating-chart" || fail "wedding --help does not list the command"
+python3 -c '
+import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(60)
+' "$work/none" "$work/locked" &
+holder=$!
+for _ in $(seq 100); do [ -e "$work/locked" ] && break; sleep 0.05; done
+[ -e "$work/locked" ] || fail "the lock holder did not start"
+start=$(date +%s)
+set +e
+(cd "$work/none" && timeout 20 "$W" seating-chart -o held.pdf >"$work/out" 2>"$work/err"); st=$?
+set -e
+[ "$st" = 2 ] || fail "a chart of a folder in use exited $st"
+[ $(( $(date +%s) - start )) -lt 5 ] || fail "the refusal waited for the lock"
+grep -q "the wedding planner is running on" "$work/err" || fail "no message: $(cat "$work/err")"
+[ ! -e "$work/none/held.pdf" ] || fail "a refused run wrote the chart"
+echo "e2e_seating_chart: passed"

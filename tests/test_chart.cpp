@@ -1,0 +1,273 @@
+// The seating chart: the paper a locale gets, what is gathered from a data
+// folder (order of tables and guests, who counts as seated, accents, the
+// wedding date, damaged files), how the drawing pages out, and the
+// command's answers (help, bad words, a folder in use, no data folder).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "cli/chart_data.h"
+#include "cli/chart_draw.h"
+#include "cli/commands.h"
+#include "db/memfile.h"
+#include "db/table.h"
+#include "platform/cp437.h"
+#include "platform/date.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
+
+namespace {
+
+using cli::ChartFormat;
+using cli::SeatingChart;
+
+std::string cp(const char* utf8) { return *wp::cp437::from_utf8(utf8); }
+
+struct GuestRow {
+  std::string lname, fname;
+  int persons;
+  std::string tblid;
+  bool deleted = false;
+};
+
+// A data folder with the shipped empty tables and these guests.
+struct Folder {
+  fixture::TempDir dir;
+  explicit Folder(const std::vector<GuestRow>& guests) {
+    fixture::make_empty_tables(dir.path());
+    auto t = wp::db::Table::open(dir.file("guests.dbf"));
+    for (const auto& g : guests) {
+      t->append_record({{"G_LNAME", wp::Value::C(g.lname)},
+                        {"G_FNAME", wp::Value::C(g.fname)},
+                        {"G_NUMBER", wp::Value::N(g.persons)},
+                        {"G_TBLID", wp::Value::C(g.tblid)}});
+      if (g.deleted) t->mark_deleted();
+    }
+    t->close();
+  }
+  const std::string& path() const { return dir.path(); }
+};
+
+// n guests on `tables` tables (ids A01...) and `unseated` with NONE.
+std::vector<GuestRow> many(int seated, int tables, int unseated) {
+  std::vector<GuestRow> out;
+  for (int i = 0; i < seated + unseated; ++i) {
+    std::string n = std::to_string(100 + i);
+    std::string id = i < seated ? "A" + std::to_string(10 + i % tables) : "NONE";
+    out.push_back({"Last" + n, "Mr. and Mrs. Guest " + n, 1 + i % 3, id});
+  }
+  return out;
+}
+
+TEST(ChartPaper, LocaleTerritoryChoosesLetterOrA4) {
+  struct Case {
+    const char* locale;
+    const char* paper;
+  } cases[] = {
+      {"en_US.UTF-8", "letter"},
+      {"fr_CA", "letter"},
+      {"es_MX.utf8@euro", "letter"},
+      {"en_PH.UTF-8", "letter"},
+      {"en_GB.UTF-8", "a4"},
+      {"de_DE@euro", "a4"},
+      {"C", "a4"},
+      {"POSIX", "a4"},
+      {"", "a4"},
+      {"C.UTF-8", "a4"},
+      {"en_USX.UTF-8", "a4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::paper_for_locale(c.locale).name, c.paper) << c.locale;
+  EXPECT_EQ(cli::paper_named("A4")->name, "a4");
+  EXPECT_DOUBLE_EQ(cli::paper_named("Letter")->width, 612);
+  EXPECT_FALSE(cli::paper_named("legal"));
+}
+
+TEST(ChartData, WhoIsSeated) {
+  struct Case {
+    const char* id;
+    bool seated;
+  } cases[] = {{"T1        ", true},  {"NONE      ", false}, {"NONEXTRA  ", false}, {"          ", false},
+               {" T1       ", false}, {"NON       ", true},  {"1NONE     ", true}};
+  for (const auto& c : cases) EXPECT_EQ(cli::seats_guest(c.id), c.seated) << c.id;
+}
+
+TEST(ChartData, TablesInIdOrderGuestsInNameOrderAndTheUnseated) {
+  Folder f({{"zeller", "Mr. Zeller", 1, "B2"},
+            {"Adams", "Ms. Adams", 2, "B2"},
+            {cp("Müller"), cp("Zoë Müller"), 3, "A1"},
+            {"Brown", "", 1, "B2"},               // no formal name: the last name stands in
+            {"Gone", "Mr. Gone", 4, "A1", true},  // deleted
+            {"Young", "Ms. Young", 1, "NONE"},
+            {"Blank", "Mr. Blank", 1, ""},
+            {"Nobody", "Mr. Nobody", 2, "NONEYET"},
+            {"Able", "Mrs. Able", 1, "A1"}});
+  SeatingChart c = cli::read_seating(f.path());
+  ASSERT_EQ(c.tables.size(), 2u);
+  EXPECT_EQ(c.tables[0].id, "A1");
+  ASSERT_EQ(c.tables[0].guests.size(), 2u);
+  EXPECT_EQ(c.tables[0].guests[0].name, "Mrs. Able");
+  EXPECT_EQ(c.tables[0].guests[1].name, "Zoë Müller");  // code page 437 read as UTF-8
+  EXPECT_EQ(c.tables[0].persons, 4);                    // the deleted guest's 4 not counted
+  EXPECT_EQ(c.tables[1].id, "B2");
+  std::vector<std::string> b2;
+  for (const auto& g : c.tables[1].guests) b2.push_back(g.name);
+  EXPECT_EQ(b2, (std::vector<std::string>{"Ms. Adams", "Brown", "Mr. Zeller"}));  // case ignored
+  EXPECT_EQ(c.tables[1].persons, 4);
+  std::vector<std::string> waiting;
+  for (const auto& g : c.unseated) waiting.push_back(g.name);
+  EXPECT_EQ(waiting, (std::vector<std::string>{"Mr. Blank", "Mr. Nobody", "Ms. Young"}));
+  EXPECT_EQ(c.date, "");  // no WEDDATE.MEM
+}
+
+TEST(ChartData, WeddingDateAndDamagedFiles) {
+  Folder f({{"Adams", "Ms. Adams", 2, "B2"}});
+  wp::mem::write(f.dir.file("WEDDATE.MEM"), {{"WEDDING_DA", wp::Value::D(wp::date::from_ymd(2027, 6, 12))}});
+  EXPECT_EQ(cli::read_seating(f.path()).date, "Saturday, June 12, 2027");
+
+  // A settings file cut short, then a guest table cut inside its records.
+  std::string mem = wp::fs::read_all(f.dir.file("WEDDATE.MEM"));
+  wp::fs::write_atomic(f.dir.file("WEDDATE.MEM"), mem.substr(0, mem.size() / 2));
+  EXPECT_THROW(cli::read_seating(f.path()), wp::FileError);
+  wp::fs::remove_file(f.dir.file("WEDDATE.MEM"));
+  std::string dbf = wp::fs::read_all(f.dir.file("guests.dbf"));
+  wp::fs::write_atomic(f.dir.file("guests.dbf"), dbf.substr(0, dbf.size() - 20));
+  EXPECT_THROW(cli::read_seating(f.path()), wp::FileError);
+  wp::fs::write_atomic(f.dir.file("guests.dbf"), "not a table at all");
+  EXPECT_THROW(cli::read_seating(f.path()), wp::FileError);
+}
+
+TEST(ChartData, ATableTheProgramHoldsOpenIsRefused) {
+  Folder f({{"Adams", "Ms. Adams", 2, "B2"}});
+  auto held = wp::db::Table::open(f.dir.file("guests.dbf"), true);
+  try {
+    cli::read_seating(f.path());
+    ADD_FAILURE() << "read a table held exclusively";
+  } catch (const wp::FileError& e) {
+    EXPECT_EQ(e.dos_code(), wp::dos::SharingViolation);
+  }
+}
+
+TEST(ChartDraw, PagesForTablesAndTheUnseatedList) {
+  struct Case {
+    int seated, tables, unseated;
+    int pages, drawn;
+  } cases[] = {
+      {60, 8, 5, 2, 8},    // six tables a page; the list under the last two
+      {36, 6, 3, 2, 6},    // a full page of tables: the list on a page of its own
+      {0, 1, 7, 1, 0},     // nobody seated: the list alone
+      {0, 1, 0, 1, 0},     // an empty guest list: one page saying so
+      {0, 1, 400, 3, 0},   // a long list runs on over pages
+      {13, 13, 0, 3, 13},  // one guest a table
+  };
+  for (const auto& c : cases) {
+    Folder f(many(c.seated, c.tables, c.unseated));
+    SeatingChart chart = cli::read_seating(f.path());
+    for (auto format : {ChartFormat::Pdf, ChartFormat::Svg}) {
+      cli::ChartSummary sum;
+      std::string bytes = cli::draw_chart(chart, cli::paper_a4(), format, &sum);
+      EXPECT_EQ(sum.pages, c.pages) << c.seated << "/" << c.tables << "/" << c.unseated;
+      EXPECT_EQ(sum.tables, c.drawn);
+      EXPECT_EQ(sum.unseated, c.unseated);
+      EXPECT_EQ(bytes.rfind(format == ChartFormat::Pdf ? "%PDF-" : "<?xml", 0), 0u);
+    }
+  }
+}
+
+TEST(ChartDraw, LongNamesAndCrowdedTablesAreSetSmallerNotCut) {
+  // Eight ordinary guests fit at the full size.
+  Folder few(many(8, 1, 0));
+  cli::ChartSummary sum;
+  cli::draw_chart(cli::read_seating(few.path()), cli::paper_a4(), ChartFormat::Pdf, &sum);
+  EXPECT_DOUBLE_EQ(sum.smallest_text, 8.5);
+  // A 40-letter name without a blank, and thirty guests at one table.
+  std::vector<GuestRow> crowd = many(30, 1, 0);
+  crowd.push_back({"Long", std::string(40, 'W'), 1, "A10"});
+  Folder big(crowd);
+  cli::draw_chart(cli::read_seating(big.path()), cli::paper_letter(), ChartFormat::Pdf, &sum);
+  EXPECT_LT(sum.smallest_text, 8.5);
+  EXPECT_GE(sum.smallest_text, 5);
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run(const std::string& dir, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  cli::Io io{dir, out, err};
+  args.insert(args.begin(), "seating-chart");
+  int st = cli::dispatch(args, io);
+  return {st, out.str(), err.str()};
+}
+
+TEST(ChartCommand, WritesTheChartWhereAsked) {
+  Folder f(many(10, 2, 1));
+  Outcome r = run(f.path(), {"--paper", "letter"});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(r.out, "seating.pdf: 2 tables, 1 not seated, 1 page (letter)\n");
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("seating.pdf")).rfind("%PDF-", 0), 0u);
+  r = run(f.path(), {"-o", "plan.SVG"});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("plan.SVG")).rfind("<?xml", 0), 0u);
+  // Only the chart was written: no temporary left, the tables as they were.
+  EXPECT_FALSE(wp::fs::exists(f.path(), "plan.SVG.tmp"));
+}
+
+TEST(ChartCommand, UsageErrorsRefusalsAndBadData) {
+  Folder f(many(4, 1, 1));
+  fixture::TempDir empty;
+  struct Case {
+    std::string dir;
+    std::vector<std::string> args;
+    int status;
+    const char* out_has;
+    const char* err_has;
+  } cases[] = {
+      {f.path(), {"--help"}, cli::Done, "usage: wedding seating-chart", ""},
+      {f.path(), {"--paper", "legal"}, cli::Refused, "", "unknown paper legal"},
+      {f.path(), {"--colour"}, cli::Refused, "", "usage: wedding seating-chart"},
+      {f.path(), {"guests"}, cli::Refused, "", "unexpected word guests"},
+      {f.path(), {"-o"}, cli::Refused, "", "usage:"},
+      // A chart never goes over a table or a settings file.
+      {f.path(), {"-o", "GUESTS.DBF"}, cli::Refused, "", "the planner's own files"},
+      {f.path(), {"--output=weddate.mem"}, cli::Refused, "", "the planner's own files"},
+      {empty.path(), {}, cli::Refused, "", "is not a wedding data folder"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = run(c.dir, c.args);
+    std::string what = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(r.status, c.status) << what;
+    EXPECT_NE(r.out.find(c.out_has), std::string::npos) << what << ": " << r.out;
+    EXPECT_NE(r.err.find(c.err_has), std::string::npos) << what << ": " << r.err;
+  }
+  EXPECT_FALSE(wp::fs::exists(f.path(), "seating.pdf"));
+  EXPECT_FALSE(wp::fs::exists(f.path(), "weddate.mem"));
+  EXPECT_EQ(cli::read_seating(f.path()).tables.size(), 1u);  // the guest table whole
+
+  // The planner holds the folder: refused at once, nothing written.
+  {
+    auto program = wp::fs::FolderLock::acquire(f.path(), wp::fs::FolderLock::Mode::Exclusive);
+    Outcome r = run(f.path(), {});
+    EXPECT_EQ(r.status, cli::Refused);
+    EXPECT_NE(r.err.find("wedding seating-chart: the wedding planner is running on"), std::string::npos);
+    EXPECT_FALSE(wp::fs::exists(f.path(), "seating.pdf"));
+  }
+  // Another reader (an export) shares the folder.
+  {
+    auto reader = wp::fs::FolderLock::acquire(f.path(), wp::fs::FolderLock::Mode::Shared);
+    EXPECT_EQ(run(f.path(), {}).status, cli::Done);
+  }
+  // A damaged guest table: status 1, the file named, no chart.
+  wp::fs::remove_file(f.dir.file("seating.pdf"));
+  wp::fs::write_atomic(f.dir.file("guests.dbf"), std::string(40, '\x03'));
+  Outcome r = run(f.path(), {});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("guests.dbf"), std::string::npos) << r.err;
+  EXPECT_FALSE(wp::fs::exists(f.path(), "seating.pdf"));
+}
+
+}  // namespace

@@ -1,0 +1,546 @@
+// CSV in and out of the tables: the CSV reader and writer, wedding export
+// and wedding import through the dispatcher on a data folder of their own
+// (round trips of the five tables, spreadsheet files, bad rows, duplicates,
+// the wedding party's guest copies, the lock, a death in the middle), and
+// tables saved by other programs in other code pages.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "cli/commands.h"
+#include "cli/csv.h"
+#include "db/codepage.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/date.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
+
+namespace {
+
+using wp::Value;
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run wedding(const std::string& dir, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  cli::Io io{dir, out, err};
+  int st = cli::dispatch(args, io);
+  return {st, out.str(), err.str()};
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string cp(const std::string& utf8) { return *wp::cp437::from_utf8(utf8); }
+
+// The live records of a table, each as field name -> value, in file order.
+std::vector<std::map<std::string, Value>> records(const std::string& dbf) {
+  auto t = wp::db::Table::open(dbf, false);
+  t->set_hide_deleted(true);
+  std::vector<std::map<std::string, Value>> out;
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    std::map<std::string, Value> r;
+    for (size_t i = 0; i < t->fields().size(); ++i) r[t->fields()[i].name] = t->get(static_cast<int>(i));
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string folder_listing(const std::string& dir) {
+  std::string out;
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const auto& n : names) out += n + ":" + std::to_string(std::filesystem::file_size(dir + "/" + n)) + " ";
+  return out;
+}
+
+TEST(Csv, ReadsWhatSpreadsheetsWrite) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> lines;
+  } cases[] = {
+      {"commas, CR LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"LF, no last line end", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+      {"byte-order mark and semicolons", "\xEF\xBB\xBF" "a;b\n\"x;y\";2,5\n", {{"a", "b"}, {"x;y", "2,5"}}, {1, 2}},
+      {"quotes and line breaks inside a field, lines counted",
+       "a,b\n\"say \"\"hi\"\"\",\"one\r\ntwo\"\n3,4\n",
+       {{"a", "b"}, {"say \"hi\"", "one\r\ntwo"}, {"3", "4"}},
+       {1, 2, 4}},
+      {"blank lines skipped, empty fields kept", "a,b\n\n,\n", {{"a", "b"}, {"", ""}}, {1, 3}},
+      {"a semicolon inside quotes does not choose the separator", "\"a;b;c\",d\n", {{"a;b;c", "d"}}, {1}},
+  };
+  for (const auto& c : cases) {
+    auto rows = cli::csv::parse(c.text);
+    ASSERT_EQ(rows.size(), c.rows.size()) << c.name;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].fields, c.rows[i]) << c.name << " row " << i;
+      EXPECT_EQ(rows[i].line, c.lines[i]) << c.name << " row " << i;
+    }
+  }
+  try {
+    cli::csv::parse("a,b\n1,\"open\n2,3\n");
+    FAIL() << "an unclosed quote was taken";
+  } catch (const cli::csv::CsvError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Csv, QuotesOnlyWhatNeedsIt) {
+  EXPECT_EQ(cli::csv::record({"plain", "", "a,b", "say \"hi\"", "two\r\nlines", " lead"}),
+            "plain,,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",\" lead\"\r\n");
+  // What it writes, it reads back the same.
+  std::vector<std::string> f = {"x;y", "q\"", "l\nm", "é"};
+  EXPECT_EQ(cli::csv::parse("h1,h2,h3,h4\r\n" + cli::csv::record(f))[1].fields, f);
+}
+
+struct Folder {
+  fixture::TempDir dir;
+  Folder() { fixture::make_empty_tables(dir.path()); }
+  std::string file(const std::string& n) const { return dir.file(n); }
+  const std::string& path() const { return dir.path(); }
+};
+
+// A folder with records in all five tables, accents, memos with line
+// breaks, a deleted record and blank dates.
+void fill(Folder& f) {
+  auto add = [&](const char* table, const std::vector<std::vector<std::pair<std::string, Value>>>& recs) {
+    auto t = wp::db::Table::open(f.file(table));
+    for (const auto& r : recs) t->append_record(r);
+    t->close();
+  };
+  add("guests.dbf", {{{"G_LNAME", Value::C(cp("Müller"))}, {"G_FNAME", Value::C(cp("Hélène, \"Léna\""))},
+                      {"G_ZIP", Value::C("01234")}, {"G_ACCEPT", Value::L(true)}, {"G_NUMBER", Value::N(2)},
+                      {"G_TBLID", Value::C("T1")}, {"G_PHONE", Value::C("(617)555-1234")}},
+                     {{"G_LNAME", Value::C("Adams")}, {"G_FNAME", Value::C("John")}, {"G_TBLID", Value::C("NONE")}},
+                     {{"G_LNAME", Value::C("Gone")}, {"G_FNAME", Value::C("Deleted")}}});
+  {
+    auto t = wp::db::Table::open(f.file("guests.dbf"));
+    t->go_to(3);
+    t->mark_deleted();
+    t->close();
+  }
+  add("wparty.dbf", {{{"G_LNAME", Value::C("Brown")}, {"G_FNAME", Value::C("Ann")},
+                      {"G_FUNC", Value::C("Maid of honour")}, {"G_MEMO", Value::C(cp("Arrives Friday;\r\nbrings the veil ç"))}}});
+  add("costs.dbf", {{{"C_ITEM", Value::C("Cake")}, {"C_COST", Value::N(1234.5)}, {"C_DATE", Value::D(wp::date::from_ymd(2027, 6, 12))},
+                     {"C_MEMO", Value::C("three tiers")}},
+                    {{"C_ITEM", Value::C("Band")}, {"C_COST", Value::N(-20)}}});
+  add("dates.dbf", {{{"D_DATE", Value::D(wp::date::from_ymd(2027, 1, 2))}, {"D_MEMO", Value::C("Book the hall\r\nand the band")}},
+                    {{"D_DATE", Value::D(wp::date::from_ymd(2026, 12, 31))}, {"D_MEMO", Value::C("")}}});
+  add("custom.dbf", {{{"G_LNAME", Value::C(cp("Øre"))}, {"G_FNAME", Value::C("Kai")}, {"G_MEMO", Value::C("x")}}});
+}
+
+TEST(Export, OrderFormsAndFile) {
+  Folder f;
+  fill(f);
+  auto r = wedding(f.path(), {"export", "guests"});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  // Main index order, the deleted record left out, trailing blanks
+  // trimmed, quoting where needed, CR LF.
+  EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")),
+            "G_LNAME,G_FNAME,G_INAME,G_STREET,G_CITY,G_STATE,G_ZIP,G_PHONE,GA_PHONE,G_AFFIL,G_ACCEPT,"
+            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID");
+  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Gone"), std::string::npos);
+
+  r = wedding(f.path(), {"export", "costs"});
+  EXPECT_NE(r.out.find("\r\nBand,-20.00,,,,,,,,,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers\r\n"), std::string::npos) << r.out;
+  r = wedding(f.path(), {"export", "DATES"});
+  // Chronological across years; the memo's line break kept inside quotes.
+  EXPECT_NE(r.out.find("D_DATE,D_MEMO\r\n2026-12-31,\r\n2027-01-02,\"Book the hall\r\nand the band\"\r\n"), std::string::npos) << r.out;
+
+  // To a file, with a byte-order mark; nothing on standard output; the
+  // folder gains no file (no index, no temporary).
+  std::string before = folder_listing(f.path());
+  fixture::TempDir out;
+  r = wedding(f.path(), {"export", "party", "-o", out.file("p.csv"), "--bom"});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::string text = wp::fs::read_all(out.file("p.csv"));
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(text.find("Maid of honour,\"Arrives Friday;\r\nbrings the veil ç\"\r\n"), std::string::npos) << text;
+  EXPECT_EQ(folder_listing(f.path()), before);
+  EXPECT_EQ(folder_listing(out.path()), "p.csv:" + std::to_string(text.size()) + " ");
+
+  for (auto bad : std::vector<std::vector<std::string>>{{"export"}, {"export", "rsvp"}, {"export", "guests", "--x"}})
+    EXPECT_EQ(wedding(f.path(), bad).status, cli::Refused) << bad.back();
+}
+
+TEST(Import, RoundTripOfEveryTable) {
+  Folder from, to;
+  fill(from);
+  fixture::TempDir csv;
+  for (const char* t : {"guests", "party", "costs", "dates", "custom"}) {
+    std::string file = csv.file(std::string(t) + ".csv");
+    ASSERT_EQ(wedding(from.path(), {"export", t, "-o", file}).status, cli::Done) << t;
+    // The party goes first, so that its guest copies do not meet the
+    // guests of the file (a copy of Brown would come from the party).
+  }
+  for (const char* t : {"guests", "party", "costs", "dates", "custom"}) {
+    auto r = wedding(to.path(), {"import", t, csv.file(std::string(t) + ".csv")});
+    ASSERT_EQ(r.status, cli::Done) << t << ": " << r.err;
+  }
+  auto sorted = [](std::vector<std::map<std::string, Value>> v) {
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      auto key = [](const auto& m) {
+        std::string k;
+        for (const auto& [n, v] : m) k += v.str + wp::int_text(v.date) + "|";
+        return k;
+      };
+      return key(a) < key(b);
+    });
+    return v;
+  };
+  for (const char* t : {"wparty.dbf", "costs.dbf", "dates.dbf", "custom.dbf"})
+    EXPECT_EQ(sorted(records(to.file(t))), sorted(records(from.file(t)))) << t;
+  // The guests: those of the file, and the party member's guest copy.
+  auto guests = sorted(records(to.file("guests.dbf")));
+  auto want = sorted(records(from.file("guests.dbf")));
+  ASSERT_EQ(guests.size(), want.size() + 1);
+  for (const auto& w : want) EXPECT_NE(std::find(guests.begin(), guests.end(), w), guests.end()) << w.at("G_LNAME").str;
+}
+
+TEST(Import, SpreadsheetFileWithDefaults) {
+  Folder f;
+  std::string text =
+      "\xEF\xBB\xBF" "g_lname;G_FNAME;g_accept;G_NUMBER;g_s_gift;G_STREET\r\n"
+      "Łukasz;\"Anna; Żaneta\";yes;2;true;\"12 Oak St\r\nFlat 3\"\r\n";
+  // A line break is not a street: the same file with one line.
+  write_file(f.file("bad.csv"), text);
+  auto r = wedding(f.path(), {"import", "guests", f.file("bad.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("line 2, column G_STREET"), std::string::npos) << r.err;
+
+  write_file(f.file("g.csv"),
+             "\xEF\xBB\xBF" "g_lname;G_FNAME;g_accept;G_NUMBER;g_s_gift;G_STREET\r\n"
+             "Łukasz;\"Anna; Żaneta\";yes;2;true;12 Oak St\r\n"
+             "smith;\"John \"\"Jack\"\"\";F;0;0;\n"
+             "Ortiz;Eva;1;3;No;\n");
+  r = wedding(f.path(), {"import", "guests", f.file("g.csv")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(r.out, "3 records added, 0 skipped, table guests\n");
+  auto g = records(f.file("guests.dbf"));
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].at("G_LNAME").str, wp::pad_right("Lukasz", 30));
+  EXPECT_EQ(g[0].at("G_FNAME").str, wp::pad_right("Anna; Zaneta", 40));
+  EXPECT_EQ(g[0].at("G_ACCEPT"), Value::L(true));
+  EXPECT_EQ(g[0].at("G_S_GIFT"), Value::L(true));
+  EXPECT_EQ(g[1].at("G_FNAME").str, wp::pad_right("John \"Jack\"", 40));
+  EXPECT_EQ(g[2].at("G_ACCEPT"), Value::L(true));
+  EXPECT_EQ(g[2].at("G_NUMBER"), Value::N(3));
+  // The columns the file leaves out take the guest form's new-record values.
+  for (const auto& rec : g) {
+    EXPECT_EQ(rec.at("G_PHONE").str, "(000)000-0000");
+    EXPECT_EQ(rec.at("GA_PHONE").str, "(000)000-0000");
+    EXPECT_EQ(rec.at("G_TBLID").str, wp::pad_right("NONE", 10));
+    EXPECT_EQ(rec.at("G_W_GDESC").str, wp::pad_right("NONE", 23));
+    EXPECT_EQ(rec.at("G_W_GIFT"), Value::L(false));
+  }
+
+  // Phones and the affiliation as the form takes them: the mask's own
+  // characters may be left out, the letter is upper-cased.
+  write_file(f.file("m.csv"), "G_LNAME,G_FNAME,G_PHONE,GA_PHONE,G_AFFIL\nMask,One,617-555-1234,6175559876,b\n");
+  ASSERT_EQ(wedding(f.path(), {"import", "guests", f.file("m.csv")}).status, cli::Done);
+  g = records(f.file("guests.dbf"));
+  EXPECT_EQ(g.back().at("G_PHONE").str, "(617)555-1234");
+  EXPECT_EQ(g.back().at("GA_PHONE").str, "(617)555-9876");
+  EXPECT_EQ(g.back().at("G_AFFIL").str, "B");
+
+  // Costs: the decimal comma of a semicolon file, both date forms; a date
+  // left out is today's on the dates form.
+  write_file(f.file("c.csv"), "C_ITEM;C_COST;C_DATE\nCake;1234,500;2027-06-12\nBand;20;06/13/2027\n");
+  ASSERT_EQ(wedding(f.path(), {"import", "costs", f.file("c.csv")}).status, cli::Done);
+  auto c = records(f.file("costs.dbf"));
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].at("C_COST"), Value::N(1234.5));
+  EXPECT_EQ(c[1].at("C_DATE"), Value::D(wp::date::from_ymd(2027, 6, 13)));
+  EXPECT_EQ(c[1].at("C_BPHONE").str, "(000)000-0000");
+  write_file(f.file("d.csv"), "d_memo\n\"Call the florist\nabout roses\"\n");
+  ASSERT_EQ(wedding(f.path(), {"import", "dates", f.file("d.csv")}).status, cli::Done);
+  auto d = records(f.file("dates.dbf"));
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].at("D_DATE"), Value::D(wp::SystemClock().today()));
+  EXPECT_EQ(d[0].at("D_MEMO").str, "Call the florist\r\nabout roses");
+}
+
+TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
+  struct Case {
+    const char* header;
+    const char* row;
+    const char* says;
+  } cases[] = {
+      {"G_LNAME,G_FNAME", "Averyveryverylonglastnamethatgoesonandon,X", "line 3, column G_LNAME: wider than the field"},
+      {"G_LNAME,G_FNAME,G_NUMBER", "A,B,1000", "line 3, column G_NUMBER: too large"},
+      {"G_LNAME,G_FNAME,G_NUMBER", "A,B,1.5", "line 3, column G_NUMBER: more decimals"},
+      {"G_LNAME,G_FNAME,G_NUMBER", "A,B,two", "line 3, column G_NUMBER: not a number"},
+      {"G_LNAME,G_FNAME,G_ACCEPT", "A,B,maybe", "line 3, column G_ACCEPT: not a logical"},
+      {"G_LNAME,G_FNAME", "A,日本", "line 3, column G_FNAME: the character 日"},
+      {"G_LNAME,G_FNAME", "A,", "line 3: a last name and a formal name are needed"},
+      {"G_LNAME,G_FNAME", "A,B,C", "line 3: more values than the header row has columns"},
+      {"G_LNAME,G_FNAME,G_PHONE", "A,B,call me", "line 3, column G_PHONE: does not fit the form's mask (999)999-9999"},
+      {"G_LNAME,G_FNAME,G_PHONE", "A,B,61755512345", "line 3, column G_PHONE: does not fit"},
+      {"G_LNAME,G_FNAME,G_AFFIL", "A,B,1", "line 3, column G_AFFIL: does not fit the form's mask @! A"},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    std::string before = wp::fs::read_all(f.file("guests.dbf"));
+    write_file(f.file("in.csv"), std::string(c.header) + "\nGood,Row\n" + c.row + "\nAlso,Good\n");
+    auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
+    EXPECT_EQ(r.status, cli::BadData) << c.row;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.row << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), before) << c.row;
+  }
+  // The cost's mask "$99999.99" is narrower than its field.
+  {
+    Folder c;
+    write_file(c.file("c.csv"), "C_ITEM,C_COST\nCake,99999.99\nHall,100000\n");
+    auto r = wedding(c.path(), {"import", "costs", c.file("c.csv")});
+    EXPECT_EQ(r.status, cli::BadData);
+    EXPECT_NE(r.err.find("line 3, column C_COST: does not fit the form's mask $99999.99"), std::string::npos) << r.err;
+  }
+  // Dates: each bad one named, in a file of two bad rows.
+  Folder f;
+  write_file(f.file("d.csv"), "D_DATE,D_MEMO\n2027-02-30,a\n2027-01-01,b\n13/01/2027,c\n");
+  auto r = wedding(f.path(), {"import", "dates", f.file("d.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("line 2, column D_DATE: not a date"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 4, column D_DATE: not a date"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 bad rows"), std::string::npos) << r.err;
+  EXPECT_TRUE(records(f.file("dates.dbf")).empty());
+}
+
+TEST(Import, UnknownColumnsAndDuplicates) {
+  Folder f;
+  fill(f);
+  write_file(f.file("in.csv"), "G_LNAME,G_FNAME,RSVP,Notes\nAdams,John,y,\nAdams,john,y,\nNew,One,n,\nNew,One,n,\n");
+  auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("RSVP Notes"), std::string::npos) << r.err;
+  EXPECT_EQ(records(f.file("guests.dbf")).size(), 2u);
+
+  r = wedding(f.path(), {"import", "guests", f.file("in.csv"), "--ignore-unknown"});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  // Adams, John is there already; the second New, One repeats the first;
+  // a name differing in case is another guest.
+  EXPECT_EQ(r.out, "2 records added, 2 skipped, table guests\n");
+  EXPECT_NE(r.err.find("line 2: skipped, already in the guests table: Adams, John"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("line 5: skipped"), std::string::npos) << r.err;
+  EXPECT_EQ(records(f.file("guests.dbf")).size(), 4u);
+
+  r = wedding(f.path(), {"import", "guests", f.file("in.csv"), "--ignore-unknown", "--allow-duplicates"});
+  EXPECT_EQ(r.out, "4 records added, 0 skipped, table guests\n");
+
+  // The empty last column a spreadsheet leaves is no column; one with
+  // values but no name is unknown.
+  write_file(f.file("e.csv"), "G_LNAME,G_FNAME,\nEnd,Sep,\n");
+  r = wedding(f.path(), {"import", "guests", f.file("e.csv")});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  write_file(f.file("e.csv"), "G_LNAME,G_FNAME,\nEnd,Sep2,x\n");
+  r = wedding(f.path(), {"import", "guests", f.file("e.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("(column 3, without a name)"), std::string::npos) << r.err;
+}
+
+TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
+  Folder f;
+  fill(f);
+  // Müller is a guest already: taken as her copy and left alone.
+  write_file(f.file("p.csv"), "G_LNAME,G_FNAME,G_FUNC,G_CITY\nClark,Dr Clark,Usher,Boston\nMüller,\"Hélène, \"\"Léna\"\"\",Aunt,Paris\n");
+  auto before = records(f.file("guests.dbf"));
+  auto r = wedding(f.path(), {"import", "party", f.file("p.csv")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(records(f.file("wparty.dbf")).size(), 3u);
+  auto after = records(f.file("guests.dbf"));
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after[0], before[0]);
+  const auto& copy = after.back();
+  EXPECT_EQ(copy.at("G_LNAME").str, wp::pad_right("Clark", 30));
+  EXPECT_EQ(copy.at("G_CITY").str, wp::pad_right("Boston", 20));
+  EXPECT_EQ(copy.at("G_PHONE").str, "(000)000-0000");
+  EXPECT_EQ(copy.at("G_NUMBER"), Value::N(1));
+  EXPECT_EQ(copy.at("G_TBLID").str, wp::pad_right("NONE", 10));
+  EXPECT_EQ(copy.at("G_S_GDESC").str, wp::pad_right("NONE", 23));
+  EXPECT_EQ(copy.at("G_ACCEPT"), Value::L(false));
+  // The index files beside the tables hold the new records.
+  {
+    auto t = wp::db::Table::open(f.file("guests.dbf"));
+    t->set_index({f.file("guests"), f.file("tables")});
+    EXPECT_TRUE(t->seek("CLARK"));
+    auto w = wp::db::Table::open(f.file("wparty.dbf"));
+    w->set_index({f.file("wparty")});
+    EXPECT_TRUE(w->seek("CLARK"));
+  }
+  // No staging folder is left behind.
+  EXPECT_FALSE(std::filesystem::exists(f.file(".import-staging")));
+}
+
+TEST(Import, RefusedWhileTheProgramRuns) {
+  Folder f;
+  write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nA,B\n");
+  auto held = wp::fs::FolderLock::acquire(f.path(), wp::fs::FolderLock::Mode::Exclusive);
+  ASSERT_TRUE(held);
+  auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
+  EXPECT_EQ(r.status, cli::Refused);
+  EXPECT_NE(r.err.find("running"), std::string::npos) << r.err;
+  EXPECT_TRUE(records(f.file("guests.dbf")).empty());
+  // An export only waits for writers: a reader's lock lets it in.
+  held.reset();
+  auto reader = wp::fs::FolderLock::acquire(f.path(), wp::fs::FolderLock::Mode::Shared);
+  EXPECT_EQ(wedding(f.path(), {"export", "guests"}).status, cli::Done);
+  EXPECT_EQ(wedding(f.path(), {"import", "guests", f.file("in.csv")}).status, cli::Refused);
+}
+
+// A command killed at its n-th durable step, in a child process.  True
+// when the child got that far (and died), false when it finished first.
+bool dies_at(const std::string& dir, const std::vector<std::string>& args, int n) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int calls = 0;
+    wp::fs::set_crash_hook([&](const char*) {
+      if (++calls == n) ::_exit(99);
+    });
+    std::ostringstream out, err;
+    cli::Io io{dir, out, err};
+    ::_exit(cli::dispatch(args, io));
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) && WEXITSTATUS(st) == 99;
+}
+
+TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
+  for (const std::string table : {"guests", "party"}) {
+    for (int n = 1;; ++n) {
+      Folder f;
+      fill(f);
+      const std::string dbf = table == "party" ? "wparty.dbf" : "guests.dbf";
+      auto before = records(f.file(dbf));
+      write_file(f.file("in.csv"), "G_LNAME,G_FNAME,G_MEMO\nNew,One,a\nNew,Two,b\nNew,Three,c\n");
+      if (table == "guests") write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nNew,One\nNew,Two\nNew,Three\n");
+      bool died = dies_at(f.path(), {"import", table, f.file("in.csv")}, n);
+      // What the next run of the program finds.
+      wp::db::clean_stale_files(f.path());
+      auto after = records(f.file(dbf));
+      if (after.size() != before.size()) {
+        ASSERT_EQ(after.size(), before.size() + 3) << table << " step " << n;
+        EXPECT_EQ(wp::trim_right(after.back().at("G_FNAME").str), "Three");
+      } else {
+        EXPECT_EQ(after, before) << table << " step " << n;
+      }
+      if (table == "party" && after.size() != before.size()) {
+        EXPECT_EQ(records(f.file("guests.dbf")).size(), 5u) << "step " << n;
+      }
+      // A later import runs, whatever the dead one left.
+      auto r = wedding(f.path(), {"import", table, f.file("in.csv"), "--allow-duplicates"});
+      EXPECT_EQ(r.status, cli::Done) << table << " step " << n << ": " << r.err;
+      if (!died) {
+        EXPECT_GT(n, 3);
+        break;
+      }
+      ASSERT_LT(n, 500);
+    }
+  }
+}
+
+TEST(Export, KilledAnywhereLeavesNoHalfFile) {
+  Folder f;
+  fill(f);
+  std::string whole = wedding(f.path(), {"export", "guests"}).out;
+  fixture::TempDir out;
+  for (int n = 1;; ++n) {
+    bool died = dies_at(f.path(), {"export", "guests", "-o", out.file("g.csv")}, n);
+    if (std::filesystem::exists(out.file("g.csv"))) {
+      EXPECT_EQ(wp::fs::read_all(out.file("g.csv")), whole) << "step " << n;
+    }
+    std::filesystem::remove(out.file("g.csv"));
+    if (!died) break;
+    ASSERT_LT(n, 50);
+  }
+}
+
+TEST(CodePage, MarksAndUtf8Detection) {
+  EXPECT_EQ(wp::db::codepage::charset_of(0x02), "CP850");
+  EXPECT_EQ(wp::db::codepage::charset_of(0x57), "CP1252");
+  EXPECT_EQ(wp::db::codepage::charset_of(0xC8), "CP1250");
+  EXPECT_FALSE(wp::db::codepage::charset_of(0x01));
+  EXPECT_FALSE(wp::db::codepage::charset_of(0x00));
+  EXPECT_EQ(wp::db::codepage::utf8_kind("plain"), 0);
+  EXPECT_EQ(wp::db::codepage::utf8_kind("H\xC3\xA9l\xC3\xA8ne"), 1);
+  EXPECT_EQ(wp::db::codepage::utf8_kind("H\x82l\x8Ane"), -1);  // code page 437 letters
+  auto c = wp::db::codepage::Converter::make("UTF-8");
+  ASSERT_TRUE(c);
+  // A letter cut in two at the field's end is dropped.
+  EXPECT_EQ(c->to_cp437("\xC5\x81od\xC5"), "Lod");
+}
+
+// guests.dbf as another program saves it: tests/foreign_table.py.
+void foreign_guests(const std::string& dir, const char* encoding, const char* mark, const char* second) {
+  std::string cmd = std::string("python3 " WEDDING_SOURCE_DIR "/tests/foreign_table.py ") + dir +
+                    "/guests.dbf " + encoding + " " + mark + " 'Müller,Héléna' '" + second + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWrite) {
+  struct Case {
+    const char* encoding;
+    const char* mark;
+    const char* second;  // a second guest, and her formal name as the program reads it
+    const char* reads_as;
+  } cases[] = {{"utf-8", "0", "Łódź,Żaneta Ünal", "Zaneta Ünal"},
+               {"cp850", "0x02", "Øster,Åse", "Åse"},
+               {"cp1252", "0x03", "Øster,Åse", "Åse"},
+               {"cp1250", "0xC8", "Dvořák,Šárka", "Sárka"}};
+  for (const auto& c : cases) {
+    Folder f;
+    foreign_guests(f.path(), c.encoding, c.mark, c.second);
+    std::string original = wp::fs::read_all(f.file("guests.dbf"));
+    {
+      // Read only: the file stays as it was.
+      auto g = records(f.file("guests.dbf"));
+      ASSERT_EQ(g.size(), 2u);
+      EXPECT_EQ(g[0].at("G_LNAME").str, wp::pad_right(cp("Müller"), 30)) << c.encoding;
+      EXPECT_EQ(g[0].at("G_FNAME").str, wp::pad_right(cp("Héléna"), 40)) << c.encoding;
+      EXPECT_EQ(g[1].at("G_FNAME").str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
+      EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), original);
+    }
+    {
+      auto t = wp::db::Table::open(f.file("guests.dbf"));
+      t->index_on("UPPER(g_lname + g_fname)", f.file("guests"));
+      t->seek(cp("MÜLLER"));
+      EXPECT_TRUE(t->found()) << c.encoding;
+      t->put("G_CITY", Value::C("Paris"));
+      t->close();
+    }
+    std::string now = wp::fs::read_all(f.file("guests.dbf"));
+    EXPECT_EQ(static_cast<uint8_t>(now[29]), 0x01) << c.encoding;
+    EXPECT_NE(now.find(cp("Héléna")), std::string::npos) << c.encoding;
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.bkf")), original) << c.encoding;
+    auto g = records(f.file("guests.dbf"));
+    EXPECT_EQ(g[0].at("G_FNAME").str, wp::pad_right(cp("Héléna"), 40));
+    EXPECT_EQ(g[1].at("G_FNAME").str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
+    EXPECT_EQ(wp::trim_right(g[0].at("G_CITY").str), "Paris");
+  }
+  // A table of this program's older runs (mark 0, code page 437 letters)
+  // is read as it stands.
+  Folder f;
+  foreign_guests(f.path(), "cp437", "0", "Ortiz,Eva");
+  EXPECT_EQ(records(f.file("guests.dbf"))[0].at("G_FNAME").str, wp::pad_right(cp("Héléna"), 40));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// What every record editor shares, driven through each of them with
+// scripted keys on the headless backend: pop-up lists opened inside other
+// pop-up lists give the form back on its own record with what was typed
+// there, a deletion made under an open list rebuilds that list, the first
+// list answers the editor's keys only where the editor has them there, and
+// a memo saved without a change stays byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app_fixture.h"
+#include "costs/costs.h"
+#include "data/openers.h"
+#include "dates/dates.h"
+#include "guests/guests.h"
+#include "labels/custom.h"
+#include "platform/date.h"
+#include "wparty/wparty.h"
+
+namespace {
+
+using fixture::AppFixture;
+namespace key = wp::key;
+using Record = std::vector<std::pair<std::string, wp::Value>>;
+
+wp::Value C(const char* s) { return wp::Value::C(s); }
+wp::Value D(int y, int m, int d) { return wp::Value::D(wp::date::from_ymd(y, m, d)); }
+
+Record person(const char* last, const char* formal, bool phones = true) {
+  Record r{{"G_LNAME", C(last)}, {"G_FNAME", C(formal)}};
+  if (phones) {
+    r.emplace_back("G_PHONE", C("(000)000-0000"));
+    r.emplace_back("GA_PHONE", C("(000)000-0000"));
+  }
+  return r;
+}
+
+struct Editor {
+  const char* name;
+  app::TableId table;
+  std::function<void(app::App&, const std::string&)> open;
+  std::vector<Record> records;  // in the order the lists show them
+  std::string count_after;      // "THERE ARE n" + this
+  std::string key_field;        // the form's first field, read back from disk
+  int row, col;                 // where the form shows it
+  std::vector<std::string> keys;  // key_field of the three records, as on disk
+  std::string last_shown;       // the field as the form shows it on the third record
+  std::string typed;            // typed over it on the second record
+  std::string shown;            // the field then
+  std::vector<std::string> on_disk;  // key_field of the three records after the typing
+  bool delete_menu;             // F2 opens a menu first, "1" deletes single records
+  bool keys_in_first_list;      // the first list answers F2, F3, F4
+  int memo_key;                 // the key that edits the memo of the form's record
+  std::string memo_field;
+  int memo_width;               // columns of the window it is edited in
+};
+
+const std::vector<Editor>& editors() {
+  static const std::vector<Editor> all = {
+      {"guests", app::GUESTS, app::GUESTS_CHE,
+       {person("ADAMS", "MR ADAMS"), person("BROWN", "MS BROWN"), person("CLARK", "DR CLARK")},
+       " GUEST RECORDS", "G_LNAME", 4, 28, {"ADAMS", "BROWN", "CLARK"}, "CLARK", "Z", "ZROWN", {"ADAMS", "ZROWN", "CLARK"}, false, true, 0, "", 0},
+      {"wedding party", app::WPARTY, app::WPARTY_CHE,
+       {person("ADAMS", "MR ADAMS"), person("BROWN", "MS BROWN"), person("CLARK", "DR CLARK")},
+       " MEMBERS IN THE WEDDING PARTY", "G_LNAME", 6, 28, {"ADAMS", "BROWN", "CLARK"}, "CLARK", "Z", "ZROWN", {"ADAMS", "ZROWN", "CLARK"}, false, false,
+       key::F10, "G_MEMO", 75},
+      {"costs", app::COSTS, app::COSTS_CHEC,
+       {{{"C_ITEM", C("CAKE")}, {"C_BPHONE", C("(000)000-0000")}},
+        {{"C_ITEM", C("DRESS")}, {"C_BPHONE", C("(000)000-0000")}},
+        {{"C_ITEM", C("FLOWERS")}, {"C_BPHONE", C("(000)000-0000")}}},
+       " PURCHASED ITEM RECORDS", "C_ITEM", 6, 26, {"CAKE", "DRESS", "FLOWERS"}, "FLOWERS", "Z", "ZRESS", {"CAKE", "ZRESS", "FLOWERS"}, false, false, key::F10,
+       "C_MEMO", 75},
+      {"dates", app::DATES, app::DATES_CHEC,
+       {{{"D_DATE", D(2027, 5, 1)}, {"D_MEMO", C("SHOWER")}},
+        {{"D_DATE", D(2027, 6, 15)}, {"D_MEMO", C("FITTING")}},
+        {{"D_DATE", D(2027, 7, 4)}, {"D_MEMO", C("RINGS")}}},
+       " IMPORTANT DATE RECORDS", "D_DATE", 6, 42, {"20270501", "20270615", "20270704"}, "07/04/2027", "0620", "06/20/2027", {"20270501", "20270620", "20270704"}, true,
+       false, key::F10, "D_MEMO", 68},
+      {"custom list", app::CUSTOM, app::CUSTOM_CHE,
+       {person("ADAMS", "MR ADAMS", false), person("BROWN", "MS BROWN", false), person("CLARK", "DR CLARK", false)},
+       " NAMES ON THE LIST", "G_LNAME", 5, 28, {"ADAMS", "BROWN", "CLARK"}, "CLARK", "Z", "ZROWN", {"ADAMS", "ZROWN", "CLARK"}, false, true, key::F5,
+       "G_MEMO", 75},
+  };
+  return all;
+}
+
+// The records appended straight to the editor's table, which is then closed.
+void seed(AppFixture& f, const Editor& e, const std::vector<Record>& records) {
+  const auto& def = app::table_def(e.table);
+  auto& db = f.app().db();
+  db.select(def.area);
+  db.use(def.file, def.alias, true);
+  auto& t = *db.table(def.area);
+  for (const Record& r : records) {
+    t.append_blank();
+    for (const auto& [field, value] : r) t.put(field, value);
+  }
+  t.flush();
+  db.close_all();
+}
+
+// One field of the live records, reopened from disk, in record order
+// (dates as yyyymmdd).
+std::vector<std::string> on_disk(AppFixture& f, const Editor& e, const std::string& field) {
+  f.app().db().close_all();
+  auto t = wp::db::Table::open(f.dir.file(app::table_def(e.table).file), false);
+  std::vector<std::string> out;
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    if (t->deleted()) continue;
+    wp::Value v = t->get(field);
+    out.push_back(v.is_date() ? wp::date::dtos(v.date) : wp::trim_right(v.str));
+  }
+  return out;
+}
+
+bool shows(AppFixture& f, const std::string& text) { return f.be.dump().find(text) != std::string::npos; }
+
+// The keys that open one pop-up: F2 the deletion list (through the date
+// editor's menu), F4 the selection list.
+std::vector<int> open_popup(const Editor& e, int k) {
+  if (k == key::F2 && e.delete_menu) return {key::F2, '1'};
+  return {k};
+}
+
+struct Nesting {
+  const char* name;
+  std::vector<int> popups;  // opened one inside the other, then each left with Esc
+};
+
+const Nesting kNestings[] = {
+    {"F4 inside the F2 deletion list", {key::F2, key::F4}},
+    {"F2 inside F2", {key::F2, key::F2}},
+    {"F4 inside F4", {key::F4, key::F4}},
+    {"F2 inside F4 inside F2", {key::F2, key::F4, key::F2}},
+};
+
+TEST(RecordFlows, NestedPopUpsGiveTheFormBackOnItsRecordWithWhatWasTyped) {
+  for (const Editor& e : editors()) {
+    for (const Nesting& n : kNestings) {
+      SCOPED_TRACE(std::string(e.name) + ", " + n.name);
+      AppFixture f;
+      seed(f, e, e.records);
+      f.be.key(key::Down).key(key::Enter);  // the second record on the form
+      f.be.keys(e.typed);
+      for (int k : n.popups)
+        for (int p : open_popup(e, k)) f.be.key(p);
+      f.be.then([&] { EXPECT_TRUE(shows(f, "THERE ARE 3" + e.count_after)) << f.be.dump(); });
+      for (size_t i = 0; i < n.popups.size(); ++i) f.be.key(key::Esc);
+      auto form_is_back = [&](const char* when) {
+        f.be.then([&, when] {
+          EXPECT_EQ(f.row(e.row, e.col, static_cast<int>(e.shown.size())), e.shown) << when << "\n" << f.be.dump();
+          EXPECT_FALSE(shows(f, "(   )   -    ")) << when;
+          EXPECT_FALSE(shows(f, "No record")) << when;
+        });
+      };
+      form_is_back("after the pop-ups");
+      // The next hot key finds the form's record too.
+      f.be.key(key::F3).key(key::Esc);
+      form_is_back("after the listing");
+      f.be.key(key::Esc);
+      e.open(f.app(), "E");
+      EXPECT_TRUE(f.be.script_empty());
+      EXPECT_EQ(on_disk(f, e, e.key_field), e.on_disk);
+    }
+  }
+}
+
+TEST(RecordFlows, ADeletionUnderAnOpenListRebuildsThatList) {
+  for (const Editor& e : editors()) {
+    SCOPED_TRACE(e.name);
+    AppFixture f;
+    seed(f, e, e.records);
+    f.be.key(key::Down).key(key::Enter);  // the second record on the form
+    f.be.key(key::F4);
+    for (int p : open_popup(e, key::F2)) f.be.key(p);
+    f.be.key(key::Home).key(key::Enter).keys("Y");  // the first record goes
+    f.be.then([&] { EXPECT_TRUE(shows(f, "THERE ARE 2" + e.count_after)) << "the deletion list" << f.be.dump(); });
+    f.be.key(key::Esc);
+    // Back in the selection list under it, built again from the table.
+    f.be.then([&] {
+      EXPECT_TRUE(shows(f, "THERE ARE 2" + e.count_after)) << "the selection list" << f.be.dump();
+      EXPECT_FALSE(shows(f, "THERE ARE 3"));
+    });
+    f.be.key(key::End).key(key::Enter);  // the last record chosen
+    f.be.then([&] {
+      EXPECT_EQ(f.row(e.row, e.col, static_cast<int>(e.last_shown.size())), e.last_shown) << f.be.dump();
+    });
+    f.be.key(key::Esc);
+    e.open(f.app(), "E");
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(on_disk(f, e, e.key_field), std::vector<std::string>(e.keys.begin() + 1, e.keys.end()));
+  }
+}
+
+TEST(RecordFlows, TheFirstListAnswersTheEditorsKeysOnlyWhereItHasThem) {
+  for (const Editor& e : editors()) {
+    SCOPED_TRACE(e.name);
+    AppFixture f;
+    seed(f, e, e.records);
+    if (e.keys_in_first_list) {
+      // F2 there deletes, and the first list is shown again without it.
+      f.be.key(key::F2).key(key::Home).key(key::Enter).keys("Y").key(key::Esc);
+      f.be.then([&] {
+        EXPECT_TRUE(shows(f, "THERE ARE 2" + e.count_after)) << f.be.dump();
+        EXPECT_FALSE(shows(f, e.keys[0])) << "the deleted record is not listed";
+      });
+      f.be.key(key::Enter);
+      f.be.then([&] {
+        EXPECT_EQ(f.row(e.row, e.col, static_cast<int>(e.keys[1].size())), e.keys[1]) << f.be.dump();
+      });
+      f.be.key(key::Esc);
+      e.open(f.app(), "E");
+      EXPECT_TRUE(f.be.script_empty());
+      EXPECT_EQ(on_disk(f, e, e.key_field), std::vector<std::string>(e.keys.begin() + 1, e.keys.end()));
+      continue;
+    }
+    std::string list_screen;
+    f.be.then([&] { list_screen = f.be.dump(); });
+    for (int k : {key::F2, key::F3, key::F4}) {
+      f.be.key(k);
+      f.be.then([&, k] { EXPECT_EQ(f.be.dump(), list_screen) << "key " << k << " changed the list"; });
+    }
+    f.be.key(key::Down).key(key::Enter);
+    f.be.then([&] { EXPECT_TRUE(shows(f, "= DELETE")) << "the form, with its keys" << f.be.dump(); });
+    f.be.key(key::Esc);
+    e.open(f.app(), "E");
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(on_disk(f, e, e.key_field), e.keys) << "nothing deleted";
+  }
+}
+
+TEST(RecordFlows, AMemoSavedUnchangedThreeTimesStaysByteForByte) {
+  for (const Editor& e : editors()) {
+    if (e.memo_key == 0) continue;
+    const std::string long_word = "https://example.com/" + std::string(70, 'x');  // 90 characters
+    const std::string memos[] = {
+        "abc " + long_word + " pqrs",
+        std::string(static_cast<size_t>(e.memo_width), 'w') + " pqrs",  // a word ending at the window's edge
+        "on " + std::string(static_cast<size_t>(e.memo_width) - 3, 'o') + " pqrs tuv",
+    };
+    for (const std::string& memo : memos) {
+      SCOPED_TRACE(std::string(e.name) + ": " + memo.substr(0, 30));
+      AppFixture f;
+      Record r = e.records[0];
+      r.emplace_back(e.memo_field, wp::Value::C(memo));
+      seed(f, e, {r});
+      for (int save = 0; save < 3; ++save) f.be.key(e.memo_key).key(key::CtrlW);
+      f.be.key(key::Esc);
+      e.open(f.app(), "E");
+      EXPECT_TRUE(f.be.script_empty());
+      EXPECT_EQ(on_disk(f, e, e.memo_field), std::vector<std::string>{memo});
+    }
+  }
+}
+
+}  // namespace
