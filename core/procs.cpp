@@ -1,5 +1,6 @@
 #include "core/procs.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,37 @@ void save_vars(App& app, const std::string& file, const std::string& pattern) {
   wp::guarded(app.sys, [&] { wp::mem::write(app.path(file), vars); });
 }
 
+namespace {
+
+bool whole_in(const wp::Value& v, int low, int high) {
+  return v.is_num() && v.num == static_cast<double>(static_cast<long long>(v.num)) && v.num >= low && v.num <= high;
+}
+
+// What is wrong with a settings variable's value ("" when nothing): each
+// variable of the program's settings files has its type, and the printer
+// codes their ranges.
+std::string settings_fault(const wp::mem::Var& v) {
+  const std::string name = wp::cp437::upper(v.name);
+  if (name == "WEDDING_DA") return v.value.is_date() ? "" : name + " is not a date";
+  if (name == "PRINTER_TY") return whole_in(v.value, 1, 2) ? "" : name + " is not a printer type 1 to 2";
+  if (name == "PRINTER_PO") return whole_in(v.value, 1, 5) ? "" : name + " is not a port code 1 to 5";
+  if (name == "ENVELOPE_L" || name == "ENVELOPE_W")
+    return v.value.is_num() && std::isfinite(v.value.num) ? "" : name + " is not a number";
+  return "";
+}
+
+}  // namespace
+
 bool restore_vars(App& app, const std::string& file) {
   std::vector<wp::mem::Var> vars;
-  bool ok = wp::guarded(app.sys, [&] { vars = wp::mem::read(app.path(file)); });
+  // A value of the wrong type or out of range is damage, like a malformed
+  // file: the alert names the file and the variable, and nothing is taken.
+  bool ok = wp::guarded(app.sys, [&] {
+    vars = wp::mem::read(app.path(file));
+    for (const auto& v : vars)
+      if (std::string fault = settings_fault(v); !fault.empty())
+        throw wp::FileError("Damaged settings: " + fault, app.path(file), wp::dos::InvalidData, true, true);
+  });
   if (!ok) return false;
   for (const auto& v : vars) app.g.assign(v.name, v.value);
   return true;

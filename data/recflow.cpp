@@ -6,6 +6,7 @@
 #include "data/dbfstack.h"
 #include "data/del_record.h"
 #include "data/openers.h"
+#include "data/steps.h"
 #include "input/form.h"
 #include "input/memo_editor.h"
 #include "input/picklist.h"
@@ -363,8 +364,13 @@ void add_flow(App& app, const RecordFlow& flow) {
         auto values = flow.new_values;
         if (flow.pass.fresh_values)
           for (auto& v : flow.pass.fresh_values(app)) values.push_back(std::move(v));
+        // The form's record is noted before it is appended and again with
+        // its bytes once it is, so that a death while the form is open
+        // leaves no blank record behind (data/steps.h).
+        note_add(app, flow.table, t.reccount() + 1, std::nullopt);
         t.append_record(values);
         added = t.recno();
+        note_add(app, flow.table, added, t.record_bytes());
       }
       define_form(app, flow, flow.add_form);
       wi::FORM_READ(app.ui);
@@ -395,6 +401,8 @@ void add_flow(App& app, const RecordFlow& flow) {
       if (!t.take_back_last()) t.mark_deleted();
     }
   }  // the flow's keys go with the loop
+  // The form's step is over before the pack renumbers the records.
+  end_step(app, form_slot(flow.table));
   // The table is rewritten only when there is something to remove.
   if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
@@ -459,6 +467,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
     }
     app.cls();
   }  // the flow's keys go with the loop
+  end_step(app, form_slot(flow.table));
   if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
 

@@ -37,7 +37,16 @@ namespace {
 
 wp::db::Table& dates_table(App& app) { return table_of(app, DATES); }
 std::string memo_of(App& app) { return dates_table(app).get("D_MEMO").str; }
-std::string date_text(App& app) { return wp::date::dtoc(dates_table(app).get("D_DATE").date); }
+// A stored date that is no date (damage, named at the table's first
+// opening) reads as empty; it is a date all the same, shown with a mark.
+bool date_damaged(App& app) {
+  auto& t = dates_table(app);
+  return t.value_damaged(t.field_index("D_DATE"));
+}
+std::string date_text(App& app) {
+  if (date_damaged(app)) return "?\?/?\?/?\?\?\?";
+  return wp::date::dtoc(dates_table(app).get("D_DATE").date);
+}
 
 // Memo window of the forms, and where its text is edited.
 constexpr int kMemoTop = 9, kMemoLeft = 7, kMemoBottom = 12, kMemoRight = 74;
@@ -213,7 +222,7 @@ RecordFlow make_date_flow() {
   f.table = DATES;
   f.add_form = add_form(true);
   f.edit_form = edit_form('E', true);
-  f.complete = [](App& app) { return dates_table(app).get("D_DATE").date != 0; };
+  f.complete = [](App& app) { return dates_table(app).get("D_DATE").date != 0 || date_damaged(app); };
   f.selection_line = [](App& app) { return date_text(app) + " " + memo_of(app).substr(0, 40); };
   f.listing_line = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 50); };
   f.selection.prompt = list_prompt(3, "DATE");

@@ -35,6 +35,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <unordered_map>
@@ -902,6 +904,24 @@ Value Table::get(std::string_view name) const {
   return get(i);
 }
 
+bool Table::value_damaged(int field) const {
+  const Impl& t = *impl_;
+  if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || t.at_eof()) return false;
+  const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
+  std::string text;
+  for (char c : std::string_view(t.rec.data() + f.offset, static_cast<size_t>(f.def.width)))
+    if (c != ' ' && c != '\0') text.push_back(c);
+  if (text.empty()) return false;
+  if (f.def.type == 'D')
+    return text != "00000000" && date::stod(std::string_view(t.rec.data() + f.offset, 8)) == 0;
+  if (f.def.type == 'N') {
+    char* end = nullptr;
+    double d = std::strtod(text.c_str(), &end);
+    return end != text.c_str() + text.size() || !std::isfinite(d);
+  }
+  return false;
+}
+
 void Table::put(int field, const Value& v) {
   Impl& t = *impl_;
   if (field < 0 || static_cast<size_t>(field) >= t.defs.size())
@@ -938,14 +958,19 @@ void Table::put(std::string_view name, const Value& v) {
   put(i, v);
 }
 
-void Table::append_blank() {
+void Table::append_blank() { append_stored(impl_->blank); }
+
+// A new record stored as `record` (flag and fields), made current: the
+// record and the 1Ah after it are written in one write before the header
+// counts it, so a death leaves the table without it or with all of it.
+void Table::append_stored(const std::string& record) {
   Impl& t = *impl_;
   t.settle();
   if (t.h.count == 0xFFFFFFFFu) throw FileError("Table full", t.path, dos::DiskFull, false);
   t.settle_code_page();
   uint32_t r = t.h.count + 1;
   uint64_t off = t.offset_of(r);
-  std::string bytes = t.blank;
+  std::string bytes = record;
   bytes.push_back(static_cast<char>(dbf::kFileEnd));
   pwrite_all(t.fd, bytes.data(), bytes.size(), off, t.path);
   uint64_t end = off + bytes.size();
@@ -973,9 +998,23 @@ void Table::append_blank() {
 void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
   Impl& t = *impl_;
   uint32_t before = t.h.count;
+  // The whole record is made first (memo texts go to the memo file before
+  // it), then appended in one write.
+  std::string record = t.blank;
+  for (const auto& [name, v] : values) {
+    int i = t.find_field(name);
+    if (i < 0) throw FileError("Variable not found: " + name, t.path, dos::InvalidFunction, false);
+    const dbf::Field& f = t.h.fields[static_cast<size_t>(i)];
+    if (f.def.type == 'M') {
+      if (!v.is_char()) throw FileError("Data type mismatch in field " + f.def.name, t.path, dos::InvalidFunction, false);
+      uint32_t block = v.str.empty() ? 0 : t.memo.append(v.str);
+      dbf::encode_field(f.def, Value::N(block), record.data() + f.offset, t.path);
+    } else {
+      dbf::encode_field(f.def, v, record.data() + f.offset, t.path);
+    }
+  }
   try {
-    append_blank();
-    for (const auto& [name, v] : values) put(name, v);
+    append_stored(record);
     flush();
   } catch (...) {
     if (t.h.count > before) t.take_back(before);
@@ -988,6 +1027,18 @@ bool Table::take_back_last() {
   if (t.at_eof() || t.recno != t.h.count || t.recno <= t.opened_count) return false;
   t.take_back(t.h.count - 1);
   return true;
+}
+
+bool Table::remove_last() {
+  Impl& t = *impl_;
+  if (t.h.count == 0) return false;
+  t.take_back(t.h.count - 1);
+  return true;
+}
+
+std::string Table::record_bytes() const {
+  const Impl& t = *impl_;
+  return t.at_eof() ? std::string() : t.rec;
 }
 
 static void set_flag(Table::Impl& t, char flag) {
@@ -1295,7 +1346,38 @@ void recover_replace(const std::string& dbf_path) {
 
 namespace wp::db {
 
-int clean_stale_files(const std::string& dir) {
+namespace {
+bool leftover_name(const std::string& n, const std::vector<std::string>& leftovers) {
+  for (const auto& l : leftovers) {
+    if (!l.empty() && l[0] == '*') {
+      if (n.size() > l.size() - 1 && ends_with_nocase(n, l.c_str() + 1)) return true;
+    } else if (::strcasecmp(n.c_str(), l.c_str()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+bool directory_in_use(const std::string& dir) {
+  std::string d = dir.empty() ? "." : dir;
+  std::vector<std::string> names;
+  if (DIR* dp = ::opendir(d.c_str())) {
+    while (dirent* e = ::readdir(dp)) names.emplace_back(e->d_name);
+    ::closedir(dp);
+  }
+  for (const auto& n : names) {
+    if (!ends_with_nocase(n, ".dbf")) continue;
+    int fd = ::open(join(d, n).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (busy) return true;
+  }
+  return false;
+}
+
+int clean_stale_files(const std::string& dir, const std::vector<std::string>& leftovers) {
   std::string d = dir.empty() ? "." : dir;
   std::vector<std::string> names;
   if (DIR* dp = ::opendir(d.c_str())) {
@@ -1303,14 +1385,7 @@ int clean_stale_files(const std::string& dir) {
     ::closedir(dp);
   }
   // Another copy of the program at work: its temporaries are not stale.
-  for (const auto& n : names) {
-    if (!ends_with_nocase(n, ".dbf")) continue;
-    int fd = ::open(join(d, n).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    if (busy) return 0;
-  }
+  if (directory_in_use(d)) return 0;
   std::vector<std::string> stale;
   for (const auto& n : names) {
     std::string path = join(d, n);
@@ -1335,6 +1410,21 @@ int clean_stale_files(const std::string& dir) {
       recover_replace(resolve_path(join(d, stem + (upper ? ".DBF" : ".dbf"))));
     } catch (const FileError&) {
       // A damaged note: the table's opening reports it.
+    }
+  }
+  // Listed again: a replacement settled above may have put one in place.
+  names.clear();
+  if (DIR* dp = ::opendir(d.c_str())) {
+    while (dirent* e = ::readdir(dp)) names.emplace_back(e->d_name);
+    ::closedir(dp);
+  }
+  for (const auto& n : names) {
+    if (!leftover_name(n, leftovers)) continue;
+    std::string path = join(d, n);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+      stale.push_back(path);
+      fs::remove_file(path);
     }
   }
   int cleaned = 0;

@@ -81,20 +81,32 @@ class Table {
   // --- fields of the current record --------------------------------------
   Value get(int field) const;                // memo fields read as their text
   Value get(std::string_view name) const;    // throws FileError for an unknown name
+  // A date or numeric field of the current record whose stored text is
+  // neither blank nor a value of its type (20270230, 2027013x, letters in a
+  // number): it reads as an empty date or 0, but it is damage.
+  bool value_damaged(int field) const;
   void put(int field, const Value& v);       // REPLACE; memo fields take text
   void put(std::string_view name, const Value& v);
 
   // --- records -----------------------------------------------------------
   void append_blank();   // new record, made current
-  // APPEND BLANK, the given fields replaced, flushed.  When any step fails
-  // the new record is taken back before the error goes on: the table holds
-  // the records it held before the call.
+  // APPEND BLANK, the given fields replaced, flushed, as one write of the
+  // record (a death leaves the table without it or with all of it).  When
+  // any step fails the new record is taken back before the error goes on:
+  // the table holds the records it held before the call.
   void append_record(const std::vector<std::pair<std::string, Value>>& values);
   // When the current record is the last of the table and was appended since
   // the table was opened, remove it as if it had never been appended (what
   // DELETE and PACK would come to, without rewriting the table) and return
   // true; otherwise change nothing and return false.
   bool take_back_last();
+  // Remove the last record for good, however long it has been in the
+  // table (what DELETE and PACK would come to, without rewriting the
+  // table); false when the table is empty.
+  bool remove_last();
+  // The current record as stored: the deletion flag byte, then the fields
+  // (empty at end of file).
+  std::string record_bytes() const;
   void mark_deleted();   // DELETE
   void recall();         // RECALL
   // Records marked deleted (hidden or not); what a pack would remove.
@@ -154,6 +166,7 @@ class Table {
 
  private:
   explicit Table(std::unique_ptr<Impl> impl);
+  void append_stored(const std::string& record);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -164,12 +177,18 @@ void replace_table_files(const std::string& new_dbf_path, const std::string& dbf
 // Finish or roll back an interrupted replace_table_files of this table.
 // Table::open calls it first.
 void recover_replace(const std::string& dbf_path);
+// Does another program hold a table of `dir` open?
+bool directory_in_use(const std::string& dir);
 // At start-up, before anything is written: finish or roll back every
 // interrupted table replacement in `dir` and remove the temporary files
 // (".tmp", partial ".new" tables) that an operation which died or failed
 // left behind.  Nothing is touched while another program holds a table of
-// the directory open.  Returns the number of files removed or moved.
-int clean_stale_files(const std::string& dir);
+// the directory open.  `leftovers` names further files that only a step
+// which died can have left (the caller's own temporaries), matched
+// ignoring case, a leading '*' standing for any start ("*.RPT.new"); they
+// go after the replacements are settled, so a replacement that still needs
+// one finds it.  Returns the number of files removed or moved.
+int clean_stale_files(const std::string& dir, const std::vector<std::string>& leftovers = {});
 // The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
 // "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
 std::string memo_path_for(const std::string& dbf_path);

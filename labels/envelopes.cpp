@@ -70,6 +70,8 @@ bool in_limits(double v, double low, double high) { return v >= low - 1e-9 && v 
 }  // namespace
 
 std::string inches_text(double v) {
+  // Whole within ten characters; a size beyond that is no size at all.
+  if (!std::isfinite(v) || std::fabs(v) >= 1e6) return "OUT OF RANGE";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", v);
   std::string s = buf;
@@ -216,8 +218,10 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
   auto& g = app.g;
   EnvelopeSize size{g.ENVELOPE_L, g.ENVELOPE_W};
   if (!in_limits(size.length, g.MIN_LEN, g.MAX_LEN) || !in_limits(size.width, g.MIN_WID, g.MAX_WID)) {
-    message_box(app, {"THE SAVED ENVELOPE SIZE (" + inches_text(size.length) + " BY " +
-                          inches_text(size.width) + ") IS OUTSIDE THE LIMITS.",
+    const std::string length = inches_text(size.length), width = inches_text(size.width);
+    const bool shown = length != "OUT OF RANGE" && width != "OUT OF RANGE";
+    message_box(app, {shown ? "THE SAVED ENVELOPE SIZE (" + length + " BY " + width + ") IS OUTSIDE THE LIMITS."
+                            : std::string("THE SAVED ENVELOPE SIZE IS OUT OF RANGE."),
                       "PLEASE SELECT AN ENVELOPE SIZE FIRST. PRESS ANY KEY TO CONTINUE."});
     return;
   }

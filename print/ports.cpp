@@ -278,21 +278,38 @@ bool write_device(int port, const std::string& path, const std::string& data, do
   return ok;
 }
 
-// The file as it was with the job after it, replaced in one step, so a
-// death at any moment leaves the file with or without the whole job.
+// The job goes on the end of the file, as a printer device is written: the
+// path is opened as given (a link followed, as a device path is), so the
+// file keeps its owner, mode, links and identity, and no other file is
+// touched.  The job is written at the old end in one write and synced; a
+// write that fails cuts the file back to its old length.  A missing file
+// is created.
 bool append_file(const std::string& path, const std::string& data, std::string& error) {
   try {
-    std::string bytes;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-      if (!S_ISREG(st.st_mode)) {
-        error = path + " IS NOT A FILE";
+    // Not blocking: a FIFO standing there must not hold the program.
+    int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (raw < 0) {
+      if (errno == ENXIO) {  // a FIFO nobody reads
+        error = path + " IS A FIFO, NOT A FILE";
         return false;
       }
-      bytes = wp::fs::read_all(path);
+      throw wp::errno_error("Open error", path, errno);
     }
-    bytes += data;
-    wp::fs::write_atomic(path, bytes);
+    Fd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) throw wp::errno_error("Open error", path, errno);
+    if (!S_ISREG(st.st_mode)) {
+      error = path + " IS NOT A FILE";
+      return false;
+    }
+    const auto old_length = static_cast<uint64_t>(st.st_size);
+    try {
+      wp::fs::pwrite_all(fd.get(), data.data(), data.size(), old_length, path);
+      if (::fsync(fd.get()) != 0) throw wp::errno_error("Write error", path, errno);
+    } catch (const wp::FileError&) {
+      if (::ftruncate(fd.get(), static_cast<off_t>(old_length)) == 0) ::fsync(fd.get());
+      throw;
+    }
     return true;
   } catch (const wp::FileError& e) {
     error = wp::cp437::upper(e.description()) + ": " + e.file();

@@ -1,5 +1,6 @@
 #include "core/app.h"
 #include "data/fileback.h"
+#include "data/steps.h"
 #include "data/tables.h"
 #include "db/table.h"
 #include "input/form.h"
@@ -35,6 +36,9 @@ void shutdown(App& app) {
   wi::CLEAR_GETS(app.ui);
   scr.say(12, 10, "<----NOW PACKING DATABASES AND RETURNING CONTROL TO DOS---->");
   app.con().flush();
+  // Every step of the run is over; the compaction renumbers the records
+  // that a note could name.
+  wp::fs::remove_file(app.path(kStepsFile));
   if (g.DELETE_WPA != 0) compact_table(app, table_def(WPARTY).area);
   if (g.DELETE_COS != 0) compact_table(app, table_def(COSTS).area);
   if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);

@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "data/tables.h"
+#include "data/steps.h"
 #include "db/memfile.h"
 #include "db/table.h"
 #include "input/form.h"
@@ -13,6 +14,7 @@
 #include "sys/alert.h"
 #include "sys/run_command.h"
 #include "term/keys.h"
+#include "wparty/wparty.h"
 
 namespace app {
 
@@ -49,7 +51,18 @@ void prepare_run(App& app) {
   INIT(app);
   // What a failed or interrupted write left behind goes before anything is
   // written (a partial copy may be what keeps the disk full).
-  wp::db::clean_stale_files(app.sys.dir());
+  // Among them the temporaries of the program's own steps: the shutdown
+  // compaction's NEW_FILE and a report or label file being written.
+  wp::db::clean_stale_files(app.sys.dir(),
+                            {"NEW_FILE.DBF", "NEW_FILE.DBT", "*.RPT.new", "LABELS.TXT.new", "ENVELOPE.TXT.new"});
+  // Then the steps a death interrupted: member and guest copy brought in
+  // step, the blank record of an add form that was open removed.
+  // (Not while another copy of the program works on the folder: its steps
+  // are under way.)
+  if (!wp::db::directory_in_use(app.sys.dir())) {
+    recover_party_steps(app);
+    recover_add_forms(app);
+  }
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");

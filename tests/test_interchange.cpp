@@ -140,7 +140,7 @@ void fill(Folder& f) {
                     {{"C_ITEM", Value::C("Band")}, {"C_COST", Value::N(-20)}}});
   add("dates.dbf", {{{"D_DATE", Value::D(wp::date::from_ymd(2027, 1, 2))}, {"D_MEMO", Value::C("Book the hall\r\nand the band")}},
                     {{"D_DATE", Value::D(wp::date::from_ymd(2026, 12, 31))}, {"D_MEMO", Value::C("")}}});
-  add("custom.dbf", {{{"G_LNAME", Value::C(cp("Øre"))}, {"G_FNAME", Value::C("Kai")}, {"G_MEMO", Value::C("x")}}});
+  add("custom.dbf", {{{"G_LNAME", Value::C(cp("Åre"))}, {"G_FNAME", Value::C("Kai")}, {"G_MEMO", Value::C("x")}}});
 }
 
 TEST(Export, OrderFormsAndFile) {

@@ -3,7 +3,10 @@
 // screens, the ready check and PSETUP.MEM, on the headless backend.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -216,6 +219,91 @@ TEST_F(Ports, AnAbsolutePathToAFileIsAppendedToNotWrittenOver) {
   std::string error;
   ASSERT_TRUE(app::print_job(f.app(), "T", "NEW\n", error)) << error;
   EXPECT_EQ(slurp(path), "KEEP ME\nNEW\n");
+}
+
+// A file behind a port is written as a device is: in place, through a
+// link, keeping its inode, owner and mode; no file beside it is touched.
+TEST_F(Ports, AFilePortIsAppendedInPlaceKeepingItsIdentity) {
+  struct Case {
+    const char* how;  // "file:" value or a plain absolute path; through a link or not
+    bool prefix, link;
+  };
+  const Case cases[] = {{"file: plain", true, false}, {"file: link", true, true}, {"path", false, false},
+                        {"path link", false, true}};
+  for (const Case& c : cases) {
+    AppFixture f;
+    TempDir outside;
+    const std::string real = outside.file("printer.out");
+    std::ofstream(real, std::ios::binary) << "OLD\n";
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    ASSERT_EQ(::link(real.c_str(), outside.file("hard").c_str()), 0);
+    std::string named = real;
+    if (c.link) {
+      named = f.dir.file("lp.lnk");
+      ASSERT_EQ(::symlink(real.c_str(), named.c_str()), 0);
+    }
+    // A file named like a temporary of the port's file, beside it.
+    std::ofstream(named + ".tmp", std::ios::binary) << "NEIGHBOUR";
+    struct stat before {};
+    ASSERT_EQ(::stat(real.c_str(), &before), 0);
+    map(1, c.prefix ? "file:" + named : named);
+    select(f, 1);
+    std::string error;
+    ASSERT_TRUE(app::print_job(f.app(), "T", "JOB\n", error)) << c.how << ": " << error;
+    struct stat after {};
+    ASSERT_EQ(::stat(real.c_str(), &after), 0);
+    EXPECT_EQ(slurp(real), "OLD\nJOB\n") << c.how;
+    EXPECT_EQ(slurp(outside.file("hard")), "OLD\nJOB\n") << c.how;
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.how;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.how;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.how;
+    EXPECT_EQ(after.st_nlink, 2u) << c.how;
+    EXPECT_EQ(slurp(named + ".tmp"), "NEIGHBOUR") << c.how;
+    if (c.link) {
+      struct stat l {};
+      ASSERT_EQ(::lstat(named.c_str(), &l), 0);
+      EXPECT_TRUE(S_ISLNK(l.st_mode)) << c.how;
+    }
+  }
+}
+
+// A job the disk cannot take whole is taken back whole: the file is cut
+// back to its old length, and the job reports the failure.
+TEST_F(Ports, AFilePortWriteThatFailsHalfwayLeavesTheOldFile) {
+  AppFixture f;
+  const std::string path = f.dir.file("out.prn");
+  std::ofstream(path, std::ios::binary) << "EARLIER\n";
+  map(1, "file:out.prn");
+  select(f, 1);
+  std::string job(20000, 'x');
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The file may grow by 4096 bytes only: the write stops partway.
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim {4096 + 8, 4096 + 8};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    std::string error;
+    bool ok = app::print_job(f.app(), "T", job, error);
+    ::_exit(ok ? 0 : error.find("LPT1: ") == 0 ? 5 : 6);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  EXPECT_EQ(slurp(path), "EARLIER\n");
+}
+
+// A FIFO where the file should be: refused by name, without waiting.
+TEST_F(Ports, AFifoBehindAFilePortIsRefusedAtOnce) {
+  AppFixture f;
+  ASSERT_EQ(::mkfifo(f.dir.file("out.prn").c_str(), 0600), 0);
+  map(1, "file:out.prn");
+  select(f, 1);
+  std::string error;
+  auto t0 = Clock::now();
+  EXPECT_FALSE(app::print_job(f.app(), "T", "X", error));
+  EXPECT_LT(seconds_since(t0), 2.0);
+  EXPECT_NE(error.find("FIFO"), std::string::npos) << error;
 }
 
 TEST_F(Ports, AFileInAMissingFolderIsNotReadyAndTheJobFailsAloud) {
@@ -522,10 +610,11 @@ TEST_F(Ports, PortScreenEscKeepsThePortAndStillRewritesPsetup) {
   EXPECT_EQ(mem_value(f.dir.file("PSETUP.MEM"), "PRINTER_TY")->num, 1);
 }
 
-// A PSETUP.MEM whose port code is no port: nothing is ready (even with a
-// printer behind every port), the port line names none, and the port
-// screen starts on its first prompt.
-TEST_F(Ports, ABadPortCodeInPsetupSelectsNoPort) {
+// A port code that is no port: nothing is ready (even with a printer
+// behind every port), the port line names none, and the port screen starts
+// on its first prompt.  (Such a code in PSETUP.MEM is damage: the start-up
+// alert names it, and Default takes the defaults.)
+TEST_F(Ports, ABadPortCodeSelectsNoPort) {
   struct Case {
     const char* what;
     wp::Value code;
@@ -542,7 +631,15 @@ TEST_F(Ports, ABadPortCodeInPsetupSelectsNoPort) {
     SCOPED_TRACE(c.what);
     AppFixture f(false);
     wp::mem::write(f.dir.file("PSETUP.MEM"), {{"PRINTER_TY", wp::Value::N(2)}, {"PRINTER_PO", c.code}});
+    f.be.then([&] {
+      const std::string screen = f.be.dump();
+      EXPECT_NE(screen.find("PSETUP.MEM"), std::string::npos) << screen;
+      EXPECT_NE(screen.find("PRINTER_PO"), std::string::npos) << screen;
+    });
+    f.be.keys("D");
     app::prepare_run(f.app());
+    EXPECT_EQ(f.app().g.PRINTER_PO, 1);
+    f.app().g.assign("PRINTER_PO", c.code);
     EXPECT_EQ(app::port_code(f.app()), 0);
     app::CHECK_PSEL(f.app());
     EXPECT_EQ(f.now(24, 49, 4), "    ");

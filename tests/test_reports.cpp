@@ -299,7 +299,7 @@ TEST(Reports, TheAbortBoxHoldsOnlyItsOwnTextWhileALongReportRuns) {
   ReportFixture f;
   for (int i = 0; i < 120; ++i)
     f.add_guest("G" + std::to_string(1000 + i), "GUEST NUMBER " + std::to_string(1000 + i) + " OF MANY",
-                "B", 12345);
+                "B", 12);
   std::vector<std::string> box;
   f.be.keys("12");
   // Time passes record by record, so the report is painted as it goes

@@ -109,6 +109,47 @@ TEST(Startup, DamagedSettingsFileShowsTheAlertAndDefaultUsesTheDefaults) {
   EXPECT_EQ(mem_value(f.dir.file("PSETUP.MEM"), "PRINTER_PO")->num, 1);
 }
 
+// A settings file that reads well but holds a value of the wrong type or
+// out of range is damaged too: the alert names the file and the variable,
+// and Default puts the defaults in place and writes them.
+TEST(Startup, SettingsOfTheWrongTypeOrOutOfRangeShowTheAlert) {
+  struct Case {
+    const char* file;
+    std::vector<wp::mem::Var> vars;
+    const char* variable;
+  };
+  using V = wp::Value;
+  const Case cases[] = {
+      {"PSETUP.MEM", {{"PRINTER_TY", V::N(2)}, {"PRINTER_PO", V::N(7)}}, "PRINTER_PO"},
+      {"PSETUP.MEM", {{"PRINTER_TY", V::N(2)}, {"PRINTER_PO", V::N(0)}}, "PRINTER_PO"},
+      {"PSETUP.MEM", {{"PRINTER_TY", V::N(2)}, {"PRINTER_PO", V::N(2.5)}}, "PRINTER_PO"},
+      {"PSETUP.MEM", {{"PRINTER_TY", V::N(3)}, {"PRINTER_PO", V::N(1)}}, "PRINTER_TY"},
+      {"PSETUP.MEM", {{"PRINTER_TY", V::C("2")}, {"PRINTER_PO", V::N(1)}}, "PRINTER_TY"},
+      {"ESIZE.MEM", {{"ENVELOPE_L", V::C("9.5")}, {"ENVELOPE_W", V::N(4)}}, "ENVELOPE_L"},
+      {"ESIZE.MEM", {{"ENVELOPE_L", V::N(9)}, {"ENVELOPE_W", V::L(true)}}, "ENVELOPE_W"},
+  };
+  for (const auto& c : cases) {
+    AppFixture f(false);
+    wp::mem::write(f.dir.file(c.file), c.vars);
+    bool alerted = false;
+    f.be.then([&] {
+      std::string screen = f.be.dump();
+      alerted = screen.find(c.file) != std::string::npos && screen.find(c.variable) != std::string::npos &&
+                screen.find("DOS error 13") != std::string::npos;
+      EXPECT_TRUE(alerted) << c.file << " " << c.variable << "\n" << screen;
+    });
+    f.be.keys("D");
+    app::prepare_run(f.app());
+    EXPECT_TRUE(alerted) << c.variable;
+    EXPECT_EQ(f.app().g.PRINTER_PO, 1) << c.variable;
+    EXPECT_EQ(f.app().g.PRINTER_TY, 2) << c.variable;
+    EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5) << c.variable;
+    EXPECT_EQ(f.app().g.ENVELOPE_W, 5.0) << c.variable;
+    if (std::string(c.file) == "PSETUP.MEM") EXPECT_EQ(mem_value(f.dir.file(c.file), "PRINTER_PO")->num, 1);
+    else EXPECT_EQ(mem_value(f.dir.file(c.file), "ENVELOPE_W")->num, 5.0);
+  }
+}
+
 struct CountdownCase {
   int32_t wedding, today;
   const char* line;

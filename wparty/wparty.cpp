@@ -1,10 +1,15 @@
 #include "wparty/wparty.h"
 
 #include "core/app.h"
+#include <cstdlib>
+#include <optional>
+
 #include "data/openers.h"
+#include "data/steps.h"
 #include "db/value.h"
 #include "guests/guests.h"
 #include "platform/text.h"
+#include "sys/alert.h"
 #include "term/keys.h"
 
 namespace app {
@@ -26,13 +31,13 @@ std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).
 
 // The member's shared fields, each cut to the width of the guest field it
 // goes into.
-std::vector<wp::Value> member_values(App& app) {
-  auto& w = table_of(app, WPARTY);
+std::vector<wp::Value> member_values(wp::db::Table& w) {
   std::vector<wp::Value> out;
   for (const char* f : kCopied)
     out.push_back(wp::Value::C(field_text(w, f).substr(0, static_cast<size_t>(field_width(GUESTS, f)))));
   return out;
 }
+std::vector<wp::Value> member_values(App& app) { return member_values(table_of(app, WPARTY)); }
 
 void write_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
   for (size_t i = 0; i < values.size(); ++i) g.put(kCopied[i], values[i]);
@@ -47,23 +52,52 @@ bool find_guest(wp::db::Table& g, const std::string& lname, const std::string& f
   return false;
 }
 
-// After a new member's memo window: the member's guest copy.  A guest
-// already named exactly as the member is taken as the copy and left as it is.
+// A new member's guest copy, appended to the guest table (in name order,
+// live guests only) unless a guest named exactly as the member is there
+// already, which is taken as the copy and left as it is.
+void ensure_guest_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
+  if (find_guest(g, values[0].str, values[1].str)) return;
+  // One step, taken back whole when a write fails.
+  std::vector<std::pair<std::string, wp::Value>> copy;
+  for (size_t i = 0; i < values.size(); ++i) copy.emplace_back(kCopied[i], values[i]);
+  for (const char* f : {"G_S_GDESC", "G_W_GDESC", "G_TBLID"}) copy.emplace_back(f, wp::Value::C("NONE"));
+  copy.emplace_back("G_NUMBER", wp::Value::N(1));
+  // Written out so that other dBASE readers see F rather than blanks.
+  for (const char* f : {"G_ACCEPT", "G_S_GIFT", "G_W_GIFT"}) copy.emplace_back(f, wp::Value::L(false));
+  g.append_record(copy);
+}
+
+// After a new member's memo window: the member's guest copy.  The add
+// form's note (data/steps.h) stands until the next form: a death before the
+// copy is written is finished at the next start.
 void make_guest_copy(App& app) {
   const std::vector<wp::Value> values = member_values(app);
   GUESTS_CHE(app, "O");
-  auto& g = table_of(app, GUESTS);
-  if (!find_guest(g, values[0].str, values[1].str)) {
-    // One step, taken back whole when a write fails.
-    std::vector<std::pair<std::string, wp::Value>> copy;
-    for (size_t i = 0; i < values.size(); ++i) copy.emplace_back(kCopied[i], values[i]);
-    for (const char* f : {"G_S_GDESC", "G_W_GDESC", "G_TBLID"}) copy.emplace_back(f, wp::Value::C("NONE"));
-    copy.emplace_back("G_NUMBER", wp::Value::N(1));
-    // Written out so that other dBASE readers see F rather than blanks.
-    for (const char* f : {"G_ACCEPT", "G_S_GIFT", "G_W_GIFT"}) copy.emplace_back(f, wp::Value::L(false));
-    g.append_record(copy);
-  }
+  ensure_guest_copy(table_of(app, GUESTS), values);
   WPARTY_CHE(app, "O");
+}
+
+constexpr const char* kDeleteSlot = "DELETE WPARTY";
+
+std::string num_text(uint32_t n) { return std::to_string(n); }
+uint32_t text_num(const std::string& s) { return static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 10)); }
+
+// The edit form's note: the member on the form, its bytes and names as
+// drawn; while its guest copy is being written also the copy's record and
+// the guest table's record count.
+void note_edit(App& app, uint32_t member, const std::string& bytes, const std::string& lname,
+               const std::string& fname, std::optional<std::pair<uint32_t, uint32_t>> copy = std::nullopt) {
+  std::vector<std::string> fields = {"EDIT", num_text(member), bytes, lname, fname};
+  if (copy) {
+    fields.push_back(num_text(copy->first));
+    fields.push_back(num_text(copy->second));
+  }
+  note_step(app, form_slot(WPARTY), fields);
+}
+
+void note_drawn_member(App& app) {
+  auto& w = table_of(app, WPARTY);
+  note_edit(app, w.recno(), w.record_bytes(), field_text(w, "G_LNAME"), field_text(w, "G_FNAME"));
 }
 
 FormDesc wparty_form(bool edit) {
@@ -134,6 +168,10 @@ RecordFlow make_wparty_flow() {
     UPDATE_GUE(app, as_drawn[0].str, as_drawn[1].str);
   };
   f.on_delete = [](App& app) { DELETE_GUE(app, table_of(app, WPARTY).recno()); };
+  // The deletion's note goes once the member is marked too.
+  f.pass.after_delete = [](App& app) { end_step(app, kDeleteSlot); };
+  // Each edit form notes its member before anything is stored in it.
+  f.pass.after_edit_form = note_drawn_member;
   f.keys_after_first_list = true;
   return f;
 }
@@ -160,17 +198,26 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
   // no one sensibly, and a copy without its formal name would be dropped
   // as incomplete by the next guest list.
   if (!names_complete(table_of(app, WPARTY))) return;
+  auto& w = table_of(app, WPARTY);
+  const uint32_t member = w.recno();
+  const std::string bytes = w.record_bytes();
   const std::vector<wp::Value> values = member_values(app);
   GUESTS_CHE(app, "O");
   auto& g = table_of(app, GUESTS);
   bool found = (!wp::text_empty(drawn_lname) && !wp::text_empty(drawn_fname) &&
                 find_guest(g, drawn_lname, drawn_fname)) ||
                find_guest(g, values[0].str, values[1].str);
+  // The copy about to be written is noted with the guest table's record
+  // count: while the count stands, no pack has renumbered it.
+  note_edit(app, member, bytes, drawn_lname, drawn_fname,
+            std::make_pair(found ? g.recno() : 0u, g.reccount()));
   if (found) {
     write_copy(g, values);
     g.flush();
     g.pack();
   }
+  // Done: the member as it is now is in step with its copy.
+  note_edit(app, member, bytes, values[0].str, values[1].str);
   WPARTY_CHE(app, "O");
 }
 
@@ -178,15 +225,121 @@ void DELETE_GUE(App& app, uint32_t position) {
   auto& w = table_of(app, WPARTY);
   w.go_to(position);
   const std::string lname = field_text(w, "G_LNAME"), fname = field_text(w, "G_FNAME");
+  const std::string member_bytes = w.record_bytes();
   GUESTS_CHE(app, "O");
   auto& g = table_of(app, GUESTS);
-  if (find_guest(g, lname, fname)) {
+  const bool found = find_guest(g, lname, fname);
+  // Noted before the first write: the member, the copy, and the guest
+  // table's record count (while it stands, no pack has renumbered the copy).
+  note_step(app, kDeleteSlot,
+            {num_text(position), member_bytes, num_text(found ? g.recno() : 0), found ? g.record_bytes() : "",
+             num_text(g.reccount())});
+  if (found) {
     g.mark_deleted();
     g.pack();
   }
   WPARTY_CHE(app, "O");
   table_of(app, WPARTY).go_to(position);
   app.g.DELETE_WPA = 1;
+}
+
+}  // namespace app
+
+namespace app {
+namespace {
+
+// A table of the data directory opened for the recovery alone: every
+// record in sight, no index attached (each index is rebuilt at the run's
+// first opening).
+std::unique_ptr<wp::db::Table> open_plain(App& app, TableId id) {
+  auto t = wp::db::Table::open(table_file(app, id));
+  t->set_hide_deleted(false);
+  return t;
+}
+
+// Is record r live and stored as `bytes` (its deletion flag aside)?
+bool holds(wp::db::Table& t, uint32_t r, const std::string& bytes) {
+  if (r == 0 || r > t.reccount()) return false;
+  t.set_hide_deleted(false);
+  t.go_to(r);
+  return fields_of(t.record_bytes()) == fields_of(bytes);
+}
+
+void settle_delete(App& app, const std::vector<std::string>& note) {
+  if (note.size() != 5) return;
+  const uint32_t member = text_num(note[0]), copy = text_num(note[2]), count = text_num(note[4]);
+  auto g = open_plain(app, GUESTS);
+  // The copy is still where it was noted (no pack since): it goes, as the
+  // finished step would have it; otherwise it went already.
+  if (copy != 0 && g->reccount() == count && holds(*g, copy, note[3])) {
+    if (!g->deleted()) g->mark_deleted();
+    g->pack();
+  }
+  g->close();
+  auto w = open_plain(app, WPARTY);
+  if (holds(*w, member, note[1]) && !w->deleted()) w->mark_deleted();
+  w->close();
+}
+
+void settle_form(App& app, const std::vector<std::string>& note) {
+  auto w = open_plain(app, WPARTY);
+  auto g = open_plain(app, GUESTS);
+  const uint32_t member = note.size() >= 2 ? text_num(note[1]) : 0;
+  if (note[0] == "ADD") {
+    std::optional<std::string> bytes;
+    if (note.size() >= 3) bytes = note[2];
+    // A member with both names gets the copy the finished step would have
+    // made; a blank one goes.
+    if (settle_added(*w, member, bytes) == AddOutcome::Kept && names_complete(*w)) {
+      g->set_hide_deleted(true);
+      ensure_guest_copy(*g, member_values(*w));
+    }
+  } else if (note[0] == "EDIT" && note.size() >= 5 && member >= 1 && member <= w->reccount()) {
+    w->go_to(member);
+    if (note.size() >= 7) {
+      // Died while the copy was written: it is written again whole.
+      const uint32_t copy = text_num(note[5]), count = text_num(note[6]);
+      if (copy != 0 && g->reccount() == count) {
+        g->go_to(copy);
+        write_copy(*g, member_values(*w));
+        g->flush();
+        g->pack();
+      }
+    } else if (!w->deleted() && fields_of(w->record_bytes()) != fields_of(note[2]) && names_complete(*w)) {
+      // Died with changes stored in the member on the form: the copy is
+      // brought up to date as its saving would have done.
+      const std::vector<wp::Value> values = member_values(*w);
+      g->set_hide_deleted(true);
+      bool found = (!wp::text_empty(note[3]) && !wp::text_empty(note[4]) && find_guest(*g, note[3], note[4])) ||
+                   find_guest(*g, values[0].str, values[1].str);
+      if (found) {
+        // Noted as the step itself notes it, so that a death in here
+        // finds the copy again by its place.
+        note_edit(app, member, note[2], note[3], note[4], std::make_pair(g->recno(), g->reccount()));
+        write_copy(*g, values);
+        g->flush();
+        g->pack();
+      }
+    }
+  }
+  g->close();
+  w->close();
+}
+
+}  // namespace
+
+void recover_party_steps(App& app) {
+  // The deletion first: it ran inside a form, whose note is older.
+  std::vector<std::string> del = step_note(app, kDeleteSlot);
+  if (!del.empty()) {
+    wp::guarded(app.sys, [&] { settle_delete(app, del); });
+    end_step(app, kDeleteSlot);
+  }
+  std::vector<std::string> form = step_note(app, form_slot(WPARTY));
+  if (!form.empty()) {
+    wp::guarded(app.sys, [&] { settle_form(app, form); });
+    end_step(app, form_slot(WPARTY));
+  }
 }
 
 }  // namespace app

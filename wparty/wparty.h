@@ -38,4 +38,10 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
 // table on that member and set DELETE_WPA.
 void DELETE_GUE(App& app, uint32_t position);
 
+// At start-up, before anything else is written: a party add, edit or
+// deletion that a death interrupted is finished, so that member and guest
+// copy stand as the finished step would have left them (the notes of
+// data/steps.h).  An add form's blank member is removed.
+void recover_party_steps(App& app);
+
 }  // namespace app

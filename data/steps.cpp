@@ -1,0 +1,192 @@
+#include "data/steps.h"
+
+#include <cstdlib>
+
+#include "core/app.h"
+#include "db/table.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "sys/alert.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kMagic = "WPSTEPS 1";
+
+std::string hex(const std::string& s) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size() * 2 + 1);
+  for (unsigned char c : s) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out.empty() ? "-" : out;
+}
+
+int nibble(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool unhex(const std::string& s, std::string& out) {
+  out.clear();
+  if (s == "-") return true;
+  if (s.size() % 2 != 0) return false;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    int hi = nibble(s[i]), lo = nibble(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return true;
+}
+
+using Notes = std::map<std::string, std::vector<std::string>>;
+
+std::string journal(App& app) { return app.path(kStepsFile); }
+
+// The notes of the file; a damaged file throws FileError naming it.
+Notes read_notes(App& app) {
+  Notes notes;
+  const std::string path = journal(app);
+  if (!wp::fs::size_of(path)) return notes;
+  const std::string text = wp::fs::read_all(path);
+  auto damaged = [&] { return wp::FileError("Damaged step journal", path, wp::dos::InvalidData, true, true); };
+  size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) throw damaged();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (first) {
+      if (line != kMagic) throw damaged();
+      first = false;
+      continue;
+    }
+    std::vector<std::string> words;
+    for (size_t a = 0; a <= line.size();) {
+      size_t b = line.find(' ', a);
+      if (b == std::string::npos) b = line.size();
+      words.push_back(line.substr(a, b - a));
+      a = b + 1;
+    }
+    if (words.size() < 2) throw damaged();
+    std::string slot;
+    if (!unhex(words[0], slot)) throw damaged();
+    std::vector<std::string> fields;
+    for (size_t i = 1; i < words.size(); ++i) {
+      std::string f;
+      if (!unhex(words[i], f)) throw damaged();
+      fields.push_back(std::move(f));
+    }
+    notes[slot] = std::move(fields);
+  }
+  return notes;
+}
+
+void write_notes(App& app, const Notes& notes) {
+  const std::string path = journal(app);
+  if (notes.empty()) {
+    wp::fs::remove_file(path);
+    wp::fs::fsync_dir_of(path);
+    return;
+  }
+  std::string text = std::string(kMagic) + "\n";
+  for (const auto& [slot, fields] : notes) {
+    text += hex(slot);
+    for (const auto& f : fields) text += " " + hex(f);
+    text += "\n";
+  }
+  wp::fs::write_atomic(path, text);
+}
+
+// A damaged journal cannot be trusted for anything: the alert names it and
+// Default sets it aside (nothing is recovered from it).
+Notes notes_or_none(App& app) {
+  Notes notes;
+  if (!wp::guarded(app.sys, [&] { notes = read_notes(app); })) {
+    notes.clear();
+    wp::fs::remove_file(journal(app));
+  }
+  return notes;
+}
+
+}  // namespace
+
+std::string fields_of(const std::string& record_bytes) {
+  return record_bytes.empty() ? record_bytes : record_bytes.substr(1);
+}
+
+std::string table_file(App& app, TableId id) {
+  return wp::fs::resolve(app.sys.dir(), table_def(id).file);
+}
+
+std::string form_slot(TableId id) { return "FORM " + table_def(id).alias; }
+
+std::vector<std::string> step_note(App& app, const std::string& slot) {
+  Notes notes = notes_or_none(app);
+  auto it = notes.find(slot);
+  return it == notes.end() ? std::vector<std::string>{} : it->second;
+}
+
+void note_step(App& app, const std::string& slot, const std::vector<std::string>& fields) {
+  wp::guarded(app.sys, [&] {
+    Notes notes = notes_or_none(app);
+    notes[slot] = fields;
+    write_notes(app, notes);
+  });
+}
+
+void end_step(App& app, const std::string& slot) {
+  wp::guarded(app.sys, [&] {
+    Notes notes = notes_or_none(app);
+    if (notes.erase(slot) == 0) return;
+    write_notes(app, notes);
+  });
+}
+
+void note_add(App& app, TableId id, uint32_t recno, const std::optional<std::string>& bytes) {
+  std::vector<std::string> fields = {"ADD", std::to_string(recno)};
+  if (bytes) fields.push_back(*bytes);
+  note_step(app, form_slot(id), fields);
+}
+
+AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<std::string>& bytes) {
+  t.set_hide_deleted(false);
+  if (recno == 0 || recno > t.reccount()) return AddOutcome::Gone;
+  t.go_to(recno);
+  if (t.deleted()) return AddOutcome::Gone;  // dropped by its form; the next pack removes it
+  if (bytes && fields_of(t.record_bytes()) != fields_of(*bytes)) return AddOutcome::Kept;
+  if (recno == t.reccount()) {
+    t.remove_last();
+  } else {
+    t.mark_deleted();
+    t.pack();
+  }
+  t.flush();
+  return AddOutcome::Removed;
+}
+
+void recover_add_forms(App& app) {
+  for (const TableDef& def : all_tables()) {
+    const auto id = static_cast<TableId>(&def - all_tables().data());
+    const std::string slot = form_slot(id);
+    std::vector<std::string> note = step_note(app, slot);
+    if (note.empty()) continue;
+    if (note.size() >= 2 && note[0] == "ADD") {
+      const auto recno = static_cast<uint32_t>(std::strtoul(note[1].c_str(), nullptr, 10));
+      std::optional<std::string> bytes;
+      if (note.size() >= 3) bytes = note[2];
+      wp::guarded(app.sys, [&] {
+        auto t = wp::db::Table::open(table_file(app, id));
+        settle_added(*t, recno, bytes);
+        t->close();
+      });
+    }
+    end_step(app, slot);
+  }
+}
+
+}  // namespace app

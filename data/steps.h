@@ -1,0 +1,55 @@
+// Steps under way: a user step that writes more than one thing (a record
+// and what it brings along, a form's record that is appended before
+// anything is typed) notes what it is doing before its first write, in the
+// file STEPS.JNL of the data directory, and drops the note when it is done.
+// After a death, the next start finds the notes and finishes or undoes
+// each step (recover_add_forms here, the wedding party's own in wparty/).
+//
+// File: the line "WPSTEPS 1", then one line per step under way: its slot
+// name, then its fields, each written in hexadecimal, separated by blanks.
+// The file is replaced whole (write_atomic) on every change.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/tables.h"
+
+namespace app {
+class App;
+
+constexpr const char* kStepsFile = "STEPS.JNL";
+
+// The fields noted for a slot (empty when the slot holds no step).
+std::vector<std::string> step_note(App& app, const std::string& slot);
+// Note the step of a slot (replacing what the slot held), durably.
+void note_step(App& app, const std::string& slot, const std::vector<std::string>& fields);
+// The step of a slot is done.
+void end_step(App& app, const std::string& slot);
+
+// The slot of a table's add or edit form.
+std::string form_slot(TableId id);
+
+// The add form of a table: before its record is appended (the record
+// number it will have) and once it is, with the record's bytes as appended.
+void note_add(App& app, TableId id, uint32_t recno, const std::optional<std::string>& bytes);
+
+// The record an add form had appended, after a death: removed when nothing
+// was stored in it; kept when something was (anything typed).  `bytes` is
+// what was noted (none: the death came before the form was shown).
+enum class AddOutcome { Gone, Removed, Kept };
+AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<std::string>& bytes);
+
+// At start-up, before anything else is written: the add forms that a death
+// left open (other than the wedding party's, which wparty/ settles first).
+void recover_add_forms(App& app);
+
+// The path of a table of the data directory.
+std::string table_file(App& app, TableId id);
+
+// Record bytes without the deletion flag.
+std::string fields_of(const std::string& record_bytes);
+
+}  // namespace app
