@@ -382,9 +382,10 @@ class RunContext : public wp::expr::Context {
 };
 
 // The abort monitor reads the keyboard (a look at the terminal each time):
-// it is asked before the first record and then before every so many, which
-// still answers an Esc at once to the eye.
-constexpr long kKeyCheckEvery = 128;
+// it is asked before the first record and then whenever this much time has
+// passed since it was last asked, which still answers an Esc at once to
+// the eye.  The clock is read without a system call.
+constexpr double kKeyCheckSeconds = 0.02;
 
 void expression_alert(App& app, const std::string& path, const wp::expr::ExprError& e) {
   wp::FileError err(std::string("report form: ") + e.what(), path, wp::dos::InvalidData, false, true);
@@ -416,14 +417,21 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     ReportLayout layout(frm, opt, out);
     if (frm.options & kFrmEjectBefore) out.eject();
     bool stopped = false;
-    long seen = 0;
+    auto& clock = app.sys.clock();
+    bool first = true;
+    double asked_at = 0;
     t.go_top();
     while (!t.eof()) {
       // The abort question is drawn over a finished screen, not one that
       // the lines still pending would paint over later.
-      bool go_on = run.proceed ? run.proceed()
-                               : (seen % kKeyCheckEvery != 0 || ABRTMON(app, [&out] { out.settle(); }));
-      ++seen;
+      bool go_on = true;
+      if (run.proceed) {
+        go_on = run.proceed();
+      } else if (double now = clock.monotonic(); first || now - asked_at >= kKeyCheckSeconds) {
+        first = false;
+        asked_at = now;
+        go_on = ABRTMON(app, [&out] { out.settle(); });
+      }
       if (!go_on) {
         stopped = true;
         break;

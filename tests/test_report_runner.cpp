@@ -395,7 +395,8 @@ TEST(ReportRunner, FieldReferencesReadEveryRecordWhereverTheyPoint) {
 }
 
 // The abort monitor's question comes up for an Esc pressed part-way through
-// a long run, and the run stops there.
+// a long run (some time after the last look at the keyboard), and the run
+// stops there.
 TEST(ReportRunner, EscPartWayThroughALongRunIsAnswered) {
   RunnerFixture f;
   std::vector<Row> rows;
@@ -413,6 +414,7 @@ TEST(ReportRunner, EscPartWayThroughALongRunIsAnswered) {
     explicit Counting(int& k, fixture::AppFixture& a) : n(k), fx(a) {}
     void line(std::string_view) override {
       if (++n == 300) {
+        fx.be.fake_clock().advance(0.5);
         fx.be.key(wp::key::Esc);
         fx.be.keys("Y\r");
       }
@@ -423,7 +425,7 @@ TEST(ReportRunner, EscPartWayThroughALongRunIsAnswered) {
   r.form = "fix";
   EXPECT_EQ(app::run_report(f.app(), r, sink), app::RunResult::Stopped);
   EXPECT_GE(lines, 300);
-  EXPECT_LT(lines, 300 + 200) << "the key is seen within a few hundred records";
+  EXPECT_LT(lines, 302) << "the key is seen at the next record";
 }
 
 TEST(ReportRunner, EmptyTableStillShowsHeadingsAndZeroTotals) {
