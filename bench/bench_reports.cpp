@@ -1,11 +1,17 @@
-// The all-guests report over 100,000 guests to a file, as a ratio to a
-// floor that reads the same table and writes lines of the same fields to
-// a file in one go (target: within 3x).
+// The guest reports over 100,000 and 1,000,000 guests to a file, each as a
+// ratio to a floor in the same run (target: within 2x).  The all-guests
+// report's floor reads the same table and writes lines of the same fields
+// to a file in one go; the others find no guest to print in the generated
+// table (nobody has answered, given a gift, a side or a seat), and their
+// floor is a walk over the table in the same order reading one field.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "core/app.h"
 #include "guest_tables.h"
@@ -21,29 +27,36 @@
 
 namespace {
 
-constexpr int kGuests = 100000;
-
 struct Data {
-  std::string dir = [] {
-    std::string d = bench::make_guest_dir("bench-reports", kGuests);
-    for (const auto& f : app::shipped_forms())
-      wp::fs::write_atomic(d + "/" + f.name + ".frm", app::frm_bytes(f.form));
-    std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
-    return d;
-  }();
+  explicit Data(size_t n)
+      : dir([n] {
+          std::string d = bench::make_guest_dir("bench-reports", n);
+          for (const auto& f : app::shipped_forms())
+            wp::fs::write_atomic(d + "/" + f.name + ".frm", app::frm_bytes(f.form));
+          std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
+          return d;
+        }()) {}
   ~Data() { std::filesystem::remove_all(dir); }
+  std::string dir;
 };
 
-Data& data() {
-  static Data d;
-  return d;
+Data& data(size_t n) {
+  static std::map<size_t, std::unique_ptr<Data>> all;
+  auto& d = all[n];
+  if (!d) {
+    all.clear();  // one table on the disk at a time
+    auto& again = all[n];
+    again = std::make_unique<Data>(n);
+    return *again;
+  }
+  return *d;
 }
 
 // Read every guest and write name, street, city, state, zip, phone and
 // persons as lines of a file.
-double floor_seconds() {
+double floor_seconds(const std::string& dir) {
   auto start = std::chrono::steady_clock::now();
-  auto t = wp::db::Table::open(data().dir + "/scan.dbf", false);
+  auto t = wp::db::Table::open(dir + "/scan.dbf", false);
   t->set_hide_deleted(true);
   std::string out;
   for (t->go_top(); !t->eof(); t->skip(1)) {
@@ -52,31 +65,62 @@ double floor_seconds() {
     out += std::string(27, ' ') + wp::trim_right(t->get("G_CITY").str) + ", " + wp::trim_right(t->get("G_STATE").str) +
            " " + t->get("G_ZIP").str + " " + t->get("G_PHONE").str + "\n\n";
   }
-  wp::fs::write_atomic(data().dir + "/FLOOR.RPT", out);
+  wp::fs::write_atomic(dir + "/FLOOR.RPT", out);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_AllGuestsToFile(benchmark::State& state) {
+// A walk over every guest in name order reading one field.
+double walk_seconds(app::App& program) {
+  auto start = std::chrono::steady_clock::now();
+  auto& t = program.db().current();
+  int f = t.field_index("G_ACCEPT");
+  size_t yes = 0;
+  for (t.go_top(); !t.eof(); t.skip(1)) yes += t.get(f).log;
+  benchmark::DoNotOptimize(yes);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const std::vector<app::ReportOrder> kRuns = {
+    {"aguests", "", "", "AGUESTS.RPT", false, {}},
+    {"rguests", "G_ACCEPT", "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
+    {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}},
+    {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}},
+    {"wgifts", "G_W_GIFT", "", "WGIFTS.RPT", false, {}},
+    {"sgifts", "G_S_GIFT", "", "SGIFTS.RPT", true, {}},
+    {"tables", ".NOT. G_TBLID = \"NONE\" .AND. .NOT. EMPTY(G_TBLID)", "", "TABLES.RPT", true, {}},
+};
+
+void BM_GuestReportToFile(benchmark::State& state) {
+  const app::ReportOrder& run = kRuns[static_cast<size_t>(state.range(0))];
+  size_t n = static_cast<size_t>(state.range(1));
+  state.SetLabel(run.form);
+  Data& d = data(n);
   wp::HeadlessBackend be;
-  app::App program(be, data().dir);
+  app::App program(be, d.dir);
   app::prepare_run(program);
   app::open_table(program, app::GUESTS);
-  double report_total = 0, floor_total = 0;
+  // Each the best of three, taken in turns, so that neither pays alone for
+  // a cold cache or a busy machine.
+  double report_best = 1e30, floor_best = 1e30;
   for (auto _ : state) {
-    // The closing line that names the file waits for a key; the pause
-    // keeps it from the abort monitor during the run.
-    be.pause(0.01).key(wp::key::Enter);
-    auto start = std::chrono::steady_clock::now();
-    app::run_on(program, app::Destination::File, {"aguests", "", "", "AGUESTS.RPT", false, {}});
-    report_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    floor_total += floor_seconds();
+    for (int k = 0; k < 3; ++k) {
+      // The closing line that names the file waits for a key; the pause
+      // keeps it from the abort monitor during the run.
+      be.pause(0.01).key(wp::key::Enter);
+      auto start = std::chrono::steady_clock::now();
+      app::run_on(program, app::Destination::File, run);
+      report_best = std::min(report_best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      floor_best = std::min(floor_best, run.filter.empty() ? floor_seconds(d.dir) : walk_seconds(program));
+    }
   }
-  auto n = static_cast<double>(state.iterations());
-  state.counters["report_ms"] = benchmark::Counter(report_total * 1000 / n);
-  state.counters["floor_ms"] = benchmark::Counter(floor_total * 1000 / n);
-  state.counters["ratio_to_floor"] = benchmark::Counter(report_total / floor_total);
+  state.counters["report_ms"] = benchmark::Counter(report_best * 1000);
+  state.counters["floor_ms"] = benchmark::Counter(floor_best * 1000);
+  state.counters["ratio_to_floor"] = benchmark::Counter(report_best / floor_best);
 }
-BENCHMARK(BM_AllGuestsToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GuestReportToFile)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {100000, 1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -11,6 +11,11 @@
 //                 (the pack runs with both guest indexes attached, as the
 //                 screens run it; x_floor_with_keys adds the key sorts to
 //                 the floor)
+//   add guest     floor: append a record and the header count, find the
+//                 key's place in each of two sorted key arrays, write one
+//                 4 KB page of each of two index files, fsync the three
+//                 files; peer: one INSERT into an sqlite3 table of the same
+//                 guests with the same two indexes (x_sqlite)
 // per_rec_ns shows how the cost grows with the table size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -23,6 +28,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+
+#include <sqlite3.h>
 
 #include "db/dbf.h"
 #include "db/table.h"
@@ -355,11 +362,144 @@ void BM_Pack(benchmark::State& st) {
   st.counters["x_floor_with_keys"] = total / static_cast<double>(st.iterations()) / (floor + keys_floor);
 }
 
+
+// One guest added as the entry screen adds it: the blank record with its
+// defaults appended and committed, then the fields of the form written one
+// by one as the cursor leaves them, on a table opened as the program opens
+// it (both indexes built, attached, the name index controlling).
+void BM_AddGuest(benchmark::State& st) {
+  size_t n = static_cast<size_t>(st.range(0));
+  std::string src = make_guests(n);
+  std::string path = bench_dir() + "/add.dbf";
+  std::filesystem::copy_file(src, path, std::filesystem::copy_options::overwrite_existing);
+  std::mt19937 rng(11);
+  const std::vector<std::pair<std::string, Value>> defaults = {
+      {"G_S_GDESC", Value::C("NONE")},   {"G_W_GDESC", Value::C("NONE")},        {"G_TBLID", Value::C("NONE")},
+      {"G_PHONE", Value::C("(000)000-0000")}, {"GA_PHONE", Value::C("(000)000-0000")}, {"G_NUMBER", Value::N(0)},
+      {"G_ACCEPT", Value::L(false)},     {"G_S_GIFT", Value::L(false)},          {"G_W_GIFT", Value::L(false)}};
+
+  // Floor.
+  std::string floor_dbf = bench_dir() + "/add_floor.dat";
+  std::filesystem::copy_file(src, floor_dbf, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> keys1, keys2;
+  {
+    std::string bytes = wp::fs::read_all(src);
+    auto h = wp::db::dbf::parse_header(bytes, bytes.size(), src);
+    for (uint32_t r = 0; r < h.count; ++r) {
+      const char* rec = bytes.data() + h.header_size + static_cast<size_t>(r) * h.record_size;
+      keys1.push_back(upper_key(rec, {{kLname, 30}, {kFname, 40}}));
+      keys2.push_back(upper_key(rec, {{kTblid, 10}, {kLname, 30}, {kFname, 40}}));
+    }
+    std::sort(keys1.begin(), keys1.end());
+    std::sort(keys2.begin(), keys2.end());
+  }
+  int fdb = ::open(floor_dbf.c_str(), O_RDWR);
+  int fi1 = ::open((bench_dir() + "/add_floor1.idx").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  int fi2 = ::open((bench_dir() + "/add_floor2.idx").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  std::string page(4096, 'k');
+  std::string rec(kRecSize + 1, ' ');
+  uint32_t count = static_cast<uint32_t>(n);
+  double floor = best_of(5, [&] {
+                   for (int i = 0; i < 20; ++i) {
+                     std::string k = wp::cp437::upper(word(rng, 3) + word(rng, 2));
+                     benchmark::DoNotOptimize(::pwrite(fdb, rec.data(), rec.size(), static_cast<off_t>(
+                                                           1000 + static_cast<uint64_t>(count) * kRecSize)));
+                     ++count;
+                     benchmark::DoNotOptimize(::pwrite(fdb, &count, 4, 4));
+                     auto a = std::lower_bound(keys1.begin(), keys1.end(), k) - keys1.begin();
+                     auto b = std::lower_bound(keys2.begin(), keys2.end(), "NONE" + k) - keys2.begin();
+                     benchmark::DoNotOptimize(::pwrite(fi1, page.data(), page.size(), (a / 50) * 4096));
+                     benchmark::DoNotOptimize(::pwrite(fi2, page.data(), page.size(), (b / 50) * 4096));
+                     ::fdatasync(fdb);
+                     ::fdatasync(fi1);
+                     ::fdatasync(fi2);
+                   }
+                 }) / 20;
+  ::close(fdb);
+  ::close(fi1);
+  ::close(fi2);
+  keys1 = {};
+  keys2 = {};
+
+  // Peer: sqlite3 with its default journal and synchronous settings.
+  std::string db_path = bench_dir() + "/add_peer.sqlite";
+  std::filesystem::remove(db_path);
+  std::filesystem::remove(db_path + "-journal");
+  sqlite3* db = nullptr;
+  sqlite3_open(db_path.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE guests(lname TEXT, fname TEXT, iname TEXT, street TEXT, city TEXT, state TEXT,"
+               " zip TEXT, phone TEXT, aphone TEXT, affil TEXT, accept INT, number INT, sgift INT, sdesc TEXT,"
+               " wgift INT, wdesc TEXT, tblid TEXT);"
+               "CREATE INDEX guests_ix ON guests(upper(lname || fname));"
+               "CREATE INDEX tables_ix ON guests(upper(tblid || lname || fname));",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO guests VALUES(?1, ?2, ?3, ?4, 'SPRINGFIELD', 'IL', '62701', '(217)555-0100',"
+                     " '(000)000-0000', 'B', 0, 2, 0, 'NONE', 0, 'NONE', ?5)",
+                     -1, &ins, nullptr);
+  auto insert = [&](const std::string& ln, const std::string& fn, const std::string& tb) {
+    sqlite3_bind_text(ins, 1, ln.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 2, fn.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 3, fn.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 4, "12 MAIN STREET", -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 5, tb.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  };
+  {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    auto t = Table::open(src, false);
+    int ln = t->field_index("G_LNAME"), fn = t->field_index("G_FNAME"), tb = t->field_index("G_TBLID");
+    for (t->go_top(); !t->eof(); t->skip()) insert(t->get(ln).str, t->get(fn).str, t->get(tb).str);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  double peer = best_of(3, [&] {
+                  for (int i = 0; i < 10; ++i) insert(word(rng, 3), word(rng, 2) + " & " + word(rng, 2), "NONE");
+                }) / 10;
+  sqlite3_finalize(ins);
+  sqlite3_close(db);
+
+  auto t = Table::open(path);
+  t->set_hide_deleted(true);
+  t->index_on(kGuestsKey, bench_dir() + "/add_guests");
+  t->index_on(kTablesKey, bench_dir() + "/add_tables");
+  t->set_order(1);
+  double total = 0;
+  for (auto _ : st) {
+    std::string ln = word(rng, 3), fn = word(rng, 2) + " & " + word(rng, 2);
+    auto t0 = Clock::now();
+    t->append_record(defaults);
+    uint32_t added = t->recno();
+    t->put("G_LNAME", Value::C(ln));
+    t->put("G_FNAME", Value::C(fn));
+    t->put("G_INAME", Value::C(fn));
+    t->put("G_STREET", Value::C("12 MAIN STREET"));
+    t->put("G_CITY", Value::C("SPRINGFIELD"));
+    t->put("G_STATE", Value::C("IL"));
+    t->put("G_ZIP", Value::C("62701"));
+    t->put("G_PHONE", Value::C("(217)555-0100"));
+    t->put("G_AFFIL", Value::C("B"));
+    t->put("G_NUMBER", Value::N(2));
+    t->go_to(added);
+    total += seconds_since(t0);
+  }
+  double op = total / static_cast<double>(st.iterations());
+  report(st, op, floor, 1);
+  st.counters["floor_ms"] = floor * 1e3;
+  st.counters["sqlite_ms"] = peer * 1e3;
+  st.counters["add_ms"] = op * 1e3;
+  st.counters["x_sqlite"] = op / peer;
+  t->close();
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenRebuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppendReplace)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddGuest)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FullScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedScan)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pack)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

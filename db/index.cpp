@@ -22,6 +22,8 @@
 // damage, and the record count and numbers catch an index of another table.
 #include "db/index.h"
 
+#include "db/index_set.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -132,7 +134,9 @@ std::string seek_key(char type, std::string_view text) {
   return std::string(text);
 }
 
-std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
+template <class Entries>
+static std::string encode_entries(const std::string& key_text, char type, uint32_t table_count,
+                                  const Entries& entries) {
   size_t longest = 0;
   size_t total = kFixedSize + key_text.size() + kCrcSize;
   for (const auto& e : entries) {
@@ -158,6 +162,14 @@ std::string encode(const std::string& key_text, char type, uint32_t table_count,
   }
   append_le32(out, crc32(out));
   return out;
+}
+
+std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
+  return encode_entries(key_text, type, table_count, entries);
+}
+
+std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries) {
+  return encode_entries(key_text, type, table_count, entries);
 }
 
 

@@ -10,7 +10,19 @@
 //    the count says);
 //  * pack, copy_to and create_table write complete new files under
 //    temporary names and swap them in with replace_table_files;
-//  * index files are rewritten whole through write_atomic.
+//  * index files are rewritten whole through write_atomic, when the table
+//    is closed, its indexes are closed or built, or it is packed -- not on
+//    every flush.  The indexes in memory are always current; what the
+//    files on the disk lag behind is rebuilt from the table at the first
+//    opening of the next run, so a death at any moment loses no record
+//    from any order.
+//
+// The current record's index entries move once per record, not once per
+// field: a change marks the record's entries stale (their keys as the
+// indexes hold them are kept), and the entries are moved to the record's
+// new keys before anything reads or moves in an index -- a movement, a
+// seek, a change of order, a write of the index files.  An appended record
+// gets its entries that way too, at its final keys.
 #include "db/table.h"
 
 #include <dirent.h>
@@ -34,6 +46,7 @@
 #include "db/dbt.h"
 #include "db/expr.h"
 #include "db/index.h"
+#include "db/index_set.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
@@ -188,10 +201,8 @@ struct Table::Impl {
     std::string key_text;
     expr::Expr ex;
     char type = 'C';
-    // Sorted by (key, record number), each pair once.  A plain array: a
-    // quarter of the memory of a tree and freed in one piece; an insert or
-    // erase moves the entries after it.
-    idx::EntryList set;
+    // Sorted by (key, record number), each pair once.
+    idx::EntrySet set;
     bool dirty = false;
     // A key of text fields joined by + (inside UPPER or not) is copied
     // straight from the record: the fields' (offset, width), in order.
@@ -243,7 +254,13 @@ struct Table::Impl {
 
   std::vector<std::unique_ptr<Index>> indexes;
   int order = 0;
-  idx::EntryList::iterator it;  // current entry of the controlling index
+  idx::EntrySet::iterator it;  // current entry of the controlling index
+  // The current record's entries are not yet at the keys of `rec`: they
+  // are at stale_keys (one per index), or, for a record appended since,
+  // not in the indexes at all (stale_new).
+  bool stale = false;
+  bool stale_new = false;
+  std::vector<std::string> stale_keys;
   std::unordered_map<std::string, expr::Expr> compiled;
   // A table saved by another program in another code page (or in UTF-8):
   // its records converted to code page 437 in memory, where `map` points,
@@ -476,44 +493,46 @@ struct Table::Impl {
     for (const auto& ix : indexes) out.push_back(key_of(*ix, record, r));
     return out;
   }
-  // The sorted entry array as a set.
-  static idx::EntryList::iterator find_entry(idx::EntryList& v, const idx::Entry& e) {
-    auto i = std::lower_bound(v.begin(), v.end(), e);
+  static idx::EntrySet::iterator find_entry(idx::EntrySet& v, const idx::Entry& e) {
+    auto i = v.lower_bound(e);
     return i != v.end() && *i == e ? i : v.end();
   }
-  static idx::EntryList::iterator insert_entry(idx::EntryList& v, idx::Entry&& e) {
-    auto i = std::lower_bound(v.begin(), v.end(), e);
-    if (i != v.end() && *i == e) return i;
-    return v.insert(i, std::move(e));
-  }
-  // Give the entry `from` the key of `to`, moving only the entries between
-  // its old place and its new one.
-  static idx::EntryList::iterator move_entry(idx::EntryList& v, const idx::Entry& from, idx::Entry&& to) {
+  static idx::EntrySet::iterator insert_entry(idx::EntrySet& v, idx::Entry&& e) { return v.insert(std::move(e)); }
+  // Give the entry `from` the key of `to`.
+  static idx::EntrySet::iterator move_entry(idx::EntrySet& v, const idx::Entry& from, idx::Entry&& to) {
     auto i = find_entry(v, from);
-    if (i == v.end()) return insert_entry(v, std::move(to));
-    auto j = std::lower_bound(v.begin(), v.end(), to);
-    if (j != v.end() && *j == to) {
-      v.erase(i);
-      return find_entry(v, to);
-    }
-    if (j > i) {
-      std::rotate(i, i + 1, j);
-      --j;
-    } else {
-      std::rotate(j, i, i + 1);
-    }
-    *j = std::move(to);
-    return j;
+    if (i != v.end()) v.erase(i);
+    return v.insert(std::move(to));
   }
-  // Move the current record's entries from old keys to the keys of rec.
-  void rekey(const std::vector<std::string>& old_keys, const std::vector<std::string>& new_keys) {
+  // Before the current record (not at end of file) changes: remember the
+  // keys its entries are at, once until the next settle().
+  void mark_stale() {
+    if (stale || indexes.empty()) return;
+    stale_keys = keys_of(rec.data(), recno);
+    stale_new = false;
+    stale = true;
+  }
+  // Move the current record's entries to the keys of rec (insert them, for
+  // an appended record).
+  void settle() {
+    if (!stale) return;
+    stale = false;
     for (size_t i = 0; i < indexes.size(); ++i) {
-      if (old_keys[i] == new_keys[i]) continue;
       Index& ix = *indexes[i];
-      auto ins = move_entry(ix.set, idx::Entry{old_keys[i], recno}, idx::Entry{new_keys[i], recno});
+      std::string key = key_of(ix, rec.data(), recno);
+      idx::EntrySet::iterator at;
+      if (stale_new) {
+        at = insert_entry(ix.set, idx::Entry{std::move(key), recno});
+      } else if (stale_keys[i] != key) {
+        at = move_entry(ix.set, idx::Entry{stale_keys[i], recno}, idx::Entry{std::move(key), recno});
+      } else {
+        continue;
+      }
       ix.dirty = true;
-      if (static_cast<int>(i) + 1 == order) it = ins;
+      if (static_cast<int>(i) + 1 == order) it = at;
     }
+    stale_keys.clear();
+    stale_new = false;
   }
 
   void build(Index& ix) {
@@ -535,11 +554,12 @@ struct Table::Impl {
       ix.type = idx::key_type(ix.ex.eval(ctx));
     }
     std::sort(v.begin(), v.end());
-    ix.set = std::move(v);
+    ix.set.assign(std::move(v));
     ix.dirty = true;
   }
 
   void save(Index& ix) {
+    settle();
     if (!ix.dirty) return;
     // A rebuild of an unchanged table gives the very file there already:
     // it is kept.  An index file only gets its name by a rename after its
@@ -646,6 +666,7 @@ struct Table::Impl {
   }
 
   void go_top() {
+    settle();
     bof = false;
     found = false;
     if (!first_visible()) {
@@ -665,9 +686,16 @@ struct Table::Impl {
   // the file and rewriting bytes in place need no new room on the disk.
   // Errors are not raised: the caller is already reporting one.
   void take_back(uint32_t count) {
-    for (auto& ix : indexes) {
-      std::erase_if(ix->set, [count](const idx::Entry& e) { return e.recno > count; });
-      ix->dirty = true;
+    if (stale && stale_new && recno == h.count && count + 1 == h.count) {
+      // Only the appended record, whose entries never went in.
+      stale = false;
+      stale_new = false;
+    } else {
+      settle();
+      for (auto& ix : indexes) {
+        ix->set.erase_if([count](const idx::Entry& e) { return e.recno > count; });
+        ix->dirty = true;
+      }
     }
     for (uint32_t r = count + 1; r <= h.count; ++r)
       if (raw(r)[0] == dbf::kDeleted) --deleted;
@@ -784,6 +812,7 @@ void Table::close() {
   Impl& t = *impl_;
   if (t.fd < 0) return;
   flush();
+  for (auto& ix : t.indexes) t.save(*ix);
   t.indexes.clear();
   t.order = 0;
   t.release();
@@ -809,6 +838,7 @@ void Table::go_top() { impl_->go_top(); }
 
 void Table::go_bottom() {
   Impl& t = *impl_;
+  t.settle();
   t.bof = false;
   t.found = false;
   if (!t.last_visible()) {
@@ -819,6 +849,7 @@ void Table::go_bottom() {
 
 void Table::go_to(uint32_t r) {
   Impl& t = *impl_;
+  t.settle();
   t.bof = false;
   t.found = false;
   if (r < 1 || r > t.h.count) {
@@ -831,6 +862,7 @@ void Table::go_to(uint32_t r) {
 
 void Table::skip(long n) {
   Impl& t = *impl_;
+  t.settle();
   t.found = false;
   if (n == 0) {
     if (!t.at_eof()) t.load(t.recno);
@@ -897,7 +929,6 @@ void Table::put(int field, const Value& v) {
   t.settle_code_page();
   if (t.at_eof()) throw FileError("No record to replace (end of file)", t.path, dos::InvalidFunction, false);
   const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
-  std::vector<std::string> old_keys = t.keys_of(t.rec.data(), t.recno);
   std::string next = t.rec;
   if (f.def.type == 'M') {
     if (!v.is_char()) throw FileError("Data type mismatch in field " + f.def.name, t.path, dos::InvalidFunction, false);
@@ -914,12 +945,11 @@ void Table::put(int field, const Value& v) {
     dbf::encode_field(f.def, v, next.data() + f.offset, t.path);
   }
   if (next == t.rec) return;
-  std::vector<std::string> new_keys = t.keys_of(next.data(), t.recno);
+  t.mark_stale();
   t.touch();
   t.rec.swap(next);
   t.write_field(f);
   fs::crash_point("record:field");
-  t.rekey(old_keys, new_keys);
 }
 
 void Table::put(std::string_view name, const Value& v) {
@@ -935,6 +965,7 @@ void Table::append_blank() { append_stored(impl_->blank); }
 // counts it, so a death leaves the table without it or with all of it.
 void Table::append_stored(const std::string& record) {
   Impl& t = *impl_;
+  t.settle();
   if (t.h.count == 0xFFFFFFFFu) throw FileError("Table full", t.path, dos::DiskFull, false);
   t.settle_code_page();
   uint32_t r = t.h.count + 1;
@@ -954,11 +985,13 @@ void Table::append_stored(const std::string& record) {
   t.bof = false;
   t.found = false;
   t.load(r);
-  for (size_t i = 0; i < t.indexes.size(); ++i) {
-    auto& ix = *t.indexes[i];
-    auto ins = Impl::insert_entry(ix.set, idx::Entry{t.key_of(ix, t.rec.data(), r), r});
-    ix.dirty = true;
-    if (static_cast<int>(i) + 1 == t.order) t.it = ins;
+  // Its entries go in at the keys it has when it is next moved from (or
+  // the index is next read): once, not once for every field put.
+  if (!t.indexes.empty()) {
+    t.stale = true;
+    t.stale_new = true;
+    t.stale_keys.clear();
+    if (Impl::Index* ix = t.controlling()) t.it = ix->set.end();
   }
 }
 
@@ -1011,17 +1044,15 @@ std::string Table::record_bytes() const {
 static void set_flag(Table::Impl& t, char flag) {
   if (t.at_eof() || t.rec[0] == flag) return;
   t.settle_code_page();
-  std::vector<std::string> old_keys = t.keys_of(t.rec.data(), t.recno);
   std::string next = t.rec;
   next[0] = flag;
-  std::vector<std::string> new_keys = t.keys_of(next.data(), t.recno);
+  t.mark_stale();
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
   if (flag == dbf::kDeleted) ++t.deleted;
   else --t.deleted;
   fs::crash_point("record:flag");
-  t.rekey(old_keys, new_keys);
 }
 
 void Table::mark_deleted() { set_flag(*impl_, dbf::kDeleted); }
@@ -1034,7 +1065,6 @@ void Table::flush() {
   if (t.stamped) t.write_header();
   if (::fsync(t.fd) != 0) throw errno_error("Write error", t.path, errno);
   t.memo.sync();
-  for (auto& ix : t.indexes) t.save(*ix);
 }
 
 // --- indexes -----------------------------------------------------------------
@@ -1045,6 +1075,7 @@ static std::string index_path(const Table::Impl& t, const std::string& base_path
 
 void Table::index_on(const std::string& key_text, const std::string& base_path) {
   Impl& t = *impl_;
+  t.settle();
   std::string p = index_path(t, base_path);
   auto ix = std::make_unique<Impl::Index>(p, key_text, expr::Expr::compile(key_text));
   t.plan_key(*ix);
@@ -1087,7 +1118,7 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
     } catch (const expr::ExprError& err) {
       throw foreign(err.what());
     }
-    ix->set = std::move(c.entries);
+    ix->set.assign(std::move(c.entries));
     attached.push_back(std::move(ix));
   }
   t.indexes = std::move(attached);
@@ -1097,6 +1128,7 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
 
 void Table::close_indexes() {
   Impl& t = *impl_;
+  t.settle();
   for (auto& ix : t.indexes) t.save(*ix);
   t.indexes.clear();
   t.order = 0;
@@ -1108,6 +1140,7 @@ void Table::set_order(int n) {
   Impl& t = *impl_;
   if (n < 0 || static_cast<size_t>(n) > t.indexes.size())
     throw FileError("Index number out of range", t.path, dos::InvalidFunction, false);
+  t.settle();
   t.order = n;
   if (t.at_eof()) t.set_eof();
   else t.locate(t.recno);
@@ -1123,6 +1156,7 @@ std::string Table::index_key(int n) const {
 
 void Table::reindex() {
   Impl& t = *impl_;
+  t.settle();
   for (auto& ix : t.indexes) {
     t.build(*ix);
     t.save(*ix);
@@ -1135,9 +1169,10 @@ bool Table::seek(std::string_view prefix) {
   Impl& t = *impl_;
   Impl::Index* ix = t.controlling();
   if (!ix) throw FileError("No index in control for SEEK", t.path, dos::InvalidFunction, false);
+  t.settle();
   t.bof = false;
   std::string key = idx::seek_key(ix->type, prefix);
-  for (auto i = std::lower_bound(ix->set.begin(), ix->set.end(), idx::Entry{key, 0}); i != ix->set.end(); ++i) {
+  for (auto i = ix->set.lower_bound(idx::Entry{key, 0}); i != ix->set.end(); ++i) {
     if (i->key.compare(0, key.size(), key) != 0) break;
     if (t.hidden(i->recno)) continue;
     t.it = i;
@@ -1154,6 +1189,7 @@ bool Table::seek(std::string_view prefix) {
 
 void Table::pack() {
   Impl& t = *impl_;
+  t.settle();
   t.settle_code_page();
   flush();
   std::vector<uint32_t> keep;
@@ -1192,6 +1228,7 @@ void Table::copy_to(const std::string& dbf_path) {
     if (locked) throw FileError("Sharing violation", target, dos::SharingViolation);
   }
   recover_replace(target);
+  t.settle();
   flush();
   TempNames tmp = temp_names(target);
   write_and_replace(tmp, target, [&] {

@@ -111,7 +111,11 @@ class Table {
   void recall();         // RECALL
   // Records marked deleted (hidden or not); what a pack would remove.
   uint32_t deleted_count() const;
-  void flush();          // header count/date updated, files synced
+  // Header count and date updated, table and memo files synced.  Index
+  // files are not written here but when the table is closed, its indexes
+  // are closed, built or rebuilt, or it is packed: an index in memory is
+  // always current, and the first opening of a run builds the files anew.
+  void flush();
 
   // --- indexes -----------------------------------------------------------
   // Build an index file anew from key_text ("UPPER(g_lname + g_fname)"),

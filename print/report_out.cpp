@@ -162,10 +162,19 @@ void DestinationSink::write_out(bool all) {
 }
 
 void DestinationSink::line(std::string_view text) {
-  pending_.emplace_back(text.substr(0, std::min<size_t>(text.size(), wp::kCols)));
-  if (pending_.size() > static_cast<size_t>(wp::kRows)) pending_.pop_front();
+  // Only the last screenful is kept; the line that falls off lends its room.
+  std::string_view shown = text.substr(0, std::min<size_t>(text.size(), wp::kCols));
+  if (pending_.size() >= static_cast<size_t>(wp::kRows)) {
+    std::string room = std::move(pending_.front());
+    pending_.pop_front();
+    room.assign(shown);
+    pending_.push_back(std::move(room));
+  } else {
+    pending_.emplace_back(shown);
+  }
   ++pending_count_;
-  if (app_.sys.clock().monotonic() - shown_at_ >= 0.05) show_pending();
+  // The clock is looked at every few lines, not for each one.
+  if (pending_count_ % 16 == 0 && app_.sys.clock().monotonic() - shown_at_ >= 0.05) show_pending();
   std::string* out = dest_ == Destination::Printer ? &job_
                      : dest_ == Destination::File  ? &file_buf_
                                                    : nullptr;

@@ -1,6 +1,9 @@
 #include "print/report_runner.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "core/app.h"
 #include "core/procs.h"
@@ -36,33 +39,44 @@ std::string centred(const std::string& s, int width) {
 // returns (141, 10) as blanks, words kept whole where they fit.
 std::vector<std::string> wrap(const std::string& text, int width) {
   std::string flat;
+  flat.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0x8D && i + 1 < text.size() && text[i + 1] == '\n') {
       flat += ' ';
       ++i;
-    } else if (c == '\r') {
-      continue;
-    } else {
+    } else if (c != '\r') {
       flat += static_cast<char>(c);
     }
   }
   while (!flat.empty() && (flat.back() == ' ' || flat.back() == '\n')) flat.pop_back();
+  auto trim_r = [](std::string_view v) {
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+  };
+  auto trim_l = [](std::string_view v) {
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    return v;
+  };
   std::vector<std::string> out;
   auto w = static_cast<size_t>(width);
-  for (std::string para : split(flat, '\n')) {
-    para = wp::trim_right(para);
+  std::string_view rest(flat);
+  for (;;) {
+    size_t nl = rest.find('\n');
+    std::string_view para = trim_r(rest.substr(0, nl));
     if (para.empty()) {
       out.emplace_back();
-      continue;
+    } else {
+      while (para.size() > w) {
+        size_t cut = para.rfind(' ', w);
+        if (cut == std::string_view::npos || cut == 0) cut = w;
+        out.emplace_back(trim_r(para.substr(0, cut)));
+        para = trim_l(para.substr(cut));
+      }
+      if (!para.empty()) out.emplace_back(para);
     }
-    while (para.size() > w) {
-      size_t cut = para.rfind(' ', w);
-      if (cut == std::string::npos || cut == 0) cut = w;
-      out.push_back(wp::trim_right(para.substr(0, cut)));
-      para = wp::trim_left(para.substr(cut));
-    }
-    if (!para.empty()) out.push_back(para);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
   }
   if (out.empty()) out.emplace_back();
   return out;
@@ -182,7 +196,17 @@ void ReportLayout::emit(const std::string& text) {
     out_.new_page();
     page_heading();
   }
-  out_.line(wp::trim_right(std::string(static_cast<size_t>(frm_.left_margin), ' ') + text));
+  // The line as it goes out: margin, text, no trailing blanks -- without
+  // a copy when there is no margin.
+  std::string_view body(text);
+  while (!body.empty() && body.back() == ' ') body.remove_suffix(1);
+  if (frm_.left_margin <= 0 || body.empty()) {
+    out_.line(body);
+  } else {
+    line_buf_.assign(static_cast<size_t>(frm_.left_margin), ' ');
+    line_buf_.append(body);
+    out_.line(line_buf_);
+  }
   ++line_on_page_;
   ++body_on_page_;
 }
@@ -241,7 +265,9 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       }
     }
   }
-  std::vector<std::vector<std::string>> cells;
+  const bool details = !(opt_.summary_only || frm_.summary_only);
+  std::vector<std::vector<std::string>>& cells = cells_;
+  cells.resize(cols_.size());
   size_t rows = 1;
   for (size_t k = 0; k < cols_.size(); ++k) {
     const Col& c = cols_[k];
@@ -251,11 +277,16 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       subgroup_sums_[k] += v.num;
       grand_sums_[k] += v.num;
     }
-    if (v.is_char() && needs_wrap(v.str, c.def.width)) cells.push_back(wrap(v.str, c.def.width));
-    else cells.push_back({report_cell(v, c.def.width, c.def.decimals)});
-    rows = std::max(rows, cells.back().size());
+    if (!details) continue;
+    if (v.is_char() && needs_wrap(v.str, c.def.width)) {
+      cells[k] = wrap(v.str, c.def.width);
+    } else {
+      cells[k].resize(1);
+      cells[k][0] = report_cell(v, c.def.width, c.def.decimals);
+    }
+    rows = std::max(rows, cells[k].size());
   }
-  if (opt_.summary_only || frm_.summary_only) return;
+  if (!details) return;
   // A record's lines stay together: one that would run over the foot of
   // the page starts the next, unless it is taller than a page itself.
   const int tall = static_cast<int>(rows);
@@ -263,11 +294,15 @@ void ReportLayout::record(wp::expr::Context& ctx) {
       heading_size() + tall <= frm_.lines_per_page)
     break_pending_ = true;
   for (size_t r = 0; r < rows; ++r) {
-    std::string line;
+    std::string& line = detail_buf_;
+    line.clear();
     for (size_t k = 0; k < cols_.size(); ++k) {
       if (k) line += ' ';
       auto w = static_cast<size_t>(cols_[k].def.width);
-      line += wp::pad_right(r < cells[k].size() ? cells[k][r] : "", w);
+      std::string_view cell = r < cells[k].size() ? std::string_view(cells[k][r]) : std::string_view();
+      cell = cell.substr(0, std::min(cell.size(), w));
+      line.append(cell);
+      line.append(w - cell.size(), ' ');
     }
     emit(line);
   }
@@ -289,11 +324,17 @@ void ReportLayout::finish(bool complete) {
 
 namespace {
 
+// The fields a run's expressions name are looked up once per run: each
+// reference (the name as the compiled expression holds it) keeps the table
+// and field number it found.
 class RunContext : public wp::expr::Context {
  public:
   RunContext(App& app, const std::map<std::string, Value>& vars) : app_(app), vars_(vars) {}
   std::optional<Value> field(std::string_view alias, std::string_view name) override {
-    return app_.db().lookup(alias, name);
+    Ref& ref = refs_[{alias.data(), name.data()}];
+    if (!ref.resolved || ref.alias != alias || ref.name != name) ref = resolve(alias, name);
+    if (!ref.table) return std::nullopt;
+    return ref.table->get(ref.field);
   }
   std::optional<Value> variable(std::string_view name) override {
     auto it = vars_.find(std::string(name));
@@ -305,9 +346,46 @@ class RunContext : public wp::expr::Context {
   int32_t today() override { return app_.today(); }
 
  private:
+  struct Ref {
+    bool resolved = false;
+    std::string alias, name;
+    wp::db::Table* table = nullptr;  // none: not a field of any open table
+    int field = -1;
+  };
+  struct PairHash {
+    size_t operator()(const std::pair<const char*, const char*>& p) const {
+      return std::hash<const char*>()(p.first) * 31 + std::hash<const char*>()(p.second);
+    }
+  };
+  Ref resolve(std::string_view alias, std::string_view name) {
+    Ref r;
+    r.resolved = true;
+    r.alias = alias;
+    r.name = name;
+    auto& db = app_.db();
+    wp::db::Table* t = nullptr;
+    if (wp::trim_both(std::string(alias)).empty()) t = db.table(db.selected());
+    else if (int n = db.area_of(alias)) t = db.table(n);
+    if (t) {
+      int i = t->field_index(name);
+      if (i >= 0) {
+        r.table = t;
+        r.field = i;
+      }
+    }
+    return r;
+  }
+
   App& app_;
   const std::map<std::string, Value>& vars_;
+  std::unordered_map<std::pair<const char*, const char*>, Ref, PairHash> refs_;
 };
+
+// The abort monitor reads the keyboard (a look at the terminal each time):
+// it is asked before the first record and then whenever this much time has
+// passed since it was last asked, which still answers an Esc at once to
+// the eye.  The clock is read without a system call.
+constexpr double kKeyCheckSeconds = 0.02;
 
 void expression_alert(App& app, const std::string& path, const wp::expr::ExprError& e) {
   wp::FileError err(std::string("report form: ") + e.what(), path, wp::dos::InvalidData, false, true);
@@ -339,11 +417,22 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     ReportLayout layout(frm, opt, out);
     if (frm.options & kFrmEjectBefore) out.eject();
     bool stopped = false;
+    auto& clock = app.sys.clock();
+    bool first = true;
+    double asked_at = 0;
     t.go_top();
     while (!t.eof()) {
       // The abort question is drawn over a finished screen, not one that
       // the lines still pending would paint over later.
-      if (!(run.proceed ? run.proceed() : ABRTMON(app, [&out] { out.settle(); }))) {
+      bool go_on = true;
+      if (run.proceed) {
+        go_on = run.proceed();
+      } else if (double now = clock.monotonic(); first || now - asked_at >= kKeyCheckSeconds) {
+        first = false;
+        asked_at = now;
+        go_on = ABRTMON(app, [&out] { out.settle(); });
+      }
+      if (!go_on) {
         stopped = true;
         break;
       }

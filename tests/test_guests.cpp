@@ -2,12 +2,17 @@
 // driven with scripted keys on the headless backend.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <functional>
 
 #include "app_fixture.h"
 #include "data/openers.h"
+#include "db/index.h"
 #include "guests/guests.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -129,6 +134,45 @@ TEST(AddGuest, BothNamesThenEscKeepsTheGuestAndASecondEscEnds) {
   f.be.key(key::Esc);
   app::GUESTS_CHE(f.app(), "A");
   EXPECT_EQ(guests_on_disk(f), (std::vector<std::pair<std::string, std::string>>{{"SMITH", "MR AND MRS SMITH"}}));
+}
+
+// The program killed after a guest was added (the form done, the next blank
+// form up), before the index files were written: the next start finds the
+// guest in the name order and in the table order.
+TEST(AddGuest, KillAfterAnAddLeavesTheGuestInBothOrdersAtTheNextStart) {
+  AppFixture f;
+  f.add_guest("YOUNG", "MR YOUNG", " ", 1, "T1");
+  f.add_guest("ADAMS", "MS ADAMS", " ", 1, "T9");
+  f.app().db().close_all();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    app::prepare_run(f.app());
+    f.be.keys("MILLER\rMR AND MRS MILLER\r");
+    f.be.key(key::Esc);  // the formal name is the last field to be read
+    f.be.then([] { ::kill(::getpid(), SIGKILL); });
+    f.be.key(key::Esc);
+    app::GUESTS_CHE(f.app(), "A");
+    ::_exit(3);  // not reached
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  // The index files are the ones the killed run built when it opened the table.
+  for (const char* file : {"guests.idx", "tables.idx"})
+    EXPECT_EQ(wp::db::idx::decode(wp::fs::read_all(f.dir.file(file)), file).entries.size(), 2u) << file;
+
+  app::prepare_run(f.app());
+  app::GUESTS_CHE(f.app(), "O");
+  auto& t = app::table_of(f.app(), app::GUESTS);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (t.go_top(); !t.eof(); t.skip(1))
+      if (!wp::text_empty(t.get("G_LNAME").str)) out.push_back(wp::trim_right(t.get("G_LNAME").str));
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"ADAMS", "MILLER", "YOUNG"}));
+  t.set_order(2);
+  EXPECT_EQ(names(), (std::vector<std::string>{"MILLER", "YOUNG", "ADAMS"})) << "NONE sorts among the N's";
 }
 
 TEST(AddGuest, EscInTheFormalNameFieldDropsTheRecordWithoutAMessage) {

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "db/index.h"
 #include "db/table.h"
+#include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace fsys = std::filesystem;
 using wp::FileError;
@@ -146,6 +150,130 @@ TEST_F(IndexTest, EveryAttachedIndexFollowsAppendReplaceAndDelete) {
   auto again = Table::open(p("guests.dbf"));
   again->set_index({p("guests"), p("tables")});
   EXPECT_EQ(order_of(*again), (std::vector<uint32_t>{2, 1}));
+}
+
+// A record being added or changed has its entries moved once, when the
+// table next moves or an index is read: every way of reading an order
+// right after the puts sees the record at its new place.
+TEST_F(IndexTest, ChangedRecordIsInPlaceForWhateverComesNext) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<std::string>(Table&)> read;
+  };
+  auto names = [](Table& t) {
+    std::vector<std::string> out;
+    for (t.go_top(); !t.eof(); t.skip()) out.push_back(wp::trim_right(t.get("G_LNAME").str));
+    return out;
+  };
+  const std::vector<Case> cases = {
+      {"walk from the top", [&](Table& t) { return names(t); }},
+      {"walk from the bottom",
+       [](Table& t) {
+         std::vector<std::string> out;
+         for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1)) out.insert(out.begin(), wp::trim_right(t.get("G_LNAME").str));
+         return out;
+       }},
+      {"skip from the record",
+       [](Table& t) {
+         t.skip(1);
+         std::vector<std::string> out{t.eof() ? "<eof>" : wp::trim_right(t.get("G_LNAME").str)};
+         t.skip(-2);
+         out.push_back(t.bof() ? "<bof>" : wp::trim_right(t.get("G_LNAME").str));
+         return out;
+       }},
+      {"seek",
+       [](Table& t) {
+         bool hit = t.seek("MILLER");
+         return std::vector<std::string>{hit ? wp::trim_right(t.get("G_FNAME").str) : "<none>"};
+       }},
+      {"other order", [&](Table& t) {
+         t.set_order(2);
+         return names(t);
+       }},
+      {"index files", [&](Table& t) {
+         t.close_indexes();
+         t.set_index({p("guests"), p("tables")});
+         return names(t);
+       }},
+      {"copy", [&](Table& t) {
+         t.copy_to(p("copy.dbf"));
+         auto c = Table::open(p("copy.dbf"));
+         std::vector<std::string> out;
+         for (c->go_top(); !c->eof(); c->skip()) out.push_back(wp::trim_right(c->get("G_LNAME").str));
+         return out;
+       }},
+  };
+  const std::vector<std::vector<std::string>> want = {
+      {"Adams", "Miller", "Young"}, {"Adams", "Miller", "Young"}, {"Young", "Adams"}, {"Max"},
+      {"Young", "Miller", "Adams"}, {"Adams", "Miller", "Young"}, {"Adams", "Miller", "Young"}};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    fsys::remove(p("copy.dbf"));
+    auto t = guests({{"Young", "Bo", "T1"}, {"Adams", "Cy", "T9"}});
+    t->index_on(kGuestsKey, p("guests"));
+    t->index_on(kTablesKey, p("tables"));
+    t->set_index({p("guests"), p("tables")});
+    // Appended blank, then the fields one by one (as a form writes them).
+    add(*t, {"Miller", "Max", "T5"});
+    EXPECT_EQ(cases[i].read(*t), want[i]);
+    // A change of a record already in place, on its way back to the top.
+    t->set_order(1);
+    t->go_to(3);
+    t->put("G_LNAME", Value::C("Aaron"));
+    t->put("G_TBLID", Value::C("T0"));
+    EXPECT_EQ(names(*t), (std::vector<std::string>{"Aaron", "Adams", "Young"}));
+    t->set_order(2);
+    EXPECT_EQ(names(*t), (std::vector<std::string>{"Aaron", "Young", "Adams"}));
+    t->close();
+  }
+}
+
+// Thousands of records added in random order and changed, past the size of
+// one block of the in-memory index: the walk, the reverse walk and seeks
+// agree with a sorted copy of the keys.
+TEST_F(IndexTest, LargeIndexStaysSortedThroughAddsChangesAndDeletes) {
+  auto t = guests({});
+  t->index_on(kGuestsKey, p("guests"));
+  std::vector<std::string> keys;
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  auto name = [&] { return "N" + std::to_string(next() % 100000); };
+  for (int i = 0; i < 3000; ++i) add(*t, {name().c_str(), "F", "T"});
+  for (uint32_t r = 1; r <= 3000; r += 7) {
+    t->go_to(r);
+    t->put("G_LNAME", Value::C(name()));
+  }
+  for (uint32_t r = 5; r <= 3000; r += 11) {
+    t->go_to(r);
+    t->mark_deleted();
+  }
+  t->set_hide_deleted(false);
+  for (uint32_t r = 1; r <= t->reccount(); ++r) {
+    t->go_to(r);
+    keys.push_back(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+  }
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> walked, back;
+  for (t->go_top(); !t->eof(); t->skip()) walked.push_back(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+  for (t->go_bottom(); !t->bof() && !t->eof(); t->skip(-1))
+    back.insert(back.begin(), wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+  EXPECT_EQ(walked, sorted);
+  EXPECT_EQ(back, sorted);
+  for (size_t i = 0; i < sorted.size(); i += 97) {
+    ASSERT_TRUE(t->seek(sorted[i])) << sorted[i];
+    EXPECT_EQ(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str), sorted[i]);
+  }
+  t->set_hide_deleted(true);
+  size_t live = 0;
+  for (t->go_top(); !t->eof(); t->skip()) ++live;
+  EXPECT_EQ(live, t->reccount() - t->deleted_count());
+  // The file written on close holds the same order.
+  t->close_indexes();
+  auto c = wp::db::idx::decode(wp::fs::read_all(p("guests.idx")), "guests.idx");
+  std::vector<std::string> in_file;
+  for (const auto& e : c.entries) in_file.push_back(e.key);
+  EXPECT_EQ(in_file, sorted);
 }
 
 TEST_F(IndexTest, SetOrderKeepsTheCurrentRecord) {
@@ -298,8 +426,13 @@ TEST_F(IndexTest, UnchangedIndexFileIsKeptAndAChangedOneRewritten) {
   EXPECT_EQ(inode("guests.idx"), before);
   EXPECT_EQ(wp::fs::read_all(p("guests.idx")), first);
 
+  // An added record reaches the file when the indexes are closed, not on
+  // every flush.
   add(*t, {"Brown", "Bo", "T3"});
   t->flush();
+  EXPECT_EQ(inode("guests.idx"), before);
+  EXPECT_EQ(wp::fs::read_all(p("guests.idx")), first);
+  t->close_indexes();
   EXPECT_NE(inode("guests.idx"), before);
   auto c = wp::db::idx::decode(wp::fs::read_all(p("guests.idx")), "guests.idx");
   EXPECT_EQ(c.entries.size(), 3u);

@@ -367,6 +367,67 @@ TEST(ReportRunner, ForFiltersAndWhileStopsBeforeTheNextRecord) {
   EXPECT_EQ(f.ejects, 1);  // a stopped run still ends its page
 }
 
+// Names looked up once for the run still read each record's values: bare
+// names of the selected table, the same field under its alias, a field of
+// another open table, and a memory variable where no field has the name.
+TEST(ReportRunner, FieldReferencesReadEveryRecordWhereverTheyPoint) {
+  RunnerFixture f;
+  wp::db::create_table(f.dir.file("other.dbf"), {{"TAG", 'C', 3, 0}});
+  {
+    auto& db = f.app().db();
+    db.select(6);
+    db.use("other.dbf", "OTHER", true);
+    db.current().append_blank();
+    db.current().put("TAG", wp::Value::C("OT"));
+  }
+  f.table({{"A", "X", "", "", 1, true}, {"B", "Y", "", "", 2, false}, {"C", "Z", "", "", 3, true}});
+  Frm form = plain_columns();
+  form.options = app::kFrmPlainPage;
+  form.columns = {{2, 0, false, "NAME", ""},
+                  {2, 0, false, "FIX->CITY", ""},
+                  {3, 0, false, "OTHER->TAG", ""},
+                  {2, 0, false, "MARK", ""},
+                  {2, 0, false, "name", ""}};
+  app::ReportRun r;
+  r.filter = "fix->OK";
+  r.vars["MARK"] = wp::Value::C("M");
+  EXPECT_EQ(f.run(form, r), (std::vector<std::string>{"A  X  OT  M  A", "C  Z  OT  M  C"}));
+}
+
+// The abort monitor's question comes up for an Esc pressed part-way through
+// a long run (some time after the last look at the keyboard), and the run
+// stops there.
+TEST(ReportRunner, EscPartWayThroughALongRunIsAnswered) {
+  RunnerFixture f;
+  std::vector<Row> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back({"R" + std::to_string(1000 + i), "", "", "", 1, true});
+  f.table(rows);
+  Frm form = plain_columns();
+  form.options = app::kFrmPlainPage;
+  form.columns = {{5, 0, false, "NAME", ""}};
+  // Esc arrives once the run has printed some lines; Y confirms.
+  app::ReportRun r;
+  int lines = 0;
+  struct Counting : app::ReportSink {
+    int& n;
+    fixture::AppFixture& fx;
+    explicit Counting(int& k, fixture::AppFixture& a) : n(k), fx(a) {}
+    void line(std::string_view) override {
+      if (++n == 300) {
+        fx.be.fake_clock().advance(0.5);
+        fx.be.key(wp::key::Esc);
+        fx.be.keys("Y\r");
+      }
+    }
+    void new_page() override {}
+  } sink(lines, f);
+  f.form("fix", form);
+  r.form = "fix";
+  EXPECT_EQ(app::run_report(f.app(), r, sink), app::RunResult::Stopped);
+  EXPECT_GE(lines, 300);
+  EXPECT_LT(lines, 302) << "the key is seen at the next record";
+}
+
 TEST(ReportRunner, EmptyTableStillShowsHeadingsAndZeroTotals) {
   RunnerFixture f;
   f.table({});

@@ -385,10 +385,33 @@ TEST_F(TableTest, LeftoverOfAnInterruptedAppendIsTolerated) {
   EXPECT_EQ(snapshot(path).size(), 3u);
 }
 
-// A full disk met anywhere in adding a record (the record itself, its memo,
-// an index file) leaves the table with the records it had.
+// A full disk met anywhere in adding a record (the record itself, its memo)
+// leaves the table with the records it had.  An add writes no index file.
 TEST_F(TableTest, AppendThatMeetsAFullDiskIsTakenBack) {
-  for (const char* failing : {".idx", ".dbt", ".dbf"}) {
+  {
+    std::string path = make_people(3);
+    auto t = Table::open(path);
+    t->index_on("UPPER(NAME)", "people");
+    const std::string idx0 = slurp(p("people.idx"));
+    wp::fs::set_write_fault([](const std::string& file) {
+      return file.find(".idx") != std::string::npos ? ENOSPC : 0;
+    });
+    t->append_record({{"NAME", Value::C("NEW")}, {"NOTES", Value::C("memo text")}});
+    EXPECT_TRUE(t->seek("NEW"));
+    EXPECT_EQ(slurp(p("people.idx")), idx0);
+    EXPECT_THROW(t->close_indexes(), FileError);
+    EXPECT_EQ(slurp(p("people.idx")), idx0) << "the old index file stays whole";
+    wp::fs::set_write_fault(nullptr);
+    t->close();
+    t = Table::open(path);
+    t->set_index({"people"});
+    EXPECT_TRUE(t->seek("NEW"));
+    t->close();
+    fsys::remove(path);
+    fsys::remove(p("people.dbt"));
+    fsys::remove(p("people.idx"));
+  }
+  for (const char* failing : {".dbt", ".dbf"}) {
     SCOPED_TRACE(failing);
     std::string path = make_people(3);
     std::string before_dbf = slurp(path);
