@@ -27,13 +27,7 @@ grep -q "unknown option --no-such-option" "$work/err" || fail "unknown option no
 # without touching the terminal or the folder.
 mkdir "$work/data"
 cp -r "$SRC/share/wedding/." "$work/data/"
-python3 -c '
-import fcntl, os, sys, time
-fd = os.open(sys.argv[1], os.O_RDONLY)
-fcntl.flock(fd, fcntl.LOCK_EX)
-open(sys.argv[2], "w").close()
-time.sleep(60)
-' "$work/data" "$work/locked" &
+python3 "$SRC/tests/hold_lock.py" "$work/data" "$work/locked" &
 holder=$!
 for _ in $(seq 100); do [ -e "$work/locked" ] && break; sleep 0.05; done
 [ -e "$work/locked" ] || fail "the lock holder did not start"

@@ -97,13 +97,7 @@ grep -q "Page 1 of 1 Not yet seated: 7 guests" "$work/none.words" ||
 "$W" seating-chart --help >"$work/out" 2>"$work/err" || fail "--help exited $?"
 grep -q "^usage: wedding seating-chart" "$work/out" || fail "--help printed no usage"
 "$W" --help | grep -q "seating-chart" || fail "wedding --help does not list the command"
-python3 -c '
-import fcntl, os, sys, time
-fd = os.open(sys.argv[1], os.O_RDONLY)
-fcntl.flock(fd, fcntl.LOCK_EX)
-open(sys.argv[2], "w").close()
-time.sleep(60)
-' "$work/none" "$work/locked" &
+python3 "$SRC/tests/hold_lock.py" "$work/none" "$work/locked" &
 holder=$!
 for _ in $(seq 100); do [ -e "$work/locked" ] && break; sleep 0.05; done
 [ -e "$work/locked" ] || fail "the lock holder did not start"
