@@ -95,6 +95,14 @@ void add_guest(AppFixture& f, const std::string& lname, const std::string& fname
                     {"GA_PHONE", wp::Value::C("(000)000-0000")}});
 }
 
+// Marks a guest deleted, as an earlier deletion left it (the next pack
+// removes it and renumbers the guests after it).
+void delete_guest(AppFixture& f, uint32_t recno) {
+  auto g = wp::db::Table::open(f.dir.file("guests.dbf"));
+  g->go_to(recno);
+  g->mark_deleted();
+}
+
 // The files of the folder, to put back before each kill.
 std::map<std::string, std::string> snapshot(AppFixture& f) {
   std::map<std::string, std::string> files;
@@ -195,11 +203,7 @@ TEST(PartySteps, AnEditKilledAnywhereLeavesTheCopyInStepAndOtherGuestsAlone) {
   add_guest(f, "ADAMS", "MR ADAMS", "DELETED ONE");
   add_guest(f, "SMITH", "MR SMITH", "OLDTOWN");
   add_guest(f, "SMITHSON", "MS SMITHSON", "ELSEWHERE");
-  {
-    auto g = wp::db::Table::open(f.dir.file("guests.dbf"));
-    g->go_to(1);
-    g->mark_deleted();  // the copy's pack removes it and renumbers the copy
-  }
+  delete_guest(f, 1);  // the copy's pack removes it and renumbers the copy
   auto script = [](AppFixture& g) {
     g.be.keys("\r\r\r\r").key(key::CtrlY).keys("NEWTOWN").key(key::CtrlW).key(key::Esc);
   };
@@ -222,11 +226,7 @@ TEST(PartySteps, ADeletionKilledAnywhereTakesMemberAndCopyTogether) {
   add_guest(f, "SMITH", "MR SMITH", "COPY");
   // Named exactly as the member too: the deletion takes the first only.
   add_guest(f, "SMITH", "MR SMITH", "HAND");
-  {
-    auto g = wp::db::Table::open(f.dir.file("guests.dbf"));
-    g->go_to(1);
-    g->mark_deleted();
-  }
+  delete_guest(f, 1);
   // The edit list, the member SMITH (second), F2, its entry, Y, Esc, Esc.
   auto script = [](AppFixture& g) {
     g.be.key(key::Down).key(key::Enter).key(key::F2).key(key::Down).key(key::Enter).keys("Y");
@@ -252,11 +252,7 @@ TEST(PartySteps, ARenameKilledAnywhereAndItsRecoveryKilledAnywhereEndInStep) {
   add_guest(f, "ADAMS", "MR ADAMS", "DELETED ONE");
   add_guest(f, "SMITH", "MR SMITH", "OLDTOWN");
   add_guest(f, "SMITHSON", "MS SMITHSON", "ELSEWHERE");
-  {
-    auto g = wp::db::Table::open(f.dir.file("guests.dbf"));
-    g->go_to(1);
-    g->mark_deleted();
-  }
+  delete_guest(f, 1);
   const auto files = snapshot(f);
   auto in_step = [&](int n, int m) {
     auto members = rows(f.dir.file("wparty.dbf"));
