@@ -514,6 +514,9 @@ std::vector<std::map<std::string, Value>> guests_but(const std::string& dir, con
   return out;
 }
 
+// The party import killed at each of its changing system calls; then the
+// next start (itself killed at each of its own when it has files to move
+// in) or the next import.
 TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
   Folder f;
   // A guest of her own, and a member with his copy.
@@ -529,7 +532,7 @@ TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
   const auto guests = records(f.file("guests.dbf"));
   fixture::TempDir work;
   const std::string killed = work.file("killed"), started = work.file("started"), imported = work.file("imported");
-  int n = 1;
+  int n = 1, start_points = 0;
   for (;; ++n) {
     for (const auto& d : {killed, started, imported}) fsys::remove_all(d);
     fsys::copy(f.path(), killed, fsys::copy_options::recursive);
@@ -538,29 +541,42 @@ TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
       cli::Io io{killed, out, err};
       if (cli::dispatch({"import", "party", killed + "/in.csv"}, io) != cli::Done) throw std::runtime_error(err.str());
     });
-    // What the next start of the program makes of it, and the next import.
-    fsys::copy(killed, started, fsys::copy_options::recursive);
-    fsys::copy(killed, imported, fsys::copy_options::recursive);
-    start_program(started);
-    auto r = wedding(imported, {"import", "guests", imported + "/later.csv"});
-    EXPECT_EQ(r.status, cli::Done) << "killed at " << n << ": " << r.err;
-    for (const auto& [dir, others] : {std::pair{started, 1u}, std::pair{imported, 2u}}) {
+    auto check = [&](const std::string& dir, size_t others, const std::string& what) {
       auto m = records(dir + "/wparty.dbf");
       const bool whole = m.size() == members.size() + 3;
-      EXPECT_TRUE(whole || m == members) << dir << ", killed at " << n << ": " << m.size() << " members";
+      EXPECT_TRUE(whole || m == members) << what << ": " << m.size() << " members";
       if (whole) {
-        EXPECT_EQ(m.back().at("G_MEMO").str, "c\r\nd") << dir << ", killed at " << n;
+        EXPECT_EQ(m.back().at("G_MEMO").str, "c\r\nd") << what;
       }
-      EXPECT_EQ(out_of_step(dir, others), "") << dir << ", killed at " << n;
-      EXPECT_EQ(guests_but(dir, "New", "Later"), guests) << dir << ", killed at " << n;
-      EXPECT_FALSE(fsys::exists(dir + "/" + app::kImportStaging)) << dir << ", killed at " << n;
-      EXPECT_FALSE(fsys::exists(dir + "/" + app::kStepsFile)) << dir << ", killed at " << n;
+      EXPECT_EQ(out_of_step(dir, others), "") << what;
+      EXPECT_EQ(guests_but(dir, "New", "Later"), guests) << what;
+      EXPECT_FALSE(fsys::exists(dir + "/" + app::kImportStaging)) << what;
+      EXPECT_FALSE(fsys::exists(dir + "/" + app::kStepsFile)) << what;
+    };
+    // What the next start of the program makes of it; a start that has
+    // staged files to move in is killed at each of its points first.
+    const bool noted = fsys::exists(killed + "/" + app::kImportStaging + "/" + app::kImportMoves);
+    for (int m = 1;; ++m) {
+      fsys::remove_all(started);
+      fsys::copy(killed, started, fsys::copy_options::recursive);
+      const bool ended = !noted || killer::run_killed_at(m, [&] { start_program(started); });
+      start_points += ended ? 0 : 1;
+      start_program(started);
+      check(started, 1, "import killed at " + std::to_string(n) + ", its start at " + std::to_string(m));
+      if (ended || ::testing::Test::HasFailure()) break;
+      ASSERT_LT(m, 500);
     }
+    // And the next import.
+    fsys::copy(killed, imported, fsys::copy_options::recursive);
+    auto r = wedding(imported, {"import", "guests", imported + "/later.csv"});
+    EXPECT_EQ(r.status, cli::Done) << "killed at " << n << ": " << r.err;
+    check(imported, 2, "import killed at " + std::to_string(n) + ", then an import");
     if (done || ::testing::Test::HasFailure()) break;
     ASSERT_LT(n, 5000);
   }
-  std::printf("party import: %d kill points\n", n - 1);
+  std::printf("party import: %d kill points, its start: %d\n", n - 1, start_points);
   EXPECT_GT(n, 20);
+  EXPECT_GT(start_points, 10);
 }
 
 TEST(Import, FinishesTheStepsOfAKilledProgramBeforeItWrites) {
@@ -660,6 +676,41 @@ TEST(Import, LeftoverStagingFolderGoesAtTheNextStartAndImport) {
         EXPECT_EQ(wp::fs::read_all(f.file("import-staging/x")), "x") << how;
       }
     }
+  }
+}
+
+TEST(Import, ADamagedImportNoteMovesNothingAndIsNamed) {
+  fixture::TempDir outside;
+  write_file(outside.file("keep.dbf"), "outside");
+  struct Case {
+    const char* name;
+    std::string note;
+    bool link;  // the staged GUESTS.DBF is a link to a file outside
+  } cases[] = {
+      {"a name in another folder", "WPIMPORT 1\nGUESTS.DBF\tout/keep.dbf\n", false},
+      {"no first line", "GUESTS.DBF\tguests.dbf\n", false},
+      {"a line cut short", "WPIMPORT 1\nGUESTS.DBF\tguests.dbf", false},
+      {"a staged file that is a link", "WPIMPORT 1\nGUESTS.DBF\tguests.dbf\n", true},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    fill(f);
+    const std::string guests = wp::fs::read_all(f.file("guests.dbf"));
+    const std::string stage = f.file(app::kImportStaging);
+    fsys::create_directory(stage);
+    fsys::create_directory_symlink(outside.path(), f.file("out"));
+    if (c.link) fsys::create_symlink(outside.file("keep.dbf"), stage + "/GUESTS.DBF");
+    else write_file(stage + "/GUESTS.DBF", "staged");
+    write_file(stage + "/" + app::kImportMoves, c.note);
+    write_file(f.file("in.csv"), "C_ITEM\nFlowers\n");
+    auto r = wedding(f.path(), {"import", "costs", f.file("in.csv")});
+    EXPECT_EQ(r.status, cli::Refused) << c.name;
+    EXPECT_NE(r.err.find("Damaged import note"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(app::kImportMoves), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), guests) << c.name;
+    EXPECT_EQ(wp::fs::read_all(outside.file("keep.dbf")), "outside") << c.name;
+    EXPECT_TRUE(fsys::exists(stage + "/" + app::kImportMoves)) << c.name;
+    EXPECT_EQ(records(f.file("costs.dbf")).size(), 2u) << c.name;
   }
 }
 
