@@ -195,6 +195,8 @@ void commit_import(const std::string& dir, const std::vector<ImportMove>& moves)
     text += m.staged + "\t" + m.target + "\n";
   }
   const std::string stage = in_dir(dir, kImportStaging);
+  // The staged files' names on the disk before the note that names them.
+  wp::fs::fsync_dir_of(in_dir(stage, kImportMoves));
   wp::fs::crash_point("import:staged");
   wp::fs::write_atomic(in_dir(stage, kImportMoves), text);
   wp::fs::crash_point("import:noted");
