@@ -4,10 +4,12 @@
 // Every row is checked first.  The records are then added the way the
 // forms add them, each with its form's new-record values (and a wedding
 // party member with its guest copy), to copies of the tables in a
-// staging folder; the copies then take the tables' place through the
-// table layer's crash-safe replacement.  A death before that step leaves
-// the tables as they were (the staging folder is cleared by the next
-// import); the replacement itself rolls forward at the next opening.
+// staging folder.  Once they are whole on the disk a note in that folder
+// names the files that take the tables' places, and they are moved in.  A
+// death before the note leaves the tables as they were; after it, the next
+// start of the program or the next import moves in what is still staged,
+// so that the two tables of a party import change together (data/steps).
+// Either removes the staging folder.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +32,7 @@
 #include "core/app.h"
 #include "costs/costs.h"
 #include "data/openers.h"
+#include "data/steps.h"
 #include "dates/dates.h"
 #include "db/index.h"
 #include "db/table.h"
@@ -56,9 +59,6 @@ constexpr const char* kUsage =
     "gets on the form.  Nothing is written when any row is bad.\n"
     "  --ignore-unknown    ignore columns that are not fields of the table\n"
     "  --allow-duplicates  add a guest or party member already in the table\n";
-
-// The folder, inside the data folder, where an import prepares its tables.
-constexpr const char* kStaging = ".import-staging";
 
 const app::RecordFlow& flow_of(app::TableId id) {
   switch (id) {
@@ -293,42 +293,69 @@ void stage_table(const std::string& dir, const std::string& stage, app::TableId 
     fsys::copy_file(wp::fs::resolve(dir, def.memo), stage + "/" + def.memo);
 }
 
-// The staged table takes the place of the data folder's: moved in under
-// the table layer's name for a new table, then swapped in as one step.
-void commit_table(const std::string& dir, const std::string& stage, app::TableId id) {
+// The moves that put a staged table's files in the places of the data
+// folder's (its memo before the table, then the backup of a table saved in
+// another code page and the index files), each staged file on the disk.
+void add_moves(const std::string& dir, const std::string& stage, app::TableId id,
+               std::vector<app::ImportMove>& moves) {
   const app::TableDef& def = app::table_def(id);
-  std::string target = wp::fs::resolve(dir, def.file);
-  std::string stem = target.substr(0, target.size() - 4), ext = target.substr(target.size() - 4);
-  std::string new_dbf = stem + ".new" + ext;
-  if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) {
-    std::string staged_memo = stage + "/" + def.memo;
-    fsync_path(staged_memo);
-    bool upper = ext == ".DBF";
-    wp::fs::rename_durable(staged_memo, stem + ".new" + (upper ? ".DBT" : ".dbt"));
-  }
+  auto name_of = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+  auto move = [&](const std::string& staged, const std::string& target) {
+    std::string path = wp::fs::resolve(stage, staged);
+    fsync_path(path);
+    moves.push_back({name_of(path), name_of(target)});
+  };
+  const std::string target = wp::fs::resolve(dir, def.file);
+  if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
   // by its first write; its original files, kept as its backup, go along.
   for (const char* ext : {".bkf", ".bkt"}) {
     std::string name = def.file.substr(0, def.file.size() - 4) + ext;
-    if (wp::fs::exists(stage, name)) {
-      fsync_path(wp::fs::resolve(stage, name));
-      wp::fs::rename_durable(wp::fs::resolve(stage, name), wp::fs::resolve(dir, name));
-    }
+    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
   }
-  fsync_path(stage + "/" + def.file);
-  wp::fs::rename_durable(stage + "/" + def.file, new_dbf);
-  wp::fs::crash_point("import:staged");
-  wp::db::replace_table_files(new_dbf, target);
+  move(def.file, target);
   // The index files built beside the staged table hold every record: they
   // take the place of the old ones (the program rebuilds them at its next
   // start in any case).
   for (const auto& ix : def.indexes) {
     std::string name = ix.file + wp::db::idx::kExtension;
-    if (wp::fs::exists(stage, name)) {
-      fsync_path(wp::fs::resolve(stage, name));
-      wp::fs::rename_durable(wp::fs::resolve(stage, name), wp::fs::resolve(dir, name));
-    }
+    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
   }
+}
+
+// What a death left behind is settled before the tables are read, as the
+// program's start settles it: an import's staging folder (finished when
+// its note was written, else removed), an interrupted table replacement,
+// and the steps of the program noted in its journal, whose checks count on
+// nothing else having changed the tables.  Refused when it cannot be done.
+int settle_leftovers(Io& io) {
+  const std::string dir = io.dir.empty() ? "." : io.dir;
+  try {
+    app::settle_import(dir);
+    wp::db::clean_stale_files(dir);
+  } catch (const wp::FileError& e) {
+    io.err << "wedding import: " << e.what() << "\n";
+    return Refused;
+  }
+  if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
+  try {
+    wp::HeadlessBackend be(false);
+    be.fake_clock().set(wp::SystemClock().today());
+    app::App program(be, dir);
+    program.db().set_hide_deleted(true);
+    app::recover_party_steps(program);
+    app::recover_add_forms(program);
+    program.db().close_all();
+  } catch (...) {
+    // A damaged journal or a failing file: the program's start shows it.
+  }
+  if (wp::fs::exists(dir, app::kStepsFile)) {
+    io.err << "wedding import: a step the wedding planner was taking when it was stopped could not be "
+              "finished ("
+           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then import again\n";
+    return Refused;
+  }
+  return Done;
 }
 
 void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
@@ -393,6 +420,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   const std::string& file = a.positional[1];
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
+  if (int st = settle_leftovers(io); st != Done) return st;
   const app::TableDef& def = app::table_def(*id);
   const char* tname = table_name(*id);
 
@@ -525,22 +553,32 @@ int import_command(const std::vector<std::string>& words, Io& io) {
 
   if (!plan.records.empty()) {
     namespace fsys = std::filesystem;
-    std::string stage = (fsys::path(io.dir.empty() ? "." : io.dir) / kStaging).string();
+    const std::string dir = io.dir.empty() ? "." : io.dir;
+    const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
     try {
-      fsys::remove_all(stage);
       fsys::create_directory(stage);
       // The party's guest copies go to the guest list: it is staged too,
-      // and swapped in first, so that the members never lack their copies.
+      // and both tables take their new files in one step.
       std::vector<app::TableId> staged = {*id};
       if (*id == app::WPARTY) staged.insert(staged.begin(), app::GUESTS);
-      for (auto t : staged) stage_table(io.dir, stage, t);
+      for (auto t : staged) stage_table(dir, stage, t);
       add_records(stage, *id, plan);
       wp::fs::crash_point("import:added");
-      for (auto t : staged) commit_table(io.dir, stage, t);
-      fsys::remove_all(stage);
+      std::vector<app::ImportMove> moves;
+      for (auto t : staged) add_moves(dir, stage, t, moves);
+      app::commit_import(dir, moves);
     } catch (const std::exception& e) {
-      std::error_code ec;
-      fsys::remove_all(stage, ec);
+      if (wp::fs::exists(stage, app::kImportMoves)) {
+        // The import is noted whole: what is still staged goes in at the
+        // next start of the program or the next import.
+        io.err << "wedding import: " << e.what() << "; the " << tname
+               << " table gets the records at the next start of the wedding planner or the next import\n";
+        return BadData;
+      }
+      try {
+        app::settle_import(dir);
+      } catch (const std::exception&) {
+      }
       io.err << "wedding import: " << e.what() << "; nothing was added to the " << tname << " table\n";
       return BadData;
     }

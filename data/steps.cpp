@@ -1,6 +1,10 @@
 #include "data/steps.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "core/app.h"
 #include "db/table.h"
@@ -169,7 +173,103 @@ AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<st
   return AddOutcome::Removed;
 }
 
+namespace {
+
+constexpr const char* kImportMagic = "WPIMPORT 1";
+
+std::string in_dir(const std::string& dir, const std::string& name) {
+  return (dir.empty() ? std::string(".") : dir) + "/" + name;
+}
+
+bool bare_name(const std::string& n) {
+  return !n.empty() && n != "." && n != ".." && n.find_first_of("/\t\n") == std::string::npos;
+}
+
+}  // namespace
+
+void commit_import(const std::string& dir, const std::vector<ImportMove>& moves) {
+  std::string text = std::string(kImportMagic) + "\n";
+  for (const auto& m : moves) {
+    if (!bare_name(m.staged) || !bare_name(m.target))
+      throw wp::FileError("Bad file name for an import", m.target, wp::dos::InvalidFunction, false);
+    text += m.staged + "\t" + m.target + "\n";
+  }
+  const std::string stage = in_dir(dir, kImportStaging);
+  // The staged files' names on the disk before the note that names them.
+  wp::fs::fsync_dir_of(in_dir(stage, kImportMoves));
+  wp::fs::crash_point("import:staged");
+  wp::fs::write_atomic(in_dir(stage, kImportMoves), text);
+  wp::fs::crash_point("import:noted");
+  settle_import(dir);
+}
+
+bool settle_import(const std::string& dir) {
+  const std::string stage = in_dir(dir, kImportStaging);
+  struct stat st;
+  if (::lstat(stage.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    // Not a folder the import made: the entry itself goes, what a link
+    // names stays.
+    wp::fs::remove_file(stage);
+    wp::fs::fsync_dir_of(stage);
+    return true;
+  }
+  const std::string note = in_dir(stage, kImportMoves);
+  if (::lstat(note.c_str(), &st) == 0) {
+    auto damaged = [&] { return wp::FileError("Damaged import note", note, wp::dos::InvalidData, true, true); };
+    if (!S_ISREG(st.st_mode)) throw damaged();
+    const std::string text = wp::fs::read_all(note);
+    std::vector<ImportMove> moves;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      if (end == std::string::npos) throw damaged();
+      std::string line = text.substr(pos, end - pos);
+      pos = end + 1;
+      if (first) {
+        if (line != kImportMagic) throw damaged();
+        first = false;
+        continue;
+      }
+      size_t tab = line.find('\t');
+      if (tab == std::string::npos) throw damaged();
+      ImportMove m{line.substr(0, tab), line.substr(tab + 1)};
+      if (!bare_name(m.staged) || !bare_name(m.target) || m.staged == kImportMoves) throw damaged();
+      moves.push_back(std::move(m));
+    }
+    if (first) throw damaged();
+    // Every staged file still there is a plain file of the import's own
+    // (checked before the first move, so that a damaged folder moves
+    // nothing); it takes its place, a link standing there replaced, not
+    // followed.  One already moved is gone from the folder.
+    for (const auto& m : moves) {
+      const std::string from = in_dir(stage, m.staged);
+      if (::lstat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw damaged();
+    }
+    for (const auto& m : moves) {
+      const std::string from = in_dir(stage, m.staged);
+      if (::lstat(from.c_str(), &st) != 0) continue;
+      wp::fs::rename_durable(from, in_dir(dir, m.target));
+      wp::fs::crash_point("import:moved");
+    }
+    wp::fs::remove_file(note);
+    wp::fs::fsync_dir_of(note);
+  }
+  // What is left is the copies of a step that never got its note (or the
+  // work files of one that did): thrown away.  remove_all takes links as
+  // they stand and never follows them.
+  std::error_code ec;
+  std::filesystem::remove_all(stage, ec);
+  if (ec) throw wp::FileError("Cannot remove a folder", stage, wp::dos::AccessDenied, true, true);
+  wp::fs::fsync_dir_of(stage);
+  return true;
+}
+
 void recover_add_forms(App& app) {
+  // An import that a death interrupted is settled first (a leftover
+  // staging folder removed): nothing else can have been under way with it.
+  wp::guarded(app.sys, [&] { settle_import(app.sys.dir()); });
   for (const TableDef& def : all_tables()) {
     const auto id = static_cast<TableId>(&def - all_tables().data());
     const std::string slot = form_slot(id);

@@ -52,4 +52,31 @@ std::string table_file(App& app, TableId id);
 // Record bytes without the deletion flag.
 std::string fields_of(const std::string& record_bytes);
 
+// wedding import prepares its tables in a folder of the data directory
+// and, once every staged file is whole, notes in that folder (file MOVES:
+// the line "WPIMPORT 1", then one line per file, its staged name and the
+// name it takes in the data directory, separated by a tab) the files that
+// take the tables' places.  Until the note is there the tables are as
+// before; from then on the import is done, whatever dies, because
+// settle_import moves in whatever the note names that is still staged.
+constexpr const char* kImportStaging = ".import-staging";
+constexpr const char* kImportMoves = "MOVES";
+
+// A staged file and the name it takes in the data directory (bare names).
+struct ImportMove {
+  std::string staged, target;
+};
+
+// The import's last step: the note written (durably), then settled.  The
+// staged files must be on the disk (fsynced) already.
+void commit_import(const std::string& dir, const std::vector<ImportMove>& moves);
+
+// Before anything reads or writes the tables (at start-up, and before an
+// import): an import a death interrupted after its note is finished, and
+// the staging folder is removed, whatever it holds.  Only that entry of
+// the data directory, by its exact name: a link of that name is removed
+// itself, never followed.  A damaged note leaves everything as it is and
+// throws FileError naming it.  True when there was anything to settle.
+bool settle_import(const std::string& dir);
+
 }  // namespace app

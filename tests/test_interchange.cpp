@@ -1,7 +1,8 @@
 // CSV in and out of the tables: the CSV reader and writer, wedding export
 // and wedding import through the dispatcher on a data folder of their own
 // (round trips of the five tables, spreadsheet files, bad rows, duplicates,
-// the wedding party's guest copies, the lock, a death in the middle), and
+// the wedding party's guest copies, the lock, a death at any moment and
+// what the next start or import makes of it), and
 // tables saved by other programs in other code pages.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -15,12 +16,17 @@
 #include "app_fixture.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
+#include "data/steps.h"
 #include "db/codepage.h"
+#include "kill_lib.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "shell/shell.h"
+#include "term/keys.h"
+#include "wparty/wparty.h"
 
 namespace {
 
@@ -406,6 +412,14 @@ TEST(Import, RefusedWhileTheProgramRuns) {
   EXPECT_EQ(wedding(f.path(), {"import", "guests", f.file("in.csv")}).status, cli::Refused);
 }
 
+// The program's start on the folder (what it settles before anything else).
+void start_program(const std::string& dir) {
+  wp::HeadlessBackend be(false);
+  app::App program(be, dir);
+  app::prepare_run(program);
+  program.db().close_all();
+}
+
 // A command killed at its n-th durable step, in a child process.  True
 // when the child got that far (and died), false when it finished first.
 bool dies_at(const std::string& dir, const std::vector<std::string>& args, int n) {
@@ -435,7 +449,7 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
       if (table == "guests") write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nNew,One\nNew,Two\nNew,Three\n");
       bool died = dies_at(f.path(), {"import", table, f.file("in.csv")}, n);
       // What the next run of the program finds.
-      wp::db::clean_stale_files(f.path());
+      start_program(f.path());
       auto after = records(f.file(dbf));
       if (after.size() != before.size()) {
         ASSERT_EQ(after.size(), before.size() + 3) << table << " step " << n;
@@ -443,8 +457,8 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
       } else {
         EXPECT_EQ(after, before) << table << " step " << n;
       }
-      if (table == "party" && after.size() != before.size()) {
-        EXPECT_EQ(records(f.file("guests.dbf")).size(), 5u) << "step " << n;
+      if (table == "party") {
+        EXPECT_EQ(records(f.file("guests.dbf")).size(), after.size() == before.size() ? 2u : 5u) << "step " << n;
       }
       // A later import runs, whatever the dead one left.
       auto r = wedding(f.path(), {"import", table, f.file("in.csv"), "--allow-duplicates"});
@@ -455,6 +469,248 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
       }
       ASSERT_LT(n, 500);
     }
+  }
+}
+
+namespace fsys = std::filesystem;
+
+// The fields a wedding party member shares with its guest copy.
+const char* const kShared[] = {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY",
+                               "G_STATE", "G_ZIP",   "G_PHONE", "GA_PHONE"};
+
+// What is wrong between the party and the guest list of a folder (nothing:
+// ""): every member with both names has exactly one guest copy holding its
+// values, and the guest list holds `others` guests besides the copies.
+std::string out_of_step(const std::string& dir, size_t others) {
+  auto members = records(dir + "/wparty.dbf");
+  auto guests = records(dir + "/guests.dbf");
+  size_t copies = 0;
+  for (const auto& m : members) {
+    const std::string name = wp::trim_right(m.at("G_LNAME").str) + ", " + wp::trim_right(m.at("G_FNAME").str);
+    if (wp::text_empty(m.at("G_LNAME").str) || wp::text_empty(m.at("G_FNAME").str)) continue;
+    int found = 0;
+    for (const auto& g : guests) {
+      if (g.at("G_LNAME") != m.at("G_LNAME") || g.at("G_FNAME") != m.at("G_FNAME")) continue;
+      ++found;
+      for (const char* field : kShared)
+        if (g.at(field) != m.at(field)) return name + ": the copy's " + field + " differs";
+    }
+    if (found != 1) return name + " has " + std::to_string(found) + " guest copies";
+    ++copies;
+  }
+  if (guests.size() != others + copies)
+    return std::to_string(guests.size()) + " guests for " + std::to_string(copies) + " members";
+  return "";
+}
+
+// The guests that are neither named `a` nor `b`.
+std::vector<std::map<std::string, Value>> guests_but(const std::string& dir, const std::string& a,
+                                                     const std::string& b) {
+  auto out = records(dir + "/guests.dbf");
+  std::erase_if(out, [&](const auto& g) {
+    std::string l = wp::trim_right(g.at("G_LNAME").str);
+    return l == a || l == b;
+  });
+  return out;
+}
+
+// The party import killed at each of its changing system calls; then the
+// next start (itself killed at each of its own when it has files to move
+// in) or the next import.
+TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
+  Folder f;
+  // A guest of her own, and a member with his copy.
+  write_file(f.file("jones.csv"), "G_LNAME,G_FNAME\nJones,Ms Jones\n");
+  ASSERT_EQ(wedding(f.path(), {"import", "guests", f.file("jones.csv")}).status, cli::Done);
+  write_file(f.file("brown.csv"), "G_LNAME,G_FNAME,G_CITY\nBrown,Mr Brown,Salem\n");
+  ASSERT_EQ(wedding(f.path(), {"import", "party", f.file("brown.csv")}).status, cli::Done);
+  ASSERT_EQ(out_of_step(f.path(), 1), "");
+  write_file(f.file("in.csv"),
+             "G_LNAME,G_FNAME,G_CITY,G_MEMO\nNew,One,Boston,a\nNew,Two,Lowell,b\nNew,Three,Quincy,\"c\r\nd\"\n");
+  write_file(f.file("later.csv"), "G_LNAME,G_FNAME\nLater,Guest\n");
+  const auto members = records(f.file("wparty.dbf"));
+  const auto guests = records(f.file("guests.dbf"));
+  fixture::TempDir work;
+  const std::string killed = work.file("killed"), started = work.file("started"), imported = work.file("imported");
+  int n = 1, start_points = 0;
+  for (;; ++n) {
+    for (const auto& d : {killed, started, imported}) fsys::remove_all(d);
+    fsys::copy(f.path(), killed, fsys::copy_options::recursive);
+    const bool done = killer::run_killed_at(n, [&] {
+      std::ostringstream out, err;
+      cli::Io io{killed, out, err};
+      if (cli::dispatch({"import", "party", killed + "/in.csv"}, io) != cli::Done) throw std::runtime_error(err.str());
+    });
+    auto check = [&](const std::string& dir, size_t others, const std::string& what) {
+      auto m = records(dir + "/wparty.dbf");
+      const bool whole = m.size() == members.size() + 3;
+      EXPECT_TRUE(whole || m == members) << what << ": " << m.size() << " members";
+      if (whole) {
+        EXPECT_EQ(m.back().at("G_MEMO").str, "c\r\nd") << what;
+      }
+      EXPECT_EQ(out_of_step(dir, others), "") << what;
+      EXPECT_EQ(guests_but(dir, "New", "Later"), guests) << what;
+      EXPECT_FALSE(fsys::exists(dir + "/" + app::kImportStaging)) << what;
+      EXPECT_FALSE(fsys::exists(dir + "/" + app::kStepsFile)) << what;
+    };
+    // What the next start of the program makes of it; a start that has
+    // staged files to move in is killed at each of its points first.
+    const bool noted = fsys::exists(killed + "/" + app::kImportStaging + "/" + app::kImportMoves);
+    for (int m = 1;; ++m) {
+      fsys::remove_all(started);
+      fsys::copy(killed, started, fsys::copy_options::recursive);
+      const bool ended = !noted || killer::run_killed_at(m, [&] { start_program(started); });
+      start_points += ended ? 0 : 1;
+      start_program(started);
+      check(started, 1, "import killed at " + std::to_string(n) + ", its start at " + std::to_string(m));
+      if (ended || ::testing::Test::HasFailure()) break;
+      ASSERT_LT(m, 500);
+    }
+    // And the next import.
+    fsys::copy(killed, imported, fsys::copy_options::recursive);
+    auto r = wedding(imported, {"import", "guests", imported + "/later.csv"});
+    EXPECT_EQ(r.status, cli::Done) << "killed at " << n << ": " << r.err;
+    check(imported, 2, "import killed at " + std::to_string(n) + ", then an import");
+    if (done || ::testing::Test::HasFailure()) break;
+    ASSERT_LT(n, 5000);
+  }
+  std::printf("party import: %d kill points, its start: %d\n", n - 1, start_points);
+  EXPECT_GT(n, 20);
+  EXPECT_GT(start_points, 10);
+}
+
+TEST(Import, FinishesTheStepsOfAKilledProgramBeforeItWrites) {
+  // A member added on the party's form, the program killed at each point
+  // of the step; then an import to the party: it settles the step first,
+  // whose checks count the guest list's records, so that the member gets
+  // its copy (or keeps none, half typed) and the imported one gets hers.
+  fixture::AppFixture fx;
+  fx.app().db().close_all();
+  const std::string dir = fx.dir.path();
+  write_file(fx.dir.file("in.csv"), "G_LNAME,G_FNAME\nNew,One\n");
+  std::map<std::string, std::string> files;
+  for (const auto& e : fsys::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename().string()] = wp::fs::read_all(e.path().string());
+  int noted = 0, n = 1;
+  for (;; ++n) {
+    for (const auto& e : fsys::directory_iterator(dir)) fsys::remove_all(e.path());
+    for (const auto& [name, bytes] : files) write_file(dir + "/" + name, bytes);
+    fx.be.clear_script();
+    fx.be.keys("Smith\rMr John Smith\rJohn\r12 Elm St\rSpringfield\r");
+    fx.be.key(wp::key::CtrlW).keys("Best man").key(wp::key::CtrlW).key(wp::key::Esc);
+    const bool done = killer::run_killed_at(
+        n,
+        [&] {
+          app::App run(fx.be, dir);
+          app::prepare_run(run);
+          app::WPARTY_CHE(run, "A");
+          run.db().close_all();
+        },
+        false);
+    if (fsys::exists(fx.dir.file(app::kStepsFile))) {
+      ++noted;
+      auto r = wedding(dir, {"import", "party", fx.dir.file("in.csv")});
+      EXPECT_EQ(r.status, cli::Done) << "killed at " << n << ": " << r.err;
+      EXPECT_FALSE(fsys::exists(fx.dir.file(app::kStepsFile))) << "killed at " << n;
+      EXPECT_EQ(out_of_step(dir, 0), "") << "after the import, killed at " << n;
+      start_program(dir);
+      EXPECT_EQ(out_of_step(dir, 0), "") << "after the next start, killed at " << n;
+    }
+    if (done || ::testing::Test::HasFailure()) break;
+    ASSERT_LT(n, 500);
+  }
+  EXPECT_GT(noted, 5);
+}
+
+TEST(Import, LeftoverStagingFolderGoesAtTheNextStartAndImport) {
+  fixture::TempDir outside;
+  write_file(outside.file("keep.dbf"), "outside");
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& dir)> plant;
+    bool gone;  // the planted entry named .import-staging is gone
+  } cases[] = {
+      {"copies of an import killed before its note",
+       [](const std::string& dir) {
+         fsys::create_directory(dir + "/.import-staging");
+         fsys::copy_file(dir + "/guests.dbf", dir + "/.import-staging/GUESTS.DBF");
+         write_file(dir + "/.import-staging/STEPS.JNL", "WPSTEPS 1\n");
+         write_file(dir + "/.import-staging/MOVES.tmp", "WPIMPORT 1\n");
+       },
+       true},
+      {"a link to a folder outside, inside the staging folder",
+       [&](const std::string& dir) {
+         fsys::create_directory(dir + "/.import-staging");
+         fsys::create_directory_symlink(outside.path(), dir + "/.import-staging/out");
+       },
+       true},
+      {"a link named as the staging folder",
+       [&](const std::string& dir) { fsys::create_directory_symlink(outside.path(), dir + "/.import-staging"); },
+       true},
+      {"folders of other names",
+       [](const std::string& dir) {
+         fsys::create_directory(dir + "/.Import-Staging");
+         fsys::create_directory(dir + "/import-staging");
+         write_file(dir + "/import-staging/x", "x");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const bool by_import : {false, true}) {
+      Folder f;
+      fill(f);
+      const auto before = records(f.file("guests.dbf"));
+      c.plant(f.path());
+      if (by_import) {
+        write_file(f.file("in.csv"), "C_ITEM,C_COST\nFlowers,12\n");
+        EXPECT_EQ(wedding(f.path(), {"import", "costs", f.file("in.csv")}).status, cli::Done) << c.name;
+      } else {
+        start_program(f.path());
+      }
+      const std::string how = std::string(c.name) + (by_import ? ", an import" : ", a start");
+      EXPECT_FALSE(c.gone && fsys::exists(fsys::symlink_status(f.file(".import-staging")))) << how;
+      EXPECT_EQ(records(f.file("guests.dbf")), before) << how;
+      EXPECT_EQ(wp::fs::read_all(outside.file("keep.dbf")), "outside") << how;
+      if (!c.gone) {
+        EXPECT_TRUE(fsys::exists(f.file(".Import-Staging"))) << how;
+        EXPECT_EQ(wp::fs::read_all(f.file("import-staging/x")), "x") << how;
+      }
+    }
+  }
+}
+
+TEST(Import, ADamagedImportNoteMovesNothingAndIsNamed) {
+  fixture::TempDir outside;
+  write_file(outside.file("keep.dbf"), "outside");
+  struct Case {
+    const char* name;
+    std::string note;
+    bool link;  // the staged GUESTS.DBF is a link to a file outside
+  } cases[] = {
+      {"a name in another folder", "WPIMPORT 1\nGUESTS.DBF\tout/keep.dbf\n", false},
+      {"no first line", "GUESTS.DBF\tguests.dbf\n", false},
+      {"a line cut short", "WPIMPORT 1\nGUESTS.DBF\tguests.dbf", false},
+      {"a staged file that is a link", "WPIMPORT 1\nGUESTS.DBF\tguests.dbf\n", true},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    fill(f);
+    const std::string guests = wp::fs::read_all(f.file("guests.dbf"));
+    const std::string stage = f.file(app::kImportStaging);
+    fsys::create_directory(stage);
+    fsys::create_directory_symlink(outside.path(), f.file("out"));
+    if (c.link) fsys::create_symlink(outside.file("keep.dbf"), stage + "/GUESTS.DBF");
+    else write_file(stage + "/GUESTS.DBF", "staged");
+    write_file(stage + "/" + app::kImportMoves, c.note);
+    write_file(f.file("in.csv"), "C_ITEM\nFlowers\n");
+    auto r = wedding(f.path(), {"import", "costs", f.file("in.csv")});
+    EXPECT_EQ(r.status, cli::Refused) << c.name;
+    EXPECT_NE(r.err.find("Damaged import note"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(app::kImportMoves), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), guests) << c.name;
+    EXPECT_EQ(wp::fs::read_all(outside.file("keep.dbf")), "outside") << c.name;
+    EXPECT_TRUE(fsys::exists(stage + "/" + app::kImportMoves)) << c.name;
+    EXPECT_EQ(records(f.file("costs.dbf")).size(), 2u) << c.name;
   }
 }
 
