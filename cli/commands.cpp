@@ -7,6 +7,7 @@
 
 #include "cli/chart.h"
 #include "cli/interchange.h"
+#include "data/steps.h"
 #include "platform/errors.h"
 
 #ifndef WEDDING_VERSION
@@ -72,6 +73,13 @@ int dispatch(const std::vector<std::string>& args, Io& io) {
 std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
                                               wp::fs::FolderLock::Mode mode) {
   try {
+    using Mode = wp::fs::FolderLock::Mode;
+    // A reader must not see an import that a death cut short halfway
+    // through moving its tables in (the guest list new, the party old):
+    // the move is finished first, under the lock a writer takes.
+    if (mode == Mode::Shared && app::import_cut_short(io.dir)) {
+      if (auto writer = wp::fs::FolderLock::acquire(io.dir, Mode::Exclusive)) app::settle_import(io.dir);
+    }
     auto lock = wp::fs::FolderLock::acquire(io.dir, mode);
     if (!lock) {
       io.err << "wedding " << command << ": the wedding planner is running on "

@@ -203,6 +203,13 @@ void commit_import(const std::string& dir, const std::vector<ImportMove>& moves)
   settle_import(dir);
 }
 
+bool import_cut_short(const std::string& dir) {
+  struct stat st;
+  const std::string stage = in_dir(dir, kImportStaging);
+  return ::lstat(stage.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::lstat(in_dir(stage, kImportMoves).c_str(), &st) == 0;
+}
+
 bool settle_import(const std::string& dir) {
   const std::string stage = in_dir(dir, kImportStaging);
   struct stat st;

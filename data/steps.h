@@ -78,5 +78,8 @@ void commit_import(const std::string& dir, const std::vector<ImportMove>& moves)
 // itself, never followed.  A damaged note leaves everything as it is and
 // throws FileError naming it.  True when there was anything to settle.
 bool settle_import(const std::string& dir);
+// Is there an import whose note is written and whose moves may not all be
+// done (what settle_import would finish)?
+bool import_cut_short(const std::string& dir);
 
 }  // namespace app

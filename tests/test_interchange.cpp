@@ -566,6 +566,16 @@ TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
       if (ended || ::testing::Test::HasFailure()) break;
       ASSERT_LT(m, 500);
     }
+    // An export, which only reads, finishes a noted move before it reads:
+    // it never sees the guest list imported and the party not.
+    if (noted) {
+      fsys::remove_all(started);
+      fsys::copy(killed, started, fsys::copy_options::recursive);
+      auto e = wedding(started, {"export", "party"});
+      EXPECT_EQ(e.status, cli::Done) << e.err;
+      EXPECT_NE(e.out.find("Three"), std::string::npos) << "export after a kill at " << n;
+      check(started, 1, "import killed at " + std::to_string(n) + ", then an export");
+    }
     // And the next import.
     fsys::copy(killed, imported, fsys::copy_options::recursive);
     auto r = wedding(imported, {"import", "guests", imported + "/later.csv"});
