@@ -53,21 +53,11 @@ bool is_data_file_name(const std::string& name) {
 }  // namespace
 
 int seating_chart(const std::vector<std::string>& words, Io& io) {
-  Args args;
-  try {
-    args = parse_args(words, {{"--output", "-o", true}, {"--paper", "", true}});
-  } catch (const UsageError& e) {
-    io.err << "wedding seating-chart: " << e.what() << "\n" << kUsage;
-    return Refused;
-  }
-  if (args.help) {
-    io.out << kUsage;
-    return Done;
-  }
-  if (!args.positional.empty()) {
-    io.err << "wedding seating-chart: unexpected word " << args.positional.front() << "\n" << kUsage;
-    return Refused;
-  }
+  int status;
+  auto parsed = read_command_line(
+      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}}}, words, &status);
+  if (!parsed) return status;
+  const Args& args = *parsed;
   Paper paper = paper_for_locale(paper_locale_from_environment());
   if (args.has("--paper")) {
     auto named = paper_named(args.get("--paper"));

@@ -70,6 +70,33 @@ int dispatch(const std::vector<std::string>& args, Io& io) {
   return Refused;
 }
 
+std::optional<Args> read_command_line(Io& io, const CommandLine& line,
+                                      const std::vector<std::string>& words, int* status) {
+  const std::string who = std::string("wedding ") + line.name + ": ";
+  *status = Refused;
+  Args args;
+  try {
+    args = parse_args(words, line.options);
+  } catch (const UsageError& e) {
+    io.err << who << e.what() << "\n" << line.usage;
+    return std::nullopt;
+  }
+  if (args.help) {
+    io.out << line.usage;
+    *status = Done;
+    return std::nullopt;
+  }
+  if (args.positional.size() != line.words) {
+    if (line.words == 0) {
+      io.err << who << "unexpected word " << args.positional.front() << "\n" << line.usage;
+    } else {
+      io.err << who << line.what_words << "\n" << line.usage;
+    }
+    return std::nullopt;
+  }
+  return args;
+}
+
 std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
                                               wp::fs::FolderLock::Mode mode) {
   try {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/args.h"
 #include "platform/folder_lock.h"
 
 namespace cli {
@@ -36,6 +37,22 @@ int dispatch(const std::vector<std::string>& args, Io& io);
 
 // The program's version, as --version prints it.
 const char* version();
+
+// What a command takes on its command line: its options, and how many
+// positional words (`what_words` says which, for the message when the
+// count is wrong).
+struct CommandLine {
+  const char* name;   // "export"
+  const char* usage;  // the whole usage text, ending in a newline
+  std::vector<Option> options;
+  size_t words = 0;
+  const char* what_words = "";  // "name one table"
+};
+// The command's words read against `line`.  Nothing after -h/--help (the
+// usage printed, *status Done) or a command line it cannot take (the reason
+// and the usage on the error stream, *status Refused).
+std::optional<Args> read_command_line(Io& io, const CommandLine& line,
+                                      const std::vector<std::string>& words, int* status);
 
 // The folder's absolute name, for messages.
 std::string folder_name(const std::string& dir);

@@ -60,33 +60,19 @@ std::string export_csv(const std::string& dir, app::TableId id, bool bom) {
 }  // namespace
 
 int export_command(const std::vector<std::string>& words, Io& io) {
-  Args a;
-  try {
-    a = parse_args(words, {{"--output", "-o", true}, {"--bom", "", false}});
-  } catch (const UsageError& e) {
-    io.err << "wedding export: " << e.what() << "\n" << kUsage;
-    return Refused;
-  }
-  if (a.help) {
-    io.out << kUsage;
-    return Done;
-  }
-  if (a.positional.size() != 1) {
-    io.err << "wedding export: name one table\n" << kUsage;
-    return Refused;
-  }
-  auto id = table_by_name(a.positional[0]);
-  if (!id) {
-    io.err << "wedding export: no table " << a.positional[0] << " (the tables are " << table_names() << ")\n";
-    return Refused;
-  }
+  int status;
+  auto a = read_command_line(
+      io, {"export", kUsage, {{"--output", "-o", true}, {"--bom", "", false}}, 1, "name one table"}, words, &status);
+  if (!a) return status;
+  auto id = table_argument(io, "export", a->positional[0]);
+  if (!id) return Refused;
   auto lock = lock_folder(io, "export", wp::fs::FolderLock::Mode::Shared);
   if (!lock) return Refused;
   std::string text;
   try {
-    text = export_csv(io.dir, *id, a.has("--bom"));
-    if (a.has("--output") && a.get("--output") != "-") {
-      wp::fs::write_atomic(a.get("--output"), text);
+    text = export_csv(io.dir, *id, a->has("--bom"));
+    if (a->has("--output") && a->get("--output") != "-") {
+      wp::fs::write_atomic(a->get("--output"), text);
     } else {
       io.out << text;
       io.out.flush();

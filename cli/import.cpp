@@ -397,27 +397,16 @@ std::set<std::pair<std::string, std::string>> names_in(wp::db::Table& t) {
 }  // namespace
 
 int import_command(const std::vector<std::string>& words, Io& io) {
-  Args a;
-  try {
-    a = parse_args(words, {{"--ignore-unknown", "", false}, {"--allow-duplicates", "", false}});
-  } catch (const UsageError& e) {
-    io.err << "wedding import: " << e.what() << "\n" << kUsage;
-    return Refused;
-  }
-  if (a.help) {
-    io.out << kUsage;
-    return Done;
-  }
-  if (a.positional.size() != 2) {
-    io.err << "wedding import: name a table and a file\n" << kUsage;
-    return Refused;
-  }
-  auto id = table_by_name(a.positional[0]);
-  if (!id) {
-    io.err << "wedding import: no table " << a.positional[0] << " (the tables are " << table_names() << ")\n";
-    return Refused;
-  }
-  const std::string& file = a.positional[1];
+  int status;
+  auto a = read_command_line(io,
+                             {"import", kUsage,
+                              {{"--ignore-unknown", "", false}, {"--allow-duplicates", "", false}},
+                              2, "name a table and a file"},
+                             words, &status);
+  if (!a) return status;
+  auto id = table_argument(io, "import", a->positional[0]);
+  if (!id) return Refused;
+  const std::string& file = a->positional[1];
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
   if (int st = settle_leftovers(io); st != Done) return st;
@@ -481,7 +470,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       }
       column_field.push_back(found);
     }
-    if (!unknown.empty() && !a.has("--ignore-unknown")) {
+    if (!unknown.empty() && !a->has("--ignore-unknown")) {
       io.err << "wedding import: " << file << ": line " << rows[0].line << ": no such field in the " << tname
              << " table:";
       for (const auto& u : unknown) io.err << " " << u;
@@ -529,7 +518,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         ++bad_rows;
         continue;
       }
-      if (by_names(*id) && !a.has("--allow-duplicates")) {
+      if (by_names(*id) && !a->has("--allow-duplicates")) {
         std::pair<std::string, std::string> key{given("G_LNAME"), given("G_FNAME")};
         if (!names.insert(key).second) {
           io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname

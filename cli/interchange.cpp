@@ -51,6 +51,12 @@ std::string table_names() {
   return out;
 }
 
+std::optional<app::TableId> table_argument(Io& io, const char* command, const std::string& word) {
+  auto id = table_by_name(word);
+  if (!id) io.err << "wedding " << command << ": no table " << word << " (the tables are " << table_names() << ")\n";
+  return id;
+}
+
 const char* table_name(app::TableId id) {
   for (const auto& t : kTables)
     if (t.id == id) return t.name;

@@ -21,6 +21,9 @@ int import_command(const std::vector<std::string>& args, Io& io);
 std::optional<app::TableId> table_by_name(const std::string& word);
 // "guests, party, costs, dates, custom", for messages.
 std::string table_names();
+// The table a command's word names, or nothing after a message naming the
+// tables there are (the command then returns Refused).
+std::optional<app::TableId> table_argument(Io& io, const char* command, const std::string& word);
 // The name of a table on the command line.
 const char* table_name(app::TableId id);
 

@@ -183,8 +183,26 @@ TEST(Export, OrderFormsAndFile) {
   EXPECT_EQ(folder_listing(f.path()), before);
   EXPECT_EQ(folder_listing(out.path()), "p.csv:" + std::to_string(text.size()) + " ");
 
-  for (auto bad : std::vector<std::vector<std::string>>{{"export"}, {"export", "rsvp"}, {"export", "guests", "--x"}})
-    EXPECT_EQ(wedding(f.path(), bad).status, cli::Refused) << bad.back();
+  // Command lines the commands cannot take: status 2, the reason and (for
+  // a wrong word or option) the usage on standard error, nothing written.
+  struct Bad {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
+      {{"export"}, "wedding export: name one table\nusage: wedding export"},
+      {{"export", "rsvp"}, "wedding export: no table rsvp (the tables are guests, party"},
+      {{"export", "guests", "--x"}, "wedding export: unknown option --x\nusage:"},
+      {{"import", "guests"}, "wedding import: name a table and a file\nusage: wedding import"},
+      {{"import", "rsvp", "in.csv"}, "wedding import: no table rsvp"},
+      {{"import", "guests", "in.csv", "--bom"}, "wedding import: unknown option --bom"},
+  };
+  for (const auto& b : bad) {
+    auto r = wedding(f.path(), b.args);
+    EXPECT_EQ(r.status, cli::Refused) << b.args.back();
+    EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << b.args.back();
+  }
+  EXPECT_EQ(folder_listing(f.path()), before);
 }
 
 TEST(Import, RoundTripOfEveryTable) {
