@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/app.h"
@@ -50,6 +51,23 @@ using Notes = std::map<std::string, std::vector<std::string>>;
 
 std::string journal(App& app) { return app.path(kStepsFile); }
 
+// The lines of a note after its first line, which must be `magic`; every
+// line ends in a newline.  Nothing when the text is no such note (cut
+// short, empty, or another first line).
+std::optional<std::vector<std::string>> note_lines(const std::string& text, const char* magic) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) return std::nullopt;
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (lines.empty() || lines.front() != magic) return std::nullopt;
+  lines.erase(lines.begin());
+  return lines;
+}
+
 // The notes of the file; a damaged file throws FileError naming it.
 Notes read_notes(App& app) {
   Notes notes;
@@ -57,18 +75,10 @@ Notes read_notes(App& app) {
   if (!wp::fs::size_of(path)) return notes;
   const std::string text = wp::fs::read_all(path);
   auto damaged = [&] { return wp::FileError("Damaged step journal", path, wp::dos::InvalidData, true, true); };
-  size_t pos = 0;
-  bool first = true;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) throw damaged();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (first) {
-      if (line != kMagic) throw damaged();
-      first = false;
-      continue;
-    }
+  if (text.empty()) return notes;
+  auto lines = note_lines(text, kMagic);
+  if (!lines) throw damaged();
+  for (const std::string& line : *lines) {
     std::vector<std::string> words;
     for (size_t a = 0; a <= line.size();) {
       size_t b = line.find(' ', a);
@@ -225,27 +235,16 @@ bool settle_import(const std::string& dir) {
   if (::lstat(note.c_str(), &st) == 0) {
     auto damaged = [&] { return wp::FileError("Damaged import note", note, wp::dos::InvalidData, true, true); };
     if (!S_ISREG(st.st_mode)) throw damaged();
-    const std::string text = wp::fs::read_all(note);
+    auto lines = note_lines(wp::fs::read_all(note), kImportMagic);
+    if (!lines) throw damaged();
     std::vector<ImportMove> moves;
-    size_t pos = 0;
-    bool first = true;
-    while (pos < text.size()) {
-      size_t end = text.find('\n', pos);
-      if (end == std::string::npos) throw damaged();
-      std::string line = text.substr(pos, end - pos);
-      pos = end + 1;
-      if (first) {
-        if (line != kImportMagic) throw damaged();
-        first = false;
-        continue;
-      }
+    for (const std::string& line : *lines) {
       size_t tab = line.find('\t');
       if (tab == std::string::npos) throw damaged();
       ImportMove m{line.substr(0, tab), line.substr(tab + 1)};
       if (!bare_name(m.staged) || !bare_name(m.target) || m.staged == kImportMoves) throw damaged();
       moves.push_back(std::move(m));
     }
-    if (first) throw damaged();
     // Every staged file still there is a plain file of the import's own
     // (checked before the first move, so that a damaged folder moves
     // nothing); it takes its place, a link standing there replaced, not
