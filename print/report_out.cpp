@@ -23,8 +23,8 @@ JobChannel& channel_slot() {
 
 const JobChannel& default_channel() {
   static const JobChannel channel = [](App& a, const std::string& title, const std::string& text,
-                                       std::string& error, const JobOptions& options) {
-    return print_job(a, title, text, error, options);
+                                       std::string& error, const JobOptions& options, JobReceipt& receipt) {
+    return print_job(a, title, text, error, options, &receipt);
   };
   return channel;
 }
@@ -193,7 +193,7 @@ bool DestinationSink::finish() {
   show_pending();
   if (dest_ == Destination::Printer) {
     std::string error;
-    if (job_channel()(app_, job_title_, job_, error, {})) return true;
+    if (job_channel()(app_, job_title_, job_, error, {}, receipt_)) return true;
     fail_message("THE PRINTER DID NOT TAKE THE REPORT.", error);  // a path shows as configured
     return false;
   }
@@ -216,6 +216,11 @@ bool DestinationSink::finish() {
   fail_message("THE REPORT FILE " + file_name_ + " COULD NOT BE WRITTEN, THE OLD ONE IS KEPT.",
                wp::upper_ascii(error) + ".");
   return false;
+}
+
+std::string sent_line(const JobReceipt& receipt) {
+  if (receipt.number <= 0) return "";
+  return "SENT TO THE PRINT QUEUE " + receipt.queue + " AS JOB " + std::to_string(receipt.number);
 }
 
 void closing_line(App& app, int row, const std::string& where) {

@@ -567,7 +567,7 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
   };
   std::vector<Job> jobs;
   app::set_job_channel([&](app::App&, const std::string& title, const std::string& text, std::string&,
-                           const app::JobOptions& options) {
+                           const app::JobOptions& options, app::JobReceipt&) {
     jobs.push_back({title, text, options});
     return true;
   });
@@ -575,9 +575,16 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
   app::INVITES(f.app(), 2);
   app::set_job_channel(nullptr);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].title, "FORMAL NAME ENVELOPES");
+  EXPECT_EQ(jobs[0].title, "Formal name envelopes");
   EXPECT_NE(jobs[0].text.find("Mr and Mrs Robert Young"), std::string::npos);
-  EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"}}));
+  // The envelope's media, long side across, and the text placed on the
+  // envelope's grid with no page margins of the spooler's.
+  EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"},
+                                              {"orientation-requested", "4"},
+                                              {"page-left", "0"},
+                                              {"page-right", "0"},
+                                              {"page-top", "0"},
+                                              {"page-bottom", "0"}}));
 }
 
 // Every line a printer gets ends in CR LF, labels and envelopes of both
@@ -603,7 +610,7 @@ TEST(PrinterJobs, EveryLineEndsInCrLfAndALaserLabelJobIsSetUpAndReset) {
     f.app().g.PRINTER_TY = c.type;
     std::vector<std::string> jobs;
     app::set_job_channel([&](app::App&, const std::string&, const std::string& text, std::string&,
-                             const app::JobOptions&) {
+                             const app::JobOptions&, app::JobReceipt&) {
       jobs.push_back(text);
       return true;
     });

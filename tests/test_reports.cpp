@@ -11,6 +11,7 @@
 #include "data/openers.h"
 #include "platform/date.h"
 #include "platform/files.h"
+#include "print/printer.h"
 #include "print/report_defs.h"
 #include "print/reports.h"
 
@@ -26,9 +27,11 @@ struct ReportFixture : AppFixture {
     for (const auto& f : app::shipped_forms())
       wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + f.name + ".frm",
                           dir.file(f.name + ".frm"));
-    app::set_job_channel([this](app::App&, const std::string& title, const std::string& text, std::string&,
-                                const app::JobOptions&) {
+    // A job to a port on a spooler queue is taken as job 7 of that queue.
+    app::set_job_channel([this](app::App& a, const std::string& title, const std::string& text, std::string&,
+                                const app::JobOptions&, app::JobReceipt& receipt) {
       jobs.push_back({title, text});
+      if (std::string queue = app::printer_queue(a); !queue.empty()) receipt = {queue, 7};
       return true;
     });
   }
@@ -331,7 +334,7 @@ TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
   f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
   f.report(1);
   ASSERT_EQ(f.jobs.size(), 1u);
-  EXPECT_EQ(f.jobs[0].title, "AGUESTS");
+  EXPECT_EQ(f.jobs[0].title, "List of all wedding guests");
   const std::string& job = f.jobs[0].text;
   EXPECT_NE(job.find("GUEST 100"), std::string::npos);
   EXPECT_NE(job.find("GUEST 169"), std::string::npos);
@@ -418,7 +421,7 @@ TEST(Reports, TheClosingLineSaysWhereTheReportWent) {
   f.be.keys("11").pause(0.1).key('x').pause(0.1).then([&] {
     auto rows = f.shown_rows();
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[rows.size() - 2], "SENT TO THE PRINT QUEUE Front_Desk") << f.be.dump();
+    EXPECT_EQ(rows[rows.size() - 2], "SENT TO THE PRINT QUEUE Front_Desk AS JOB 7") << f.be.dump();
     EXPECT_EQ(rows.back(), "Press any key to continue...");
   }).key(key::Enter);
   f.report(1);
