@@ -43,6 +43,16 @@ int scroll_to(App& app, int row) {
   return row;
 }
 
+// What stands where a report file goes, when it is not a file.
+std::string not_a_file(mode_t mode) {
+  const char* what = S_ISDIR(mode)                     ? "a directory"
+                     : S_ISFIFO(mode)                  ? "a FIFO"
+                     : S_ISCHR(mode) || S_ISBLK(mode)  ? "a device"
+                     : S_ISSOCK(mode)                  ? "a socket"
+                                                       : "something that is not a file";
+  return std::string(what) + " stands in its place";
+}
+
 }  // namespace
 
 std::string text_file_bytes(std::string_view text) {
@@ -95,7 +105,7 @@ bool DestinationSink::open() {
   struct stat st {};
   std::string reason;
   if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    reason = std::strerror(EISDIR);
+    reason = not_a_file(st.st_mode);
   } else {
     // A fresh temporary: a stale one, or a link planted at its name, is
     // removed first and never followed.

@@ -2,7 +2,13 @@
 // menus, the RSVP and seating filters, the two cost orders, the one-month
 // listing, Esc during a run, printer jobs, and report files replaced whole.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <filesystem>
 
@@ -447,6 +453,47 @@ TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
   f.report(1);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_TRUE(std::filesystem::is_directory(f.dir.file("AGUESTS.RPT")));
+}
+
+// Whatever stands where the report file goes and is not a file is named
+// in the message, and is left as it is.
+TEST(Reports, WhatStandsWhereTheReportFileGoesIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"A DIRECTORY", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"A FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"A DEVICE", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"A SOCKET",
+       [](const std::string& p) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(fd, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         ASSERT_LT(p.size(), sizeof a.sun_path);
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+         ::close(fd);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportFixture f;
+    f.add_guest("A", "MR A");
+    const std::string path = f.dir.file("AGUESTS.RPT");
+    c.make(path);
+    const auto type = std::filesystem::symlink_status(path).type();
+    f.be.keys("13").then([&] {
+      EXPECT_NE(f.row(11).find("THE REPORT FILE AGUESTS.RPT CANNOT BE CREATED"), std::string::npos) << f.be.dump();
+      EXPECT_NE(f.row(12).find(std::string(c.what) + " STANDS IN ITS PLACE."), std::string::npos) << f.be.dump();
+    }).key('x');
+    f.report(1);
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  }
 }
 
 // A death while the new file is being put in place leaves the old report
