@@ -165,7 +165,7 @@ void custom_list(App& app) {
         break;
       case 3:
         CUSTOM_CHE(app, "O");
-        print_labels(app, CUSTOM, "", "CUSTOM LIST LABELS");
+        print_labels(app, CUSTOM, "", "Custom list labels");
         break;
       default:
         return;
@@ -181,15 +181,15 @@ void LABELS(App& app, int n) {
   switch (n) {
     case 1:
       GUESTS_CHE(app, "O");
-      print_labels(app, GUESTS, "", "GUEST LABELS");
+      print_labels(app, GUESTS, "", "Guest labels");
       break;
     case 2:
       GUESTS_CHE(app, "O");
-      print_labels(app, GUESTS, "G_ACCEPT", "RSVP GUEST LABELS");
+      print_labels(app, GUESTS, "G_ACCEPT", "RSVP guest labels");
       break;
     case 3:
       WPARTY_CHE(app, "O");
-      print_labels(app, WPARTY, "", "WEDDING PARTY LABELS");
+      print_labels(app, WPARTY, "", "Wedding party labels");
       break;
     case 4:
       custom_list(app);
