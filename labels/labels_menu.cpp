@@ -110,8 +110,6 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   // lays out text does it with its page margins, exactly; any other
   // printer gets the text moved.
   const SheetOffset offset = read_sheet_offset(app);
-  const bool by_margins = spooler_text_port(app);
-  if (by_margins) job.options = offset_options(offset);
   int cut = 0;
   std::string first_cut;
   job.build = [&](LabelDestination dest) -> std::optional<std::string> {
@@ -124,7 +122,12 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
       first_cut = r.first_cut;
       std::string text = join_lines(r.lines);
       if (dest != kToPrinter) return text;
-      if (!by_margins) text = shift_sheet(text, offset);
+      // Asked now: the destination menu's printer options may have
+      // changed the port.
+      if (spooler_text_port(app))
+        job.options = offset_options(offset);
+      else
+        text = shift_sheet(text, offset);
       if (static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER) return laser_sheet(text);
       return text;
     } catch (const wp::expr::ExprError& e) {

@@ -18,7 +18,9 @@ struct LabelJob {
   std::string title;  // the printer job's name
   std::string file;   // output file of the file destination ("LABELS.TXT")
   // Options for a spooler queue: the media size and orientation of an
-  // envelope, page margins of a job that places its own text.
+  // envelope, page margins of a job that places its own text.  `build`
+  // may set them, as they can depend on the port the destination menu
+  // left selected.
   JobOptions options;
   // The output for a destination, lines ended by "\n", a page ended by
   // "\f"; nothing when the user stopped the run (ABRTMON).  Called after
