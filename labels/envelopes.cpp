@@ -11,6 +11,8 @@
 #include "guests/guests.h"
 #include "input/form.h"
 #include "labels/output.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
 #include "labels/screens.h"
 #include "print/label_runner.h"
 #include "sys/alert.h"
@@ -85,14 +87,81 @@ std::string envelope_media(EnvelopeSize size) {
   return "Custom." + inches_text(shorter) + "x" + inches_text(longer) + "in";
 }
 
-std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
-                               EnvelopeKind kind) {
+JobOptions envelope_options(EnvelopeSize size) {
+  JobOptions options{{"media", envelope_media(size)}, {"orientation-requested", "4"}};
+  for (auto& o : margin_options(PageMargins{0, 0, 0, 0})) options.push_back(std::move(o));
+  return options;
+}
+
+EnvelopeBlock read_return_address(const std::string& path) {
+  EnvelopeBlock lines;
+  std::string bytes;
+  try {
+    bytes = wp::fs::read_all(path);
+  } catch (const wp::FileError&) {
+    return lines;  // no such file: no return address
+  }
+  // Text typed in an editor is UTF-8; anything else is taken as code page
+  // 437, byte for byte.
+  std::string text = wp::cp437::from_utf8(bytes).value_or(bytes);
+  size_t start = 0;
+  while (start < text.size() && static_cast<int>(lines.size()) < kReturnAddressLines) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    for (char& c : line)
+      if (c == '\t' || c == '\r' || c == '\f') c = ' ';
+    lines.push_back(wp::trim_right(line));
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+namespace {
+
+// The return address's first line and column on the grid.
+constexpr int kReturnTop = 1, kReturnLeft = 3;
+
+// The rows of an envelope's grid: the return address at the top left and
+// the block where place() puts it; each row its column and its text.
+std::vector<std::pair<int, std::string>> grid_rows(const EnvelopeBlock& block, EnvelopeSize size, EnvelopeKind kind,
+                                                   const EnvelopeBlock& return_address, std::vector<int>& rows) {
+  std::vector<std::pair<int, std::string>> out;
+  rows.clear();
+  const int cols = static_cast<int>(std::lround(size.length * kCpi));
+  Placement p = place(block, size, kind);
+  int next = p.top;
+  if (kind == EnvelopeKind::Outside) {
+    // The address block stays clear of the return address.
+    const int below = kReturnTop + static_cast<int>(return_address.size()) + 1;
+    if (!return_address.empty() && next < below) next = below;
+    for (size_t i = 0; i < return_address.size(); ++i) {
+      rows.push_back(kReturnTop + static_cast<int>(i));
+      out.emplace_back(kReturnLeft, cut(return_address[i], std::max(1, cols - kReturnLeft - 1)));
+    }
+  }
+  for (const auto& line : block) {
+    rows.push_back(next++);
+    out.emplace_back(p.left, cut(line, p.room));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind,
+                               const EnvelopeBlock& return_address) {
   std::string out;
+  std::vector<int> rows;
   for (const auto& block : blocks) {
-    Placement p = place(block, size, kind);
-    out.append(static_cast<size_t>(p.top), '\n');
-    for (const auto& line : block)
-      out += std::string(static_cast<size_t>(p.left), ' ') + cut(line, p.room) + "\n";
+    auto lines = grid_rows(block, size, kind, return_address, rows);
+    int row = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      for (; row < rows[i]; ++row) out += '\n';
+      out += std::string(static_cast<size_t>(lines[i].first), ' ') + lines[i].second + "\n";
+      ++row;
+    }
     out += '\f';
   }
   return out;
@@ -104,21 +173,23 @@ std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, Envelop
 const std::string kLaserText = kEsc + "&l6D" + kEsc + "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc +
                                "(s0p10h12v0s0b3T" + kEsc + "&k2G";
 
-std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind) {
+std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind,
+                            const EnvelopeBlock& return_address) {
   const int page_lines = static_cast<int>(std::lround(size.length * kLpi));
   std::string out = kEsc + "E";  // reset
+  std::vector<int> rows;
   for (const auto& block : blocks) {
-    Placement p = place(block, size, kind);
+    auto lines = grid_rows(block, size, kind, return_address, rows);
     // 6 lines to the inch, the page as long as the envelope (its length
     // set before the orientation), landscape, no top or left margin; the
     // PC-8 symbol set (code page 437), Courier 10 to the inch, 12 point; a
     // line feed also returns the carriage.
     out += kEsc + "&l6D" + kEsc + "&l" + std::to_string(page_lines) + "P" + kEsc + "&l1O" + kEsc + "&l6D" +
            kEsc + "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc + "(s0p10h12v0s0b3T" + kEsc + "&k2G";
-    for (size_t i = 0; i < block.size(); ++i) {
-      const int x = p.left * kDots / kCpi;
-      const int y = (p.top + static_cast<int>(i) + 1) * kDots / kLpi;  // the line's base
-      out += kEsc + "*p" + std::to_string(x) + "x" + std::to_string(y) + "Y" + cut(block[i], p.room);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const int x = lines[i].first * kDots / kCpi;
+      const int y = (rows[i] + 1) * kDots / kLpi;  // the line's base
+      out += kEsc + "*p" + std::to_string(x) + "x" + std::to_string(y) + "Y" + lines[i].second;
     }
     out += '\f';
   }
@@ -238,9 +309,11 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
     return;
   }
   LabelJob job;
-  job.title = kind == EnvelopeKind::Outside ? "FORMAL NAME ENVELOPES" : "INFORMAL NAME ENVELOPES";
+  job.title = kind == EnvelopeKind::Outside ? "Formal name envelopes" : "Informal name envelopes";
   job.file = "ENVELOPE.TXT";
-  job.media = envelope_media(size);
+  job.options = envelope_options(size);
+  const EnvelopeBlock return_address =
+      kind == EnvelopeKind::Outside ? read_return_address(app.path(kReturnAddressFile)) : EnvelopeBlock{};
   job.build = [&](LabelDestination dest) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
     LabelResult r;
@@ -261,8 +334,9 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
       blocks.push_back(std::move(b));
     }
     if (dest == kToScreen) return screen_envelopes(blocks);
-    if (static_cast<int>(g.PRINTER_TY) == Globals::HPLASER) return laser_envelopes(blocks, size, kind);
-    return standard_envelopes(blocks, size, kind);
+    if (static_cast<int>(g.PRINTER_TY) == Globals::HPLASER)
+      return laser_envelopes(blocks, size, kind, return_address);
+    return standard_envelopes(blocks, size, kind, return_address);
   };
   send_labels(app, job);
 }

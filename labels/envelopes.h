@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "print/ports.h"
+
 namespace app {
 class App;
 
@@ -25,10 +27,25 @@ struct EnvelopeSize {
 // One envelope: the lines of its address block (blank lines squeezed).
 using EnvelopeBlock = std::vector<std::string>;
 
-// The bytes for the printer, standard type and laser type.
-std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size,
-                               EnvelopeKind kind);
-std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind);
+// The bytes for the printer, standard type and laser type; the return
+// address (none when empty) goes at the top left of every envelope, from
+// the second line and the fourth column.
+std::string standard_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind,
+                               const EnvelopeBlock& return_address = {});
+std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSize size, EnvelopeKind kind,
+                            const EnvelopeBlock& return_address = {});
+
+// The return address of the outside envelopes: the lines of the text file
+// RETURN.TXT in the data folder (UTF-8, or code page 437), at most four,
+// blank lines at the end left out; none when there is no such file.
+constexpr const char* kReturnAddressFile = "RETURN.TXT";
+constexpr int kReturnAddressLines = 4;
+EnvelopeBlock read_return_address(const std::string& path);
+
+// The spooler's options for an envelope job: the envelope's media, long
+// side across (landscape), and no page margins, since the text is placed
+// on the envelope's own grid.
+JobOptions envelope_options(EnvelopeSize size);
 // A sheet of text for a laser printer: the reset, the text set-up the
 // envelopes use (PC-8 symbols, Courier 10 to the inch, 6 lines to the inch,
 // no margins), the text, and the final reset.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "print/label_form.h"
+#include "print/ports.h"
 
 namespace app {
 class App;
@@ -17,9 +18,34 @@ struct LabelSheet {
   std::string prompt;
   std::string message;
   LabelForm form;
+  std::string test_prompt;  // the sheet menu's prompt for one test label on this sheet
 };
 // The shipped sheets: names and addresses one across and three across.
 const std::vector<LabelSheet>& label_sheets();
+
+// How far the whole label sheet is moved on the printer, right and down,
+// in tenths of an inch, to line the labels up with real stock; kept in the
+// settings file LSETUP.MEM (LABEL_LEFT, LABEL_TOP) beside the label sheets.
+struct SheetOffset {
+  int left = 0, top = 0;
+};
+constexpr const char* kSheetOffsetFile = "LSETUP.MEM";
+constexpr int kMaxSheetOffset = 30;
+// The saved offset; none without the file.  A damaged file shows the
+// error alert and gives none.
+SheetOffset read_sheet_offset(App& app);
+void save_sheet_offset(App& app, SheetOffset offset);
+// The offset screen of the sheet menu: the two offsets within 0 to
+// kMaxSheetOffset, saved; Esc keeps the old ones.
+void SHEET_OFFSET(App& app);
+// A sheet's text moved by blanks (a tenth of an inch each at 10 characters
+// to the inch) and blank lines (the nearest whole number of lines at 6 to
+// the inch) at the top of every page: for a printer that takes the text as
+// it is.
+std::string shift_sheet(const std::string& text, SheetOffset offset);
+// The same move for a spooler queue that lays text out: its page margins,
+// exact to the point.
+JobOptions offset_options(SheetOffset offset);
 
 // LABELS menu: 1 every guest, 2 guests with an RSVP, 3 the wedding party,
 // 4 the custom mailing list (add, edit, print).

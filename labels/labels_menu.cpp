@@ -1,4 +1,6 @@
 // The LABELS and INVITATIONS entries of the main menu.
+#include <memory>
+
 #include "core/app.h"
 #include "core/procs.h"
 #include "data/openers.h"
@@ -17,16 +19,32 @@
 namespace app {
 namespace {
 
-// The sheet menu: which label definition; nothing after Esc.
-const LabelSheet* choose_sheet(App& app) {
+struct SheetChoice {
+  const LabelSheet* sheet = nullptr;  // nothing after Esc
+  bool test = false;                  // only the first label, to line the sheet up
+};
+
+// The sheet menu: which label definition, for all the labels or for one
+// test label; the offset screen comes back to the menu.
+SheetChoice choose_sheet(App& app) {
   MenuScreen m{"MAILING LABEL SHEETS", 28, 51, 30, {}, "", 0, 0};
   const auto& sheets = label_sheets();
-  for (size_t i = 0; i < sheets.size(); ++i)
-    m.prompts.push_back({9 + static_cast<int>(i), 28, sheets[i].prompt, sheets[i].message});
-  int choice = menu_screen(app, m);
-  app.cls();
-  if (choice < 1) return nullptr;
-  return &sheets[static_cast<size_t>(choice - 1)];
+  const int n = static_cast<int>(sheets.size());
+  for (int i = 0; i < n; ++i)
+    m.prompts.push_back({9 + i, 28, sheets[static_cast<size_t>(i)].prompt, sheets[static_cast<size_t>(i)].message});
+  for (int i = 0; i < n; ++i)
+    m.prompts.push_back({9 + n + i, 28, sheets[static_cast<size_t>(i)].test_prompt,
+                         "  PRINTS THE FIRST LABEL ONLY, TO LINE UP THE SHEET  "});
+  m.prompts.push_back({9 + 2 * n, 28, std::to_string(2 * n + 1) + ".- SHEET OFFSET              ",
+                       "  MOVES THE LABELS ON THE PAGE TO MEET THE SHEET    "});
+  for (;;) {
+    int choice = menu_screen(app, m);
+    app.cls();
+    if (choice < 1) return {};
+    if (choice <= n) return {&sheets[static_cast<size_t>(choice - 1)], false};
+    if (choice <= 2 * n) return {&sheets[static_cast<size_t>(choice - n - 1)], true};
+    SHEET_OFFSET(app);
+  }
 }
 
 // Read a sheet's definition; a missing or damaged file shows the error
@@ -47,7 +65,8 @@ std::optional<LabelForm> load_sheet(App& app, const LabelSheet& sheet) {
 // sheet the user chooses; `filter` picks the records ("" all of them).
 // Records without a formal name are left out.
 void print_labels(App& app, TableId id, const std::string& filter, const std::string& title) {
-  const LabelSheet* sheet = choose_sheet(app);
+  const SheetChoice chosen = choose_sheet(app);
+  const LabelSheet* sheet = chosen.sheet;
   if (!sheet) return;
   std::optional<LabelForm> form = load_sheet(app, *sheet);
   if (!form) return;
@@ -78,21 +97,39 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
     bad_sheet(e);
     return;
   }
+  auto taken = std::make_shared<int>(0);
+  if (chosen.test) {
+    // The first label of the run alone.
+    auto wanted = run.want;
+    run.want = [wanted, taken](const wp::db::Table& r) { return wanted(r) && (*taken)++ == 0; };
+  }
   LabelJob job;
-  job.title = title;
+  job.title = chosen.test ? title + ", test label" : title;
   job.file = "LABELS.TXT";
+  // On paper the whole sheet is moved by the offset: a spooler queue that
+  // lays out text does it with its page margins, exactly; any other
+  // printer gets the text moved.
+  const SheetOffset offset = read_sheet_offset(app);
   int cut = 0;
   std::string first_cut;
   job.build = [&](LabelDestination dest) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
+    *taken = 0;  // each run starts again from the first label
     try {
       LabelResult r = run_labels(t, *form, run);
       if (r.stopped) return std::nullopt;
       cut = r.cut;
       first_cut = r.first_cut;
-      if (dest == kToPrinter && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER)
-        return laser_sheet(join_lines(r.lines));
-      return join_lines(r.lines);
+      std::string text = join_lines(r.lines);
+      if (dest != kToPrinter) return text;
+      // Asked now: the destination menu's printer options may have
+      // changed the port.
+      if (spooler_text_port(app))
+        job.options = offset_options(offset);
+      else
+        text = shift_sheet(text, offset);
+      if (static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER) return laser_sheet(text);
+      return text;
     } catch (const wp::expr::ExprError& e) {
       bad_sheet(e);
       return std::nullopt;
@@ -131,7 +168,7 @@ void custom_list(App& app) {
         break;
       case 3:
         CUSTOM_CHE(app, "O");
-        print_labels(app, CUSTOM, "", "CUSTOM LIST LABELS");
+        print_labels(app, CUSTOM, "", "Custom list labels");
         break;
       default:
         return;
@@ -147,15 +184,15 @@ void LABELS(App& app, int n) {
   switch (n) {
     case 1:
       GUESTS_CHE(app, "O");
-      print_labels(app, GUESTS, "", "GUEST LABELS");
+      print_labels(app, GUESTS, "", "Guest labels");
       break;
     case 2:
       GUESTS_CHE(app, "O");
-      print_labels(app, GUESTS, "G_ACCEPT", "RSVP GUEST LABELS");
+      print_labels(app, GUESTS, "G_ACCEPT", "RSVP guest labels");
       break;
     case 3:
       WPARTY_CHE(app, "O");
-      print_labels(app, WPARTY, "", "WEDDING PARTY LABELS");
+      print_labels(app, WPARTY, "", "Wedding party labels");
       break;
     case 4:
       custom_list(app);

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "labels/screens.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "print/printer.h"
 #include "print/report_out.h"
 #include "print/reports.h"
@@ -36,15 +37,13 @@ bool send_labels(App& app, const LabelJob& job) {
     // The printer gets the bytes as built (a laser sheet carries its own
     // control codes), every line ended by CR LF, as one job.
     std::string error;
-    JobOptions options;
-    if (!job.media.empty()) options.emplace_back("media", job.media);
-    if (job_channel()(app, job.title, printer_line_ends(*text), error, options)) {
-      if (std::string queue = printer_queue(app); !queue.empty())
-        closing_line(app, app.scr().cursor_row(), "SENT TO THE PRINT QUEUE " + queue);
+    JobReceipt receipt;
+    if (job_channel()(app, job.title, printer_line_ends(*text), error, job.options, receipt)) {
+      if (std::string sent = sent_line(receipt); !sent.empty()) closing_line(app, app.scr().cursor_row(), sent);
       return true;
     }
     // The reason comes upper-cased already, a path in it as configured.
-    message_box(app, {"THE PRINTER DID NOT TAKE THE " + job.title + ":", error,
+    message_box(app, {"THE PRINTER DID NOT TAKE THE " + wp::upper_ascii(job.title) + ":", error,
                       "PRESS ANY KEY TO CONTINUE."});
     return false;
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "print/ports.h"
+
 namespace app {
 class App;
 
@@ -15,7 +17,11 @@ enum LabelDestination { kToNothing = 0, kToPrinter = 1, kToScreen = 2, kToFile =
 struct LabelJob {
   std::string title;  // the printer job's name
   std::string file;   // output file of the file destination ("LABELS.TXT")
-  std::string media;  // the spooler's media size for the job ("Custom.5x6.5in"); "" the printer's own
+  // Options for a spooler queue: the media size and orientation of an
+  // envelope, page margins of a job that places its own text.  `build`
+  // may set them, as they can depend on the port the destination menu
+  // left selected.
+  JobOptions options;
   // The output for a destination, lines ended by "\n", a page ended by
   // "\f"; nothing when the user stopped the run (ABRTMON).  Called after
   // the destination is chosen, so that the run can be stopped while it
@@ -29,7 +35,8 @@ std::string printer_line_ends(std::string_view text);
 // Ask the destination and send the job there.  Printer: the printer check
 // warns (its answer does not stop the job), then the job goes to the
 // printer channel with CR LF line ends; a job it refuses is reported with
-// its reason, a job a spooler queue took is said with the queue's name.
+// its reason, a job a spooler queue took is said with the queue's name and
+// the job's number.
 // Screen: the text scrolls by and "Press any key to continue..." waits.
 // File: the file is replaced whole, in UTF-8, and its name is said.  False when nothing was delivered.
 bool send_labels(App& app, const LabelJob& job);

@@ -33,9 +33,9 @@ std::vector<LabelSheet> make_sheets() {
   three.lines = kAddressLines;
   return {
       {"labels1.lbl", "1.- ONE LABEL ACROSS   ", "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ",
-       one},
+       one, "3.- TEST LABEL, ONE ACROSS  "},
       {"labels3.lbl", "2.- THREE LABELS ACROSS", "   LABELS 2 5/8 BY 1 INCH, THREE ACROSS THE SHEET    ",
-       three},
+       three, "4.- TEST LABEL, THREE ACROSS"},
   };
 }
 

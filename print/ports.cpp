@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -460,8 +461,67 @@ std::optional<bool> CHKPRN(App& app, int port) {
   return port_ready(port, *status);
 }
 
+std::optional<PageMargins> parse_margins(const char* value) {
+  if (!value) return std::nullopt;
+  std::vector<double> sides;
+  std::string v = value;
+  for (char& c : v)
+    if (c == ',') c = ' ';
+  size_t i = 0;
+  while (i < v.size()) {
+    if (v[i] == ' ' || v[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t end = v.find_first_of(" \t", i);
+    if (end == std::string::npos) end = v.size();
+    std::string word = lower_ascii(v.substr(i, end - i));
+    i = end;
+    double unit = 1;
+    if (word.size() > 2 && word.compare(word.size() - 2, 2, "mm") == 0) {
+      unit = 72 / 25.4;
+      word.resize(word.size() - 2);
+    } else if (word.size() > 2 && word.compare(word.size() - 2, 2, "in") == 0) {
+      unit = 72;
+      word.resize(word.size() - 2);
+    } else if (word.size() > 2 && word.compare(word.size() - 2, 2, "pt") == 0) {
+      word.resize(word.size() - 2);
+    }
+    char* stop = nullptr;
+    errno = 0;
+    double n = std::strtod(word.c_str(), &stop);
+    if (word.empty() || errno != 0 || *stop != '\0' || !(n >= 0)) return std::nullopt;
+    n *= unit;
+    if (n > 4 * 72) return std::nullopt;
+    sides.push_back(n);
+  }
+  if (sides.size() == 1) return PageMargins{sides[0], sides[0], sides[0], sides[0]};
+  if (sides.size() == 4) return PageMargins{sides[0], sides[1], sides[2], sides[3]};
+  return std::nullopt;
+}
+
+PageMargins port_margins(int port) {
+  std::string name = port_variable(port);
+  if (name.empty()) return {};
+  return parse_margins(std::getenv((name + "_MARGINS").c_str())).value_or(PageMargins{});
+}
+
+JobOptions margin_options(const PageMargins& m) {
+  auto pt = [](double v) { return std::to_string(static_cast<long>(std::lround(v))); };
+  return {{"page-left", pt(m.left)}, {"page-right", pt(m.right)}, {"page-top", pt(m.top)},
+          {"page-bottom", pt(m.bottom)}};
+}
+
+bool spooler_text_port(App& app) {
+  if (static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER) return false;
+  PortTarget d = port_destination(port_of_device(app.sys.set().printer_device));
+  return d.type == PortTarget::Type::Queue || d.type == PortTarget::Type::DefaultQueue;
+}
+
 bool print_job(App& app, const std::string& title, const std::string& text, std::string& error,
-               const JobOptions& options) {
+               const JobOptions& given, JobReceipt* receipt) {
+  JobReceipt taken;
+  if (receipt) *receipt = {};
   const std::string& device = app.sys.set().printer_device;
   int port = port_of_device(device);
   if (port == 0) {
@@ -478,10 +538,20 @@ bool print_job(App& app, const std::string& title, const std::string& text, std:
       error = "NO PRINTER IS ASSIGNED (SET " + port_variable(port) + ")";
       break;
     case PortTarget::Type::DefaultQueue:
-    case PortTarget::Type::Queue:
+    case PortTarget::Type::Queue: {
+      JobOptions options = given;
+      // The spooler's text filter lays the page out: it gets the port's
+      // margins, unless the job places its text itself.
+      bool placed = std::any_of(options.begin(), options.end(), [](const auto& o) {
+        return o.first.rfind("page-", 0) == 0;
+      });
+      if (!raw && !placed)
+        for (auto& o : margin_options(port_margins(port))) options.push_back(std::move(o));
       ok = spooler::submit(d.target, job_title, raw ? text : text_for_spooler(text), raw, options,
-                           printer_timeout(app), error);
+                           printer_timeout(app), error, taken);
+      if (ok && receipt) *receipt = taken;
       break;
+    }
     case PortTarget::Type::Device: ok = write_device(port, d.target, text, printer_timeout(app), error); break;
     case PortTarget::Type::File: ok = append_file(d.target, text, error); break;
   }

@@ -79,4 +79,30 @@ double printer_timeout(App& app);
 
 using JobOptions = std::vector<std::pair<std::string, std::string>>;
 
+// What the spooler said of a job it took: the queue's own name and the
+// job's number there (number 0: the job did not go to a spooler).
+struct JobReceipt {
+  std::string queue;
+  int number = 0;
+};
+
+// Page margins of a text job to a spooler queue, in points (1/72 inch).
+struct PageMargins {
+  double left = 18, right = 0, top = 18, bottom = 18;
+};
+// The margins of port 1..5: its variable WEDDING_LPT1_MARGINS ...
+// WEDDING_COM2_MARGINS, else the default (a quarter inch left, at the top
+// and at the bottom, which clears the border most printers cannot print
+// on; none on the right, so that the 80 columns of a report at 10 to the
+// inch fit on A4 as on US letter).
+PageMargins port_margins(int port);
+// The margins a variable's value gives: one length for all four sides, or
+// four (left, right, top, bottom) separated by blanks or commas; each in
+// points, or with "mm" or "in" after it.  Nothing for an unset, empty or
+// unreadable value, or a length below 0 or above 4 inches.
+std::optional<PageMargins> parse_margins(const char* value);
+// The spooler's options for the margins (page-left, page-right, page-top,
+// page-bottom), in whole points.
+JobOptions margin_options(const PageMargins& m);
+
 }  // namespace app

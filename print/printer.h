@@ -46,12 +46,20 @@ bool CHECK_PRN(App& app);
 // ("" when the port goes to a device, a file or nowhere).
 std::string printer_queue(App& app);
 
+// Does the selected port go to a spooler queue that lays out plain text
+// (the standard printer type)?  Its page margins and other layout options
+// then act on the job.
+bool spooler_text_port(App& app);
+
 // The printer channel: hand one finished piece of output (a report, a
 // calendar, a sheet of labels) to the destination of the selected port as
 // one job.  False, with a one-line reason in `error`, when the destination
 // did not take it.  Job options go to the spooler (such as
 // media=Custom.4x9.5in); a device or file destination takes the text alone.
+// A plain-text job to a spooler queue gets the port's page margins unless
+// the options set them.  `receipt`, when given, gets the queue and the
+// job's number a spooler gave (number 0 for another destination).
 bool print_job(App& app, const std::string& title, const std::string& text, std::string& error,
-               const JobOptions& options = {});
+               const JobOptions& options = {}, JobReceipt* receipt = nullptr);
 
 }  // namespace app

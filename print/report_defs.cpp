@@ -82,6 +82,24 @@ std::vector<ShippedForm> make_forms() {
 
 }  // namespace
 
+std::string report_title(const std::string& form) {
+  static const std::pair<const char*, const char*> kTitles[] = {
+      {"aguests", "List of all wedding guests"},
+      {"rguests", "Guests who have sent an RSVP"},
+      {"bguests", "Guests of the bride"},
+      {"gguests", "Guests of the groom"},
+      {"wparty", "The wedding party"},
+      {"wcosts", "Wedding costs"},
+      {"wgifts", "Wedding gifts received"},
+      {"sgifts", "Shower gifts received"},
+      {"dates", "Calendar of important events"},
+      {"tables", "Reception seating assignments"},
+  };
+  for (const auto& [name, title] : kTitles)
+    if (form == name) return title;
+  return "Wedding report " + form;
+}
+
 const std::vector<ShippedForm>& shipped_forms() {
   static const std::vector<ShippedForm> forms = make_forms();
   return forms;

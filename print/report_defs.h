@@ -19,4 +19,9 @@ struct ShippedForm {
 // dates, tables.
 const std::vector<ShippedForm>& shipped_forms();
 
+// The name a printed report's job carries on the spooler, in words a
+// person knows ("List of all wedding guests"), from the report's
+// definition name; another definition gives "Wedding report NAME".
+std::string report_title(const std::string& form);
+
 }  // namespace app

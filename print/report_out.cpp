@@ -23,8 +23,8 @@ JobChannel& channel_slot() {
 
 const JobChannel& default_channel() {
   static const JobChannel channel = [](App& a, const std::string& title, const std::string& text,
-                                       std::string& error, const JobOptions& options) {
-    return print_job(a, title, text, error, options);
+                                       std::string& error, const JobOptions& options, JobReceipt& receipt) {
+    return print_job(a, title, text, error, options, &receipt);
   };
   return channel;
 }
@@ -41,6 +41,16 @@ int scroll_to(App& app, int row) {
     row = wp::kRows - 1;
   }
   return row;
+}
+
+// What stands where a report file goes, when it is not a file.
+std::string not_a_file(mode_t mode) {
+  const char* what = S_ISDIR(mode)                     ? "a directory"
+                     : S_ISFIFO(mode)                  ? "a FIFO"
+                     : S_ISCHR(mode) || S_ISBLK(mode)  ? "a device"
+                     : S_ISSOCK(mode)                  ? "a socket"
+                                                       : "something that is not a file";
+  return std::string(what) + " stands in its place";
 }
 
 }  // namespace
@@ -95,7 +105,7 @@ bool DestinationSink::open() {
   struct stat st {};
   std::string reason;
   if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    reason = std::strerror(EISDIR);
+    reason = not_a_file(st.st_mode);
   } else {
     // A fresh temporary: a stale one, or a link planted at its name, is
     // removed first and never followed.
@@ -202,7 +212,7 @@ bool DestinationSink::finish() {
   show_pending();
   if (dest_ == Destination::Printer) {
     std::string error;
-    if (job_channel()(app_, job_title_, job_, error, {})) return true;
+    if (job_channel()(app_, job_title_, job_, error, {}, receipt_)) return true;
     fail_message("THE PRINTER DID NOT TAKE THE REPORT.", error);  // a path shows as configured
     return false;
   }
@@ -225,6 +235,11 @@ bool DestinationSink::finish() {
   fail_message("THE REPORT FILE " + file_name_ + " COULD NOT BE WRITTEN, THE OLD ONE IS KEPT.",
                wp::upper_ascii(error) + ".");
   return false;
+}
+
+std::string sent_line(const JobReceipt& receipt) {
+  if (receipt.number <= 0) return "";
+  return "SENT TO THE PRINT QUEUE " + receipt.queue + " AS JOB " + std::to_string(receipt.number);
 }
 
 void closing_line(App& app, int row, const std::string& where) {

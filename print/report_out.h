@@ -39,10 +39,11 @@ class ReportSink {
 };
 
 // The printer channel as the sinks use it: one call hands one whole job,
-// with its options for the spooler (an envelope's media size).  Tests
-// replace it to capture jobs; the default is print_job (printer.h).
+// with its options for the spooler (an envelope's media size), and says
+// in `receipt` which spooler queue took it as which job.  Tests replace it
+// to capture jobs; the default is print_job (printer.h).
 using JobChannel = std::function<bool(App& app, const std::string& title, const std::string& text,
-                                      std::string& error, const JobOptions& options)>;
+                                      std::string& error, const JobOptions& options, JobReceipt& receipt)>;
 void set_job_channel(JobChannel channel);  // empty: back to print_job
 const JobChannel& job_channel();
 
@@ -74,6 +75,9 @@ class DestinationSink : public ReportSink {
   // Deliver the run: the printer job, or the finished file in place of the
   // old one.  A failure shows a message box and returns false.
   bool finish();
+  // The spooler queue and job number of the printer job (number 0: no
+  // spooler took it).
+  const JobReceipt& receipt() const { return receipt_; }
 
   // Screen row the next line goes to (after showing what is pending).
   int screen_row();
@@ -99,8 +103,13 @@ class DestinationSink : public ReportSink {
   bool page_pending_ = false;
   bool write_failed_ = false;
   std::string write_error_;
+  JobReceipt receipt_;
   int row_ = 0;
 };
+
+// The closing line of a job a spooler took ("SENT TO THE PRINT QUEUE
+// office AS JOB 12"); "" when no spooler took it.
+std::string sent_line(const JobReceipt& receipt);
 
 // After a file run or a spooler job: `where` ("WRITTEN TO THE FILE
 // AGUESTS.RPT") on the screen row `row`, then "Press any key to

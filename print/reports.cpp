@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "print/menu_screen.h"
 #include "print/printer.h"
+#include "print/report_defs.h"
 #include "print/report_runner.h"
 #include "term/keys.h"
 
@@ -82,7 +83,8 @@ void cost_reports(App& app) {
     else rebuild_cost_index(app, "UPPER(c_item)", "costs");
     int d = PRINT_MENU(app);
     if (escaped(app) || d == 0) break;
-    run_on(app, static_cast<Destination>(d), {"wcosts", "", "", "WCOSTS.RPT", false, {}});
+    run_on(app, static_cast<Destination>(d),
+           {"wcosts", "", "", "WCOSTS.RPT", false, {}}, choice == 1 ? "Wedding costs by date" : "Wedding costs by item");
     rebuild_cost_index(app, "UPPER(c_item)", "costs");
   }
 }
@@ -116,7 +118,7 @@ void simple_report(App& app, TableId table, const ReportOrder& order) {
 }  // namespace
 
 
-void run_on(App& app, Destination dest, const ReportOrder& order) {
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title) {
   if (dest == Destination::None) return;
   if (dest == Destination::Printer) {
     if (order.printer_required && !CHECK_PRN(app)) return;
@@ -124,7 +126,7 @@ void run_on(App& app, Destination dest, const ReportOrder& order) {
     CHECK_PRN(app);
   }
   app.cls();
-  DestinationSink sink(app, dest, order.file, wp::upper_ascii(order.form));
+  DestinationSink sink(app, dest, order.file, title.empty() ? report_title(order.form) : title);
   if (!sink.open()) return;
   ReportRun run;
   run.form = order.form;
@@ -140,8 +142,8 @@ void run_on(App& app, Destination dest, const ReportOrder& order) {
     press_any_key(app, sink.screen_row());
   } else if (dest == Destination::File) {
     closing_line(app, sink.screen_row(), "WRITTEN TO THE FILE " + order.file);
-  } else if (std::string queue = printer_queue(app); !queue.empty()) {
-    closing_line(app, sink.screen_row(), "SENT TO THE PRINT QUEUE " + queue);
+  } else if (std::string sent = sent_line(sink.receipt()); !sent.empty()) {
+    closing_line(app, sink.screen_row(), sent);
   }
 }
 
@@ -190,7 +192,7 @@ void ONE_MONTH(App& app) {
 
   app.cls();
   auto dest = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, dest, order);
+  run_on(app, dest, order, "Important dates of " + wp::date::month_name(pick.month) + " " + wp::trim_both(pick.year));
 }
 
 void REPORT(App& app, int n) {

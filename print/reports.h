@@ -37,7 +37,8 @@ struct ReportOrder {
   std::map<std::string, wp::Value> vars;
 };
 // Run one report on a destination over the selected table, with the
-// printer check, the wait after a screen run, and the output file.
-void run_on(App& app, Destination dest, const ReportOrder& order);
+// printer check, the wait after a screen run, and the output file.  The
+// printer job is named `title`, or ("") by the definition's report_title.
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "");
 
 }  // namespace app

@@ -131,7 +131,7 @@ std::string queue_name(const std::string& queue, double timeout) {
 }
 
 bool submit(const std::string& queue, const std::string& title, const std::string& data, bool raw,
-            const JobOptions& options, double timeout, std::string& error) {
+            const JobOptions& options, double timeout, std::string& error, JobReceipt& receipt) {
   Connection http(timeout);
   if (!http.get()) {
     error = "THE PRINT SPOOLER DOES NOT ANSWER";
@@ -161,7 +161,10 @@ bool submit(const std::string& queue, const std::string& title, const std::strin
   bool sent = cupsStartDocument(http.get(), name.c_str(), job, title.c_str(), format, 1) == HTTP_STATUS_CONTINUE &&
               cupsWriteRequestData(http.get(), data.data(), data.size()) == HTTP_STATUS_CONTINUE;
   ipp_status_t finished = sent ? cupsFinishDocument(http.get(), name.c_str()) : IPP_STATUS_ERROR_INTERNAL;
-  if (sent && ipp_ok(finished)) return true;
+  if (sent && ipp_ok(finished)) {
+    receipt = {name, job};
+    return true;
+  }
   error = upper_reason("THE JOB DID NOT REACH THE PRINT SPOOLER: ");
   // Leave no half-sent job waiting in the queue.
   Connection again(timeout);

@@ -17,8 +17,9 @@ std::string queue_name(const std::string& queue, double timeout);
 
 // Submit `data` to a queue ("" the default queue) as one job of one
 // document, plain text or raw.  False with a one-line reason in `error`
-// when the spooler did not take it.
+// when the spooler did not take it; true with the queue's own name and the
+// job's number in `receipt` when it did.
 bool submit(const std::string& queue, const std::string& title, const std::string& data, bool raw,
-            const JobOptions& options, double timeout, std::string& error);
+            const JobOptions& options, double timeout, std::string& error, JobReceipt& receipt);
 
 }  // namespace app::spooler

@@ -97,6 +97,12 @@ e2e_keys 1
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the printer"
 e2e_keys 1
 spool_expect_one_job labels "the labels"
+[ "$(spool_job_title labels)" = "Wedding party labels" ] ||
+  e2e_fail "the label job is titled '$(spool_job_title labels)'"
+# No sheet offset: the sheet starts at the corner of the page.
+for want in page-left=0 page-top=0; do
+  spool_job_has_option labels "$want" || e2e_fail "the label job lacks $want: $(spool_job_options labels)"
+done
 sed 's/$/\r/' "$data/LABELS.TXT" | cmp -s - "$(spool_capture labels)" ||
   e2e_fail "the printed labels are not LABELS.TXT with CR LF line ends: $(cat -A "$(spool_capture labels)")"
 

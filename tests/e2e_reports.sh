@@ -99,6 +99,12 @@ e2e_keys R 7
 e2e_wait_for "REPORT DESTINATION" 5 || e2e_fail "destination menu did not appear for the seating report"
 e2e_keys 1
 spool_expect_one_job seating "the seating report"
+# The job is named for the report and carries the default page margins.
+[ "$(spool_job_title seating)" = "Reception seating assignments" ] ||
+  e2e_fail "the seating job is titled '$(spool_job_title seating)'"
+for want in page-left=18 page-right=0 page-top=18 page-bottom=18; do
+  spool_job_has_option seating "$want" || e2e_fail "the seating job lacks $want: $(spool_job_options seating)"
+done
 job=$(tr -d '\r' < "$(spool_capture seating)")
 for want in "RECEPTION SEATING ASSIGNMENTS" "Mr and Mrs Adams" "Ms Ann Brown" "*** Total ***"; do
   grep -qF -- "$want" <<<"$job" || e2e_fail "the printed job lacks \"$want\": $job"

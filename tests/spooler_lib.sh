@@ -100,6 +100,17 @@ spool_stop() {
 # spool_capture QUEUE: the file holding every job QUEUE received.
 spool_capture() { echo "$SPOOL_DIR/$1.out"; }
 
+# spool_job_id QUEUE, spool_job_title QUEUE, spool_job_options QUEUE: the
+# id, the title and the options (the spooler's "name=value ..." words) of
+# the last job the backend of QUEUE received.
+spool_job_id() { spool__meta "$1" 1; }
+spool_job_title() { spool__meta "$1" 2; }
+spool_job_options() { spool__meta "$1" 3; }
+spool__meta() { [ -f "$SPOOL_DIR/$1.out.meta" ] && tail -n 1 "$SPOOL_DIR/$1.out.meta" | cut -f "$2"; }
+
+# spool_job_has_option QUEUE NAME=VALUE: the last job carried that option.
+spool_job_has_option() { tr ' ' '\n' <<<"$(spool_job_options "$1")" | grep -qxF -- "$2"; }
+
 # spool_job_count QUEUE: how many jobs the backend of QUEUE was run for.
 spool_job_count() {
   local f="$SPOOL_DIR/$1.out.jobs"
@@ -123,14 +134,17 @@ spool_wait_idle() {
 }
 
 # spool_expect_one_job QUEUE WHAT: after a run was sent to the printer
-# from the destination menu, wait for the closing line that names QUEUE,
-# answer it, wait for the program to come back to the main menu and for
-# QUEUE to have received exactly one job, which the scheduler lists as
-# completed; WHAT names the run in failure messages.
+# from the destination menu, wait for the closing line that names QUEUE
+# and the job's number, answer it, wait for the program to come back to the
+# main menu and for QUEUE to have received exactly one job, which the
+# scheduler lists as completed and whose id is the number the screen
+# named; WHAT names the run in failure messages.
 spool_expect_one_job() {
   local q=$1 what=$2 jobs done_jobs
   e2e_wait_gone "REPORT DESTINATION" 10 || e2e_fail "$what: the printer run did not start"
-  e2e_wait_for "SENT TO THE PRINT QUEUE $q" 15 || e2e_fail "$what: the closing line did not name the queue"
+  e2e_wait_for "SENT TO THE PRINT QUEUE $q AS JOB " 15 || e2e_fail "$what: the closing line did not name the queue"
+  local shown
+  shown=$(e2e_capture | sed -n "s/^SENT TO THE PRINT QUEUE $q AS JOB \([0-9]*\) *$/\1/p" | head -n 1)
   e2e_keys x
   e2e_wait_for "ADD DATA" 15 || e2e_fail "$what: not back on the main screen"
   spool_wait_idle "$q" 1 30 || e2e_fail "$what: no job reached the spooler's queue: $(spool_log)"
@@ -138,6 +152,8 @@ spool_expect_one_job() {
   [ "$jobs" = 1 ] || e2e_fail "$what made $jobs print jobs, want 1"
   done_jobs=$(spool_completed_count "$q")
   [ "$done_jobs" = 1 ] || e2e_fail "the spooler lists $done_jobs completed jobs for $what, want 1"
+  [ -n "$shown" ] && [ "$shown" = "$(spool_job_id "$q")" ] ||
+    e2e_fail "$what: the screen named job '$shown', the spooler's job is $(spool_job_id "$q")"
 }
 
 # spool_log: the scheduler's error log, for failure messages.
@@ -168,7 +184,8 @@ spool__chain_traps() {
 # helpers by symbolic link, with a backend folder of our own.  With no
 # arguments the backend names its device class; with a job's arguments it
 # appends the job (its file, argument 6, or standard input) to the path of
-# its device URI and then notes the job id.  Mode 0700 makes the scheduler
+# its device URI and then notes the job's id, title and options (arguments
+# 1, 3 and 5, tab-separated, in QUEUE.out.meta) and the id alone.  Mode 0700 makes the scheduler
 # run it as its owner, so it can write here also when that is root.
 spool__layout() {
   local d=$SPOOL_DIR sub e q first=1
@@ -183,6 +200,7 @@ spool__layout() {
 if [ $# -eq 0 ]; then echo 'direct capture "Unknown" "Job capture"'; exit 0; fi
 out=${DEVICE_URI#capture:}
 if [ -n "$6" ]; then cat "$6" >> "$out" || exit 1; else cat >> "$out" || exit 1; fi
+printf '%s\t%s\t%s\n' "$1" "$3" "$5" >> "$out.meta"
 echo "$1" >> "$out.jobs"
 EOF
     chmod 700 "$d/bin/backend/capture" || exit 1

@@ -567,7 +567,7 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
   };
   std::vector<Job> jobs;
   app::set_job_channel([&](app::App&, const std::string& title, const std::string& text, std::string&,
-                           const app::JobOptions& options) {
+                           const app::JobOptions& options, app::JobReceipt&) {
     jobs.push_back({title, text, options});
     return true;
   });
@@ -575,9 +575,16 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
   app::INVITES(f.app(), 2);
   app::set_job_channel(nullptr);
   ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_EQ(jobs[0].title, "FORMAL NAME ENVELOPES");
+  EXPECT_EQ(jobs[0].title, "Formal name envelopes");
   EXPECT_NE(jobs[0].text.find("Mr and Mrs Robert Young"), std::string::npos);
-  EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"}}));
+  // The envelope's media, long side across, and the text placed on the
+  // envelope's grid with no page margins of the spooler's.
+  EXPECT_EQ(jobs[0].options, (app::JobOptions{{"media", "Custom.5x6.5in"},
+                                              {"orientation-requested", "4"},
+                                              {"page-left", "0"},
+                                              {"page-right", "0"},
+                                              {"page-top", "0"},
+                                              {"page-bottom", "0"}}));
 }
 
 // Every line a printer gets ends in CR LF, labels and envelopes of both
@@ -603,7 +610,7 @@ TEST(PrinterJobs, EveryLineEndsInCrLfAndALaserLabelJobIsSetUpAndReset) {
     f.app().g.PRINTER_TY = c.type;
     std::vector<std::string> jobs;
     app::set_job_channel([&](app::App&, const std::string&, const std::string& text, std::string&,
-                             const app::JobOptions&) {
+                             const app::JobOptions&, app::JobReceipt&) {
       jobs.push_back(text);
       return true;
     });
@@ -651,6 +658,95 @@ TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
   app::LABELS(f.app(), 1);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("printer.out")),
             "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\r\n");
+}
+
+// The return address of RETURN.TXT (UTF-8 from an editor, CR LF or LF,
+// at most four lines) sits at the top left of every outside envelope,
+// from the second line and the fourth column, for both printer types;
+// inside envelopes go without it.
+TEST(Envelopes, TheReturnAddressSitsAtTheTopLeftOfOutsideEnvelopesOnly) {
+  LabelFixture f;
+  envelope_guests(f);
+  wp::fs::write_atomic(f.dir.file("RETURN.TXT"),
+                       "Ren\xC3\xA9 & Ann Smith\r\n12 Oak St\r\nBoston, MA 02101\r\nUSA\r\nA FIFTH LINE\r\n");
+  EXPECT_EQ(app::read_return_address(f.dir.file("RETURN.TXT")),
+            (app::EnvelopeBlock{"Ren\x82 & Ann Smith", "12 Oak St", "Boston, MA 02101", "USA"}));
+  EXPECT_TRUE(app::read_return_address(f.dir.file("NONE.TXT")).empty());
+  f.be.keys("3").pause(0.1).key(key::Enter);
+  app::INVITES(f.app(), 2);
+  std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
+  std::string first = made.substr(0, made.find('\f'));
+  const std::string top = "\n   Ren\u00e9 & Ann Smith\n   12 Oak St\n   Boston, MA 02101\n   USA\n";
+  EXPECT_EQ(first.substr(0, top.size()), top);
+  // Both envelopes carry it; the address block stays where it was.
+  size_t n = 0;
+  for (size_t at = 0; (at = made.find("   12 Oak St\n", at)) != std::string::npos; ++at) ++n;
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(first, top + std::string(14 - 5, '\n') + std::string(26, ' ') + "Dr Adams\n");
+
+  // The laser type places each of its lines by the cursor.
+  const std::string laser = app::laser_envelopes({{"Dr Adams"}}, {6.5, 5.0}, app::EnvelopeKind::Outside,
+                                                 {"Ann Smith", "12 Oak St"});
+  EXPECT_NE(laser.find("\x1b*p90x100YAnn Smith\x1b*p90x150Y12 Oak St"), std::string::npos);
+
+  f.be.keys("3").pause(0.1).key(key::Enter);
+  app::INVITES(f.app(), 3);
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")),
+            std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
+}
+
+// The sheet offset moves every page of a sheet: blanks before each line
+// with text, the nearest whole number of lines (six to the inch) at the
+// top of each page.
+TEST(LabelsMenu, TheSheetOffsetMovesEveryPage) {
+  EXPECT_EQ(app::shift_sheet("A\n\nB\n\fC\n", {2, 4}), "\n\n  A\n\n  B\n\f\n\n  C\n");
+  EXPECT_EQ(app::shift_sheet("A\n", {0, 0}), "A\n");
+  EXPECT_EQ(app::shift_sheet("A\n", {0, 1}), "\nA\n");  // a tenth is nearer a line (a sixth) than none
+  EXPECT_EQ(app::shift_sheet("A\n", {1, 30}), std::string(18, '\n') + " A\n");
+  EXPECT_EQ(app::offset_options({10, 5}),
+            (app::JobOptions{{"page-left", "72"}, {"page-right", "0"}, {"page-top", "36"}, {"page-bottom", "0"}}));
+}
+
+// The offset screen of the sheet menu: an offset beyond three inches is
+// refused and asked again; the offsets are kept in LSETUP.MEM and shown
+// the next time; Esc keeps them.  A damaged file moves nothing.
+TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
+  LabelFixture f;
+  three_guests(f);
+  f.be.then([&] { EXPECT_EQ(f.row(13, 28, 17), "5.- SHEET OFFSET "); });
+  f.be.keys("5").then([&] { EXPECT_EQ(f.row(4, 29, 18), "LABEL SHEET OFFSET"); });
+  f.be.keys("31").key(key::Enter).keys("4").key(key::Enter);
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("AN OFFSET MUST BE FROM 0 TO 30 TENTHS OF AN INCH."), std::string::npos) << f.be.dump();
+  });
+  f.be.key(key::Enter);
+  f.be.keys("5").key(key::Enter).keys("4").key(key::Enter);
+  f.be.then([&] { EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS"); });
+  f.be.key(key::Esc);
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  auto o = app::read_sheet_offset(f.app());
+  EXPECT_EQ(o.left, 5);
+  EXPECT_EQ(o.top, 4);
+  auto vars = wp::mem::read(f.dir.file("LSETUP.MEM"));
+  ASSERT_EQ(vars.size(), 2u);
+  EXPECT_EQ(vars[0].name, "LABEL_LEFT");
+
+  f.be.keys("5").then([&] {
+    EXPECT_EQ(f.row(8, 50, 2), " 5");
+    EXPECT_EQ(f.row(10, 50, 2), " 4");
+  });
+  f.be.key(key::Esc).key(key::Esc);
+  app::LABELS(f.app(), 1);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(app::read_sheet_offset(f.app()).left, 5);
+
+  wp::mem::write(f.dir.file("LSETUP.MEM"), {{"LABEL_LEFT", wp::Value::N(-3)}});
+  f.be.then([&] { EXPECT_NE(f.be.dump().find("LABEL_LEFT"), std::string::npos) << f.be.dump(); });
+  f.be.keys("D");
+  auto damaged = app::read_sheet_offset(f.app());
+  EXPECT_EQ(damaged.left, 0);
+  EXPECT_EQ(damaged.top, 0);
 }
 
 TEST(Envelopes, MediaSizeAndInches) {

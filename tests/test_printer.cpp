@@ -145,6 +145,53 @@ TEST(PortMap, VariablesAndTheirValues) {
   }
 }
 
+// The page margins of a port: one length for all sides or four, in
+// points, millimetres or inches; anything else, or a length out of range,
+// is no setting and the default holds.
+TEST(PortMap, PageMarginsFromTheirVariable) {
+  struct Case {
+    const char* value;
+    bool read;
+    double left, right, top, bottom;
+  };
+  const Case cases[] = {
+      {"18", true, 18, 18, 18, 18},
+      {"0", true, 0, 0, 0, 0},
+      {" 10mm ", true, 28.35, 28.35, 28.35, 28.35},
+      {"36,18,0.5in,1IN", true, 36, 18, 36, 72},
+      {"12pt 12pt 6mm 6mm", true, 12, 12, 17.01, 17.01},
+      {"1 2 3", false, 0, 0, 0, 0},        // neither one nor four
+      {"18 18 18 18 18", false, 0, 0, 0, 0},
+      {"-5", false, 0, 0, 0, 0},
+      {"5in", false, 0, 0, 0, 0},          // more than the page
+      {"wide", false, 0, 0, 0, 0},
+      {"12,,", true, 12, 12, 12, 12},      // empty items between commas are no lengths
+      {"", false, 0, 0, 0, 0},
+      {"nan", false, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto m = app::parse_margins(c.value);
+    ASSERT_EQ(m.has_value(), c.read);
+    if (!m) continue;
+    EXPECT_NEAR(m->left, c.left, 0.01);
+    EXPECT_NEAR(m->right, c.right, 0.01);
+    EXPECT_NEAR(m->top, c.top, 0.01);
+    EXPECT_NEAR(m->bottom, c.bottom, 0.01);
+  }
+  EXPECT_FALSE(app::parse_margins(nullptr));
+
+  fixture::EnvGuard env;
+  env.set("WEDDING_COM1_MARGINS", "0.25in 0 1in 10mm");
+  env.set("WEDDING_LPT3_MARGINS", "bad");
+  EXPECT_EQ(app::margin_options(app::port_margins(4)),
+            (app::JobOptions{{"page-left", "18"}, {"page-right", "0"}, {"page-top", "72"}, {"page-bottom", "28"}}));
+  // Unreadable or unset: a quarter inch left, top and bottom.
+  for (int port : {3, 2})
+    EXPECT_EQ(app::margin_options(app::port_margins(port)),
+              (app::JobOptions{{"page-left", "18"}, {"page-right", "0"}, {"page-top", "18"}, {"page-bottom", "18"}}));
+}
+
 // Each way a destination can stand gives a status byte that the port's
 // own rule reads the right way.
 TEST(PortMap, ConditionsMapToStatusBits) {

@@ -2,7 +2,13 @@
 // menus, the RSVP and seating filters, the two cost orders, the one-month
 // listing, Esc during a run, printer jobs, and report files replaced whole.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <filesystem>
 
@@ -11,6 +17,7 @@
 #include "data/openers.h"
 #include "platform/date.h"
 #include "platform/files.h"
+#include "print/printer.h"
 #include "print/report_defs.h"
 #include "print/reports.h"
 
@@ -26,9 +33,11 @@ struct ReportFixture : AppFixture {
     for (const auto& f : app::shipped_forms())
       wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + f.name + ".frm",
                           dir.file(f.name + ".frm"));
-    app::set_job_channel([this](app::App&, const std::string& title, const std::string& text, std::string&,
-                                const app::JobOptions&) {
+    // A job to a port on a spooler queue is taken as job 7 of that queue.
+    app::set_job_channel([this](app::App& a, const std::string& title, const std::string& text, std::string&,
+                                const app::JobOptions&, app::JobReceipt& receipt) {
       jobs.push_back({title, text});
+      if (std::string queue = app::printer_queue(a); !queue.empty()) receipt = {queue, 7};
       return true;
     });
   }
@@ -331,7 +340,7 @@ TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
   f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
   f.report(1);
   ASSERT_EQ(f.jobs.size(), 1u);
-  EXPECT_EQ(f.jobs[0].title, "AGUESTS");
+  EXPECT_EQ(f.jobs[0].title, "List of all wedding guests");
   const std::string& job = f.jobs[0].text;
   EXPECT_NE(job.find("GUEST 100"), std::string::npos);
   EXPECT_NE(job.find("GUEST 169"), std::string::npos);
@@ -418,7 +427,7 @@ TEST(Reports, TheClosingLineSaysWhereTheReportWent) {
   f.be.keys("11").pause(0.1).key('x').pause(0.1).then([&] {
     auto rows = f.shown_rows();
     ASSERT_GE(rows.size(), 2u);
-    EXPECT_EQ(rows[rows.size() - 2], "SENT TO THE PRINT QUEUE Front_Desk") << f.be.dump();
+    EXPECT_EQ(rows[rows.size() - 2], "SENT TO THE PRINT QUEUE Front_Desk AS JOB 7") << f.be.dump();
     EXPECT_EQ(rows.back(), "Press any key to continue...");
   }).key(key::Enter);
   f.report(1);
@@ -444,6 +453,47 @@ TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
   f.report(1);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_TRUE(std::filesystem::is_directory(f.dir.file("AGUESTS.RPT")));
+}
+
+// Whatever stands where the report file goes and is not a file is named
+// in the message, and is left as it is.
+TEST(Reports, WhatStandsWhereTheReportFileGoesIsNamed) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"A DIRECTORY", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"A FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"A DEVICE", [](const std::string& p) { std::filesystem::create_symlink("/dev/null", p); }},
+      {"A SOCKET",
+       [](const std::string& p) {
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(fd, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         ASSERT_LT(p.size(), sizeof a.sun_path);
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+         ::close(fd);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportFixture f;
+    f.add_guest("A", "MR A");
+    const std::string path = f.dir.file("AGUESTS.RPT");
+    c.make(path);
+    const auto type = std::filesystem::symlink_status(path).type();
+    f.be.keys("13").then([&] {
+      EXPECT_NE(f.row(11).find("THE REPORT FILE AGUESTS.RPT CANNOT BE CREATED"), std::string::npos) << f.be.dump();
+      EXPECT_NE(f.row(12).find(std::string(c.what) + " STANDS IN ITS PLACE."), std::string::npos) << f.be.dump();
+    }).key('x');
+    f.report(1);
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  }
 }
 
 // A death while the new file is being put in place leaves the old report

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +23,15 @@
 
 #include "app_fixture.h"
 #include "env_guard.h"
+#include "labels/envelopes.h"
+#include "labels/labels.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "print/ports.h"
 #include "print/printer.h"
+#include "print/report_defs.h"
+#include "print/reports.h"
+#include "term/keys.h"
 
 namespace {
 
@@ -99,6 +107,23 @@ class PrivateSpooler {
     return out;
   }
   std::string log() const { return slurp(dir_.file("log/error_log")); }
+  // Each job's id, title and options, as the backend was called with them.
+  struct JobMeta {
+    std::string id, title, options;
+  };
+  std::vector<JobMeta> meta(const std::string& queue) const {
+    std::vector<JobMeta> out;
+    std::istringstream in(slurp(dir_.file(queue + ".out.meta")));
+    for (std::string line; std::getline(in, line);) {
+      JobMeta m;
+      size_t a = line.find('\t'), b = line.find('\t', a + 1);
+      m.id = line.substr(0, a);
+      m.title = line.substr(a + 1, b - a - 1);
+      m.options = line.substr(b + 1);
+      out.push_back(m);
+    }
+    return out;
+  }
 
  private:
   void start() {
@@ -125,7 +150,8 @@ class PrivateSpooler {
       if (e.path().filename() != "backend") fs::create_directory_symlink(e.path(), d + "/bin/" + e.path().filename().string());
     // With no arguments a backend names its device class; with the job's
     // arguments it appends the job (its file, argument 6, or standard
-    // input) to the path of its device URI, then notes the job's id.  Mode
+    // input) to the path of its device URI, then notes the job's id, title
+    // and options (arguments 1, 3 and 5), then the id alone.  Mode
     // 0700 makes the scheduler run it as the owner (root when the tests
     // run as root) rather than as the lp user, so it can write here.
     put_file(d + "/bin/backend/capture",
@@ -133,6 +159,7 @@ class PrivateSpooler {
              "if [ $# -eq 0 ]; then echo 'direct capture \"Unknown\" \"Job capture\"'; exit 0; fi\n"
              "out=${DEVICE_URI#capture:}\n"
              "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\" || exit 1; else cat >> \"$out\" || exit 1; fi\n"
+             "printf '%s\\t%s\\t%s\\n' \"$1\" \"$3\" \"$5\" >> \"$out.meta\"\n"
              "echo \"$1\" >> \"$out.jobs\"\n",
              fs::perms::owner_all);
     put_file(d + "/conf/cupsd.conf",
@@ -388,6 +415,233 @@ TEST_F(Spooler, ASpoolerThatDoesNotAnswerNeverHangsTheProgram) {
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 8.0);
   }
   ::close(fd);
+}
+
+
+// The options a job reached the backend with, one word each.
+std::vector<std::string> words(const std::string& options) {
+  std::vector<std::string> out;
+  std::istringstream in(options);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+bool has_word(const std::vector<std::string>& ws, const std::string& w) {
+  return std::find(ws.begin(), ws.end(), w) != ws.end();
+}
+
+// The job number the closing line on the screen names after "AS JOB ", or
+// "" when no such line shows.
+std::string job_number_shown(AppFixture& f, const std::string& queue) {
+  const std::string lead = "SENT TO THE PRINT QUEUE " + queue + " AS JOB ";
+  for (int r = 0; r < wp::kRows; ++r) {
+    std::string row = wp::trim_right(f.row(r));
+    if (row.rfind(lead, 0) == 0) return row.substr(lead.size());
+  }
+  return "";
+}
+
+void ship_forms(AppFixture& f) {
+  for (const auto& form : app::shipped_forms())
+    wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + form.name + ".frm",
+                        f.dir.file(form.name + ".frm"));
+  for (const auto& sheet : app::label_sheets())
+    wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/" + sheet.file, f.dir.file(sheet.file));
+}
+
+void address(AppFixture& f, const std::string& last, const std::string& formal, const std::string& street,
+             const std::string& city) {
+  f.add_guest(last, formal);
+  auto& t = *f.app().db().table(1);
+  t.put("G_STREET", wp::Value::C(street));
+  t.put("G_CITY", wp::Value::C(city));
+  t.put("G_STATE", wp::Value::C("MA"));
+  t.put("G_ZIP", wp::Value::C("02101"));
+  t.flush();
+}
+
+// A report to a queue that lays out text: the job is named as the report
+// is, carries the port's page margins (the default, or what the port's
+// margins variable says), and the screen names the queue and the number
+// the spooler gave the job.
+TEST_F(Spooler, AReportJobCarriesTheMarginsAndTitleAndTheScreenNamesItsNumber) {
+  struct Case {
+    const char* margins;  // WEDDING_LPT2_MARGINS (nullptr: unset)
+    const char* left;
+    const char* right;
+    const char* top;
+    const char* bottom;
+  };
+  const Case cases[] = {
+      {nullptr, "18", "0", "18", "18"},
+      {"10mm", "28", "28", "28", "28"},
+      {"36, 18 0.5in 1in", "36", "18", "36", "72"},
+      {"wide", "18", "0", "18", "18"},  // not a length: the default
+  };
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.margins ? c.margins : "unset");
+    map(2, "lab");
+    env_.set("WEDDING_LPT2_MARGINS", c.margins);
+    AppFixture f;
+    ship_forms(f);
+    f.add_guest("ROUX", "J\x82r\x93me Roux");
+    select(f, 2);
+    std::string shown;
+    f.be.keys("11").pause(0.2).then([&] { shown = job_number_shown(f, "lab"); }).key(wp::key::Enter);
+    app::REPORT(f.app(), 1);
+    EXPECT_TRUE(f.be.script_empty());
+    std::string text = wait_for_jobs("lab", seen + 1);
+    ++seen;
+    EXPECT_NE(text.find("J\xC3\xA9r\xC3\xB4me Roux"), std::string::npos);
+    auto meta = spooler_->meta("lab");
+    ASSERT_FALSE(meta.empty());
+    const auto& job = meta.back();
+    EXPECT_EQ(job.title, "List of all wedding guests");
+    EXPECT_EQ(shown, job.id) << f.be.dump();
+    auto ws = words(job.options);
+    EXPECT_TRUE(has_word(ws, std::string("page-left=") + c.left)) << job.options;
+    EXPECT_TRUE(has_word(ws, std::string("page-right=") + c.right)) << job.options;
+    EXPECT_TRUE(has_word(ws, std::string("page-top=") + c.top)) << job.options;
+    EXPECT_TRUE(has_word(ws, std::string("page-bottom=") + c.bottom)) << job.options;
+  }
+}
+
+// A laser-type job is raw: the spooler lays nothing out, so it gets no
+// margins.
+TEST_F(Spooler, ALaserReportJobGoesWithoutMargins) {
+  map(2, "lab");
+  AppFixture f;
+  ship_forms(f);
+  f.app().g.PRINTER_TY = app::Globals::HPLASER;
+  f.add_guest("A", "MR A");
+  select(f, 2);
+  f.be.keys("11").pause(0.2).key(wp::key::Enter);
+  app::REPORT(f.app(), 1);
+  wait_for_jobs("lab", 1);
+  auto ws = words(spooler_->meta("lab").back().options);
+  for (const auto& w : ws) EXPECT_NE(w.rfind("page-", 0), 0u) << w;
+}
+
+// A queue that does not take jobs: the job is refused and the screen says
+// so with the spooler's reason; nothing reaches the queue.
+TEST_F(Spooler, ARefusedJobIsSaid) {
+  map(3, "rejecting");
+  AppFixture f;
+  ship_forms(f);
+  f.add_guest("A", "MR A");
+  select(f, 3);
+  bool said = false;
+  f.be.keys("11").pause(0.2).key('x');  // the not-ready warning: the report goes all the same
+  f.be.pause(0.2).then([&] {
+    said = f.row(11).find("THE PRINTER DID NOT TAKE THE REPORT.") != std::string::npos &&
+           f.row(12).find("LPT3: THE PRINT SPOOLER REFUSED THE JOB") != std::string::npos;
+  }).key('x');
+  app::REPORT(f.app(), 1);
+  EXPECT_TRUE(said) << f.be.dump();
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(jobs_since_start("rejecting"), 0u);
+}
+
+// Outside envelopes to a queue: one job on the envelope's media, long
+// side across, the text on the envelope's own grid (no margins); a
+// 40-character name stays on one line within the envelope's 65 columns,
+// and the return address of RETURN.TXT sits at the top left.
+TEST_F(Spooler, AnEnvelopeJobIsLandscapeOnItsMediaAndALongNameStaysOnOneLine) {
+  map(2, "lab");
+  AppFixture f;
+  const std::string name = "Mr and Mrs Bartholomew Featherstonehaugh";
+  ASSERT_EQ(name.size(), 40u);
+  address(f, "Featherstonehaugh", name, "1 Long Road", "Framingham Center");
+  f.app().db().close_all();
+  wp::fs::write_atomic(f.dir.file("RETURN.TXT"), "Ann & Ren\xC3\xA9 Smith\n12 Oak St\nBoston, MA 02101\n\n");
+  select(f, 2);
+  std::string shown;
+  f.be.keys("1").pause(0.2).then([&] { shown = job_number_shown(f, "lab"); }).key(wp::key::Enter);
+  app::INVITES(f.app(), 2);
+  EXPECT_TRUE(f.be.script_empty());
+  std::string text = wait_for_jobs("lab", 1);
+  const auto job = spooler_->meta("lab").back();
+  EXPECT_EQ(job.title, "Formal name envelopes");
+  EXPECT_EQ(shown, job.id);
+  auto ws = words(job.options);
+  for (const char* w : {"media=Custom.5x6.5in", "orientation-requested=4", "page-left=0", "page-right=0", "page-top=0",
+                        "page-bottom=0"})
+    EXPECT_TRUE(has_word(ws, w)) << w << " not in " << job.options;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_GE(lines.size(), 4u) << text;
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "   Ann & Ren\xC3\xA9 Smith");
+  EXPECT_EQ(lines[2], "   12 Oak St");
+  EXPECT_EQ(lines[3], "   Boston, MA 02101");
+  auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(name) != std::string::npos; });
+  ASSERT_NE(at, lines.end()) << text;
+  EXPECT_EQ(wp::trim_left(*at), name);
+  EXPECT_LE(at->size(), 62u);  // the name ends 3 columns before the edge of 65
+  ++at;
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(wp::trim_left(*at), "1 Long Road");
+  ++at;
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(wp::trim_left(*at), "Framingham Center, MA 02101");
+  EXPECT_LE(at->size(), 62u);
+}
+
+// The label sheet's offset moves the whole sheet: on a queue that lays
+// out text by the job's page margins (exact to the point, the text as
+// it is), on a raw one by blanks and lines in the text.  The one-label
+// test prints the first name alone.
+TEST_F(Spooler, TheSheetOffsetMovesTheLabelsAndATestPrintsOneLabel) {
+  struct Case {
+    const char* what;
+    int type;
+    const char* keys;  // sheet menu choice, then the printer
+    const char* title;
+  };
+  const Case cases[] = {
+      {"standard, all labels", app::Globals::STANDARD, "11", "Guest labels"},
+      {"standard, test label", app::Globals::STANDARD, "31", "Guest labels, test label"},
+      {"laser, all labels", app::Globals::HPLASER, "11", "Guest labels"},
+  };
+  size_t seen = 0, before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    map(2, "lab");
+    AppFixture f;
+    ship_forms(f);
+    f.app().g.PRINTER_TY = c.type;
+    address(f, "Adams", "Mr Adams", "1 Elm St", "Salem");
+    address(f, "Brown", "Ms Brown", "2 Oak St", "Dover");
+    f.app().db().close_all();
+    app::save_sheet_offset(f.app(), {5, 3});
+    select(f, 2);
+    f.be.keys(c.keys).pause(0.2).key(wp::key::Enter);
+    app::LABELS(f.app(), 1);
+    EXPECT_TRUE(f.be.script_empty());
+    std::string all = wait_for_jobs("lab", seen + 1);
+    ++seen;
+    std::string text = all.substr(before);  // this case's job
+    before = all.size();
+    const auto job = spooler_->meta("lab").back();
+    EXPECT_EQ(job.title, c.title);
+    auto ws = words(job.options);
+    const bool test = std::string(c.keys) == "31";
+    EXPECT_NE(text.find("Mr Adams"), std::string::npos);
+    EXPECT_EQ(text.find("Ms Brown") == std::string::npos, test) << text;
+    if (c.type == app::Globals::STANDARD) {
+      // Half an inch right and three tenths down, in points.
+      for (const char* w : {"page-left=36", "page-top=22", "page-right=0", "page-bottom=0"})
+        EXPECT_TRUE(has_word(ws, w)) << w << " not in " << job.options;
+      EXPECT_EQ(text.rfind("Mr Adams\r\n1 Elm St\r\n", 0), 0u) << text;
+    } else {
+      for (const auto& w : ws) EXPECT_NE(w.rfind("page-", 0), 0u) << w;
+      // Five blanks, and the two lines nearest three tenths of an inch.
+      EXPECT_NE(text.find("\r\n\r\n     Mr Adams\r\n     1 Elm St\r\n"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The label sheet's offset: how far the whole sheet is moved on the
+// printer to line it up with real label stock, its settings file and its
+// screen.
+#include <cmath>
+#include <optional>
+
+#include "core/app.h"
+#include "db/memfile.h"
+#include "input/form.h"
+#include "labels/labels.h"
+#include "labels/screens.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "sys/alert.h"
+#include "term/keys.h"
+
+namespace app {
+namespace {
+
+bool whole_offset(const wp::Value& v) {
+  return v.is_num() && std::floor(v.num) == v.num && v.num >= 0 && v.num <= kMaxSheetOffset;
+}
+
+}  // namespace
+
+SheetOffset read_sheet_offset(App& app) {
+  SheetOffset o;
+  if (!wp::fs::exists(app.sys.dir(), kSheetOffsetFile)) return o;
+  const std::string path = app.path(kSheetOffsetFile);
+  std::vector<wp::mem::Var> vars;
+  // A damaged file, or a value that is no offset, is said by the alert and
+  // the sheet is not moved.
+  bool ok = wp::guarded(app.sys, [&] {
+    vars = wp::mem::read(path);
+    for (const auto& v : vars) {
+      const std::string name = wp::upper_ascii(v.name);
+      if ((name == "LABEL_LEFT" || name == "LABEL_TOP") && !whole_offset(v.value))
+        throw wp::FileError("Damaged settings: " + name + " is not a whole number 0 to " +
+                                std::to_string(kMaxSheetOffset),
+                            path, wp::dos::InvalidData, false, true);
+    }
+  });
+  if (!ok) return o;
+  for (const auto& v : vars) {
+    const std::string name = wp::upper_ascii(v.name);
+    if (name == "LABEL_LEFT") o.left = static_cast<int>(v.value.num);
+    if (name == "LABEL_TOP") o.top = static_cast<int>(v.value.num);
+  }
+  return o;
+}
+
+void save_sheet_offset(App& app, SheetOffset o) {
+  wp::guarded(app.sys, [&] {
+    wp::mem::write(app.path(kSheetOffsetFile),
+                   {{"LABEL_LEFT", wp::Value::N(o.left)}, {"LABEL_TOP", wp::Value::N(o.top)}});
+  });
+}
+
+std::string shift_sheet(const std::string& text, SheetOffset o) {
+  const int lines = static_cast<int>(std::lround(o.top * 6 / 10.0));
+  std::string out(static_cast<size_t>(lines), '\n');
+  const std::string blanks(static_cast<size_t>(o.left), ' ');
+  bool line_start = true;
+  for (char c : text) {
+    // A line with text gets the blanks; a page starts again with the top
+    // lines.
+    if (line_start && c != '\n' && c != '\f') out += blanks;
+    out += c;
+    line_start = c == '\n';
+    if (c == '\f') {
+      out.append(static_cast<size_t>(lines), '\n');
+      line_start = true;
+    }
+  }
+  return out;
+}
+
+JobOptions offset_options(SheetOffset o) {
+  return margin_options(PageMargins{o.left * 7.2, 0, o.top * 7.2, 0});
+}
+
+void SHEET_OFFSET(App& app) {
+  auto& scr = app.scr();
+  auto& g = app.g;
+  const SheetOffset old = read_sheet_offset(app);
+  double left = old.left, top = old.top;
+  auto number_field = [&](int row, double& var, const char* name) {
+    wi::Field f;
+    f.row = row;
+    f.col = 50;
+    f.picture = "99";
+    f.type = 'N';
+    f.width = 2;
+    f.decimals = 0;
+    f.name = name;
+    f.get = [&var] { return wp::Value::N(var); };
+    f.set = [&var](const wp::Value& v) { var = v.num; };
+    return f;
+  };
+  const std::string limits = "(0 TO " + std::to_string(kMaxSheetOffset) + ")";
+  for (;;) {
+    app.cls();
+    app.color(g.COLOR_COMP);
+    scr.double_box(0, 0, 20, 79);
+    app.color(g.HELP_TEXT);
+    scr.double_box(3, 27, 5, 52);
+    scr.say(4, 29, "LABEL SHEET OFFSET");
+    app.color(g.COLOR_COMP);
+    scr.say(8, 10, "MOVE THE SHEET RIGHT, TENTHS OF AN INCH");
+    scr.say(8, 54, limits);
+    scr.say(10, 10, "MOVE THE SHEET DOWN, TENTHS OF AN INCH");
+    scr.say(10, 54, limits);
+    scr.single_box(17, 1, 19, 78);
+    scr.say(18, 5, "TYPE THE OFFSETS, THEN PRESS ENTER. Esc KEEPS THE OLD ONES");
+    wi::GET(app.ui, number_field(8, left, "LABEL_LEFT"));
+    wi::GET(app.ui, number_field(10, top, "LABEL_TOP"));
+    scr.show_cursor(true);
+    {
+      // The insert-mode note of the scoreboard would write into the
+      // frame's top line: this screen goes without it.
+      struct NoScoreboard {
+        bool& on;
+        bool was = on;
+        ~NoScoreboard() { on = was; }
+      } quiet{app.sys.set().scoreboard};
+      quiet.on = false;
+      wi::FORM_READ(app.ui);
+    }
+    wi::CLEAR_GETS(app.ui);
+    if (app.con().last_key() == wp::key::Esc) break;
+    if (!whole_offset(wp::Value::N(left)) || !whole_offset(wp::Value::N(top))) {
+      message_box(app, {"AN OFFSET MUST BE FROM 0 TO " + std::to_string(kMaxSheetOffset) + " TENTHS OF AN INCH.",
+                        "PRESS ANY KEY TO CONTINUE."});
+      continue;
+    }
+    save_sheet_offset(app, {static_cast<int>(left), static_cast<int>(top)});
+    break;
+  }
+  app.cls();
+}
+
+}  // namespace app
