@@ -44,8 +44,6 @@ void CHECK_DATE(App& app) {
 }
 
 void ENTER_WDAT(App& app) {
-  app.con().unbind(wp::key::Left);
-  app.con().unbind(wp::key::Right);
   auto& scr = app.scr();
   app.cls();
   scr.double_box(11, 22, 13, 58);
