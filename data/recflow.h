@@ -115,6 +115,7 @@ struct FlowLists {
   // draws its form again instead of taking the read as finished.
   bool interrupted = false;
 };
+
 // Further optional steps of a flow's passes: keys kept for the whole loop
 // (the calendar of the date screens, the notes of the custom list), what is
 // drawn around the forms (the count-down, a memo shown in the edit form),
@@ -123,7 +124,7 @@ struct FlowLists {
 // empty, a flow behaves as the guest screens do.
 struct PassHooks {
   // Keys bound for the whole add or edit loop, memo steps included, after
-  // the menu's keys are taken away; released when the loop ends.  The
+  // the menu's keys are blocked; they end with the loop.  The
   // handler gets the call (which field, if any, is being read).
   std::vector<std::pair<int, std::function<void(App&, const wp::HotKeyCall&)>>> loop_keys;
   // Drawn before every form of the add and edit loops.

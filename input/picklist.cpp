@@ -370,7 +370,8 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
   for (;;) {
     update_thumb(ui);
     Press press;
-    ListStep step = wait_key_or_press(ui, use_mouse, press) ? key_step(ui, con.inkey()) : press_step(ui, press);
+    const bool key = wait_key_or_press(ui, use_mouse, press);
+    ListStep step = key ? key_step(ui, con.inkey()) : press_step(ui, press);
     if (step) return *step;
   }
 }

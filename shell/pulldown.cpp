@@ -180,8 +180,10 @@ void PULLDOWN(App& app, const Menu& menu) {
     int chosen;
     {
       wp::KeyScope jumps(app.con());
-      jumps.bind(wp::key::Left, [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); });
-      jumps.bind(wp::key::Right, [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); });
+      jumps.bind(wp::key::Left,
+                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); });
+      jumps.bind(wp::key::Right,
+                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); });
       chosen = wi::MENU_CHOOSE(app.ui, item, "item");
     }
     if (chosen > 0) {
