@@ -96,16 +96,16 @@ RecordFlow make_costs_flow() {
   f.listing.headings = {
       Draw::text_at(2, 0, "ITEM(S) PURCHASED     TOTAL COST   WHERE THE ITEM WAS PURCHASED", Draw::Help)};
   f.listing.first_row = 4;
-  f.key_delete = wp::key::F2;
-  f.key_list = wp::key::F3;
-  f.key_select = wp::key::F4;
 
   f.add_memo = memo_window("C_MEMO", false);
   f.add_memo_on_esc = "NONE";
   f.edit_memo = memo_window("C_MEMO", true);
   f.save_moves_on = true;
   // Every deletion also flags the table for the shutdown's compaction.
-  f.on_delete = [](App& app) { app.g.DELETE_COS = 1; };
+  f.on_delete = [](App& app, const std::function<void()>& mark) {
+    app.g.DELETE_COS = 1;
+    mark();
+  };
   f.keys_after_first_list = true;
   return f;
 }

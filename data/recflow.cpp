@@ -46,40 +46,41 @@ wi::Field bind_field(App& app, TableId id, const FormField& f) {
   return out;
 }
 
-// A flow starts by taking the menu's column jumps and the reminder key away.
-void release_menu_keys(App& app) {
-  auto& con = app.con();
-  con.unbind(wp::key::Left);
-  con.unbind(wp::key::Right);
-  con.unbind(wp::key::F9);
+// A flow's loop answers none of the menu's keys: the pull-down's column
+// jumps and the main screen's reminder list.
+void block_menu_keys(wp::KeyScope& keys) {
+  keys.block(wp::key::Left);
+  keys.block(wp::key::Right);
+  keys.block(wp::key::F9);
 }
 
-// A pop-up run from a hot key.  When it was opened over one of the flow's
-// lists and deleted records, that list no longer shows the table: it ends,
-// to be built again from the table.
+// A pop-up run from a hot key: the form being read is interrupted.  When
+// it was opened over one of the flow's lists and deleted records, that list
+// no longer shows the table: it ends, to be built again from the table.
 template <class Popup>
 void over_lists(App& app, const RecordFlow& flow, FlowLists& lists, Popup&& popup) {
   const bool over_a_list = lists.open > 0;
   const uint32_t deleted = table_of(app, flow.table).deleted_count();
+  lists.interrupted = true;
   popup();
   if (over_a_list && table_of(app, flow.table).deleted_count() != deleted) wi::LIST_KILL(app.ui);
 }
 
 // The hot keys of a flow: the deletion list and the listing (and, in the
 // edit flow, the selection list).
-void enter_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shared_ptr<FlowLists>& lists) {
-  auto& con = app.con();
+void bind_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shared_ptr<FlowLists>& lists,
+                    wp::KeyScope& keys) {
   App* a = &app;
   const RecordFlow* fl = &flow;
-  con.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) {
+  keys.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) {
     over_lists(*a, *fl, *lists, [&] {
       if (fl->pass.delete_popup) fl->pass.delete_popup(*a, mode, *lists);
       else deletion_list(*a, *fl, mode, *lists);
     });
   });
-  con.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
+  keys.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
   if (mode == 'E')
-    con.bind(flow.key_select, [a, fl, lists](const wp::HotKeyCall&) {
+    keys.bind(flow.key_select, [a, fl, lists](const wp::HotKeyCall&) {
       over_lists(*a, *fl, *lists, [&] { selection_list(*a, *fl, true, 'E', *lists); });
     });
 }
@@ -97,49 +98,21 @@ class OpenList {
 };
 
 // The keys a flow keeps for its whole loop (PassHooks::loop_keys).
-void enter_loop_keys(App& app, const RecordFlow& flow) {
+void bind_loop_keys(App& app, const RecordFlow& flow, wp::KeyScope& keys) {
   App* a = &app;
   for (const auto& [k, action] : flow.pass.loop_keys) {
     auto act = action;
-    app.con().bind(k, [a, act](const wp::HotKeyCall& call) { act(*a, call); });
+    keys.bind(k, [a, act](const wp::HotKeyCall& call) { act(*a, call); });
   }
 }
-
-void leave_loop_keys(App& app, const RecordFlow& flow) {
-  for (const auto& lk : flow.pass.loop_keys) app.con().unbind(lk.first);
-}
-
-void leave_flow_keys(App& app, const RecordFlow& flow, bool with_select) {
-  app.con().unbind(flow.key_delete);
-  app.con().unbind(flow.key_list);
-  if (with_select) app.con().unbind(flow.key_select);
-  app.con().unbind(wp::key::F9);
-}
-
-// Whatever way a loop is left, an error included, its keys go with it:
-// none of them may fire on the menu afterwards.
-class FlowKeysGuard {
- public:
-  FlowKeysGuard(App& app, const RecordFlow& flow, bool with_select)
-      : app_(app), flow_(flow), with_select_(with_select) {}
-  ~FlowKeysGuard() {
-    leave_flow_keys(app_, flow_, with_select_);
-    leave_loop_keys(app_, flow_);
-  }
-  FlowKeysGuard(const FlowKeysGuard&) = delete;
-  FlowKeysGuard& operator=(const FlowKeysGuard&) = delete;
-
- private:
-  App& app_;
-  const RecordFlow& flow_;
-  bool with_select_;
-};
 
 // The add loop keeps a record: its memo step and the after-add work, with
 // the deletion and listing keys released meanwhile.
 void keep_added(App& app, const RecordFlow& flow) {
   if (!flow.add_memo && !flow.after_add) return;
-  KeysAside aside(app, {flow.key_delete, flow.key_list});
+  wp::KeyScope aside(app.con());
+  aside.block(flow.key_delete);
+  aside.block(flow.key_list);
   if (flow.add_memo) {
     if (!memo_step(app, flow, *flow.add_memo) && !flow.add_memo_on_esc.empty()) {
       auto& t = table_of(app, flow.table);
@@ -174,14 +147,6 @@ std::string cursor_keys(const std::string& lead, const std::string& keys) {
 }
 
 }  // namespace
-
-KeysAside::KeysAside(App& app, std::vector<int> keys) : app_(app) {
-  for (int k : keys) saved_.emplace_back(k, app.con().unbind(k));
-}
-
-KeysAside::~KeysAside() {
-  for (auto& [k, h] : saved_) app_.con().bind(k, std::move(h));
-}
 
 void draw(App& app, const Frame& frame) {
   auto& scr = app.scr();
@@ -348,14 +313,14 @@ void add_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
-  release_menu_keys(app);
   {
-    FlowKeysGuard keys(app, flow, false);
-    enter_loop_keys(app, flow);
-    enter_flow_keys(app, flow, 'A', lists);
+    wp::KeyScope keys(con);
+    block_menu_keys(keys);
+    bind_loop_keys(app, flow, keys);
+    bind_flow_keys(app, flow, 'A', lists, keys);
     app.cls();
     while (!done) {
-      app.g.INT_KEY = false;
+      lists->interrupted = false;
       app.cls();
       if (flow.pass.before_form) flow.pass.before_form(app);
       uint32_t added = 0;
@@ -377,7 +342,7 @@ void add_flow(App& app, const RecordFlow& flow) {
       wi::CLEAR_GETS(app.ui);
       if (flow.pass.add_pass_end) {
         table_of(app, flow.table).go_to(added);
-        if (flow.pass.add_pass_end(app)) done = true;
+        if (flow.pass.add_pass_end(app, lists->interrupted)) done = true;
         app.cls();
         continue;
       }
@@ -392,7 +357,7 @@ void add_flow(App& app, const RecordFlow& flow) {
         continue;
       }
       if (con.last_key() == wp::key::Esc) {
-        if (!app.g.INT_KEY) done = true;
+        if (!lists->interrupted) done = true;
       } else {
         tell(app, flow.incomplete_message);
         app.scr().show_cursor(true);
@@ -411,24 +376,24 @@ void edit_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
   auto lists = std::make_shared<FlowLists>();
   bool done = false;
-  release_menu_keys(app);
   if (table_of(app, flow.table).reccount() == 0) return;
   {
-    FlowKeysGuard keys(app, flow, true);
-    if (!flow.keys_after_first_list) enter_flow_keys(app, flow, 'E', lists);
-    app.g.SAVED_REC = table_of(app, flow.table).recno();
+    wp::KeyScope keys(con);
+    block_menu_keys(keys);
+    if (!flow.keys_after_first_list) bind_flow_keys(app, flow, 'E', lists, keys);
+    lists->form_record = table_of(app, flow.table).recno();
     if (!selection_list(app, flow, false, 'E', *lists)) return;
-    if (flow.keys_after_first_list) enter_flow_keys(app, flow, 'E', lists);
-    enter_loop_keys(app, flow);
+    if (flow.keys_after_first_list) bind_flow_keys(app, flow, 'E', lists, keys);
+    bind_loop_keys(app, flow, keys);
     while (!done) {
       if (flow.pass.before_form) flow.pass.before_form(app);
-      app.g.INT_KEY = false;
+      lists->interrupted = false;
       const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
       define_form(app, flow, flow.edit_form);
       if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);
-      if (app.g.INT_KEY) {
+      if (lists->interrupted) {
         if (live_count(app, flow.table) == 0) done = true;
         continue;
       }
@@ -454,7 +419,8 @@ void edit_flow(App& app, const RecordFlow& flow) {
             if (!flow.edit_memo->in_form) app.cls();
             bool saved;
             {
-              KeysAside aside(app, {flow.key_delete, flow.key_list, flow.key_select});
+              wp::KeyScope aside(con);
+              for (int k : {flow.key_delete, flow.key_list, flow.key_select}) aside.block(k);
               saved = memo_step(app, flow, *flow.edit_memo);
             }
             app.cls();
@@ -471,19 +437,17 @@ void edit_flow(App& app, const RecordFlow& flow) {
   if (auto& t = table_of(app, flow.table); t.deleted_count() > 0) t.pack();
 }
 
-bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {
+int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists) {
   auto& scr = app.scr();
   auto& g = app.g;
-  if (table_of(app, flow.table).reccount() == 0) return false;
+  if (table_of(app, flow.table).reccount() == 0) return 0;
   const bool nested = lists.open > 0;
   const uint32_t found = table_of(app, flow.table).recno();
   wp::Region saved;
   if (popup) {
     saved = scr.save_all();
-    if (!nested) g.SAVED_REC = found;
+    if (!nested) lists.form_record = found;
   }
-  g.DECISION = 0;
-  g.INT_KEY = true;
   int chosen = 0;
   for (bool built = false; !built;) {
     built = true;
@@ -500,7 +464,7 @@ bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flo
       } else if (!t.deleted()) {
         lists.lines.push_back(flow.selection_line(app));
         lists.recnos.push_back(t.recno());
-        if (t.recno() == g.SAVED_REC) open_on = static_cast<int>(lists.lines.size());
+        if (t.recno() == lists.form_record) open_on = static_cast<int>(lists.lines.size());
       }
       t.skip(1);
     }
@@ -529,19 +493,18 @@ bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flo
   app.cls();
   auto& t = table_of(app, flow.table);
   if (chosen > 0) {
-    g.DECISION = chosen;
     // Over another list a choice changes nothing: that list decides.
     t.go_to(popup && nested ? found : lists.recnos[static_cast<size_t>(chosen - 1)]);
     if (popup) scr.restore(saved);
     wi::FORM_KILL(app.ui);
-    return true;
+    return chosen;
   }
   if (popup) {
     scr.restore(saved);
     wi::FORM_KILL(app.ui);
-    t.go_to(nested ? found : g.SAVED_REC);
+    t.go_to(nested ? found : lists.form_record);
   }
-  return false;
+  return 0;
 }
 
 void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists) {
@@ -550,8 +513,7 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
   auto& con = app.con();
   const bool nested = lists.open > 0;
   const uint32_t found = table_of(app, flow.table).recno();
-  g.INT_KEY = true;
-  if (!nested) g.SAVED_REC = found;
+  if (!nested) lists.form_record = found;
   wp::Region saved = scr.save_all();
   while (con.last_key() != wp::key::Esc) {
     auto& t = table_of(app, flow.table);
@@ -559,9 +521,10 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
       scr.restore(saved);
       return;
     }
-    if (!selection_list(app, flow, false, mode, lists)) {
+    const int chosen = selection_list(app, flow, false, mode, lists);
+    if (chosen == 0) {
       scr.restore(saved);
-      table_of(app, flow.table).go_to(nested ? found : g.SAVED_REC);
+      table_of(app, flow.table).go_to(nested ? found : lists.form_record);
       wi::FORM_KILL(app.ui);
       return;
     }
@@ -569,28 +532,29 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
     scr.say(5, 1, flow.selection.chosen_for_deletion +
                       (flow.selection.chosen_text ? flow.selection.chosen_text(app)
                                                   : table_of(app, flow.table).get(flow.selection.chosen_field).str));
-    g.PERMISSION = " ";
-    DEL_RECORD(app);
-    if (confirmed(g.PERMISSION)) {
-      if (flow.on_delete) {
-        const uint32_t chosen = table_of(app, flow.table).recno();
-        flow.on_delete(app);
-        table_of(app, flow.table).go_to(chosen);
-      }
-      table_of(app, flow.table).mark_deleted();
-      if (flow.pass.after_delete) flow.pass.after_delete(app);
-      const size_t d = static_cast<size_t>(g.DECISION);
+    if (confirmed(DEL_RECORD(app))) {
+      const uint32_t record = table_of(app, flow.table).recno();
+      const auto mark = [&app, &flow, record] {
+        auto& t = table_of(app, flow.table);
+        t.go_to(record);
+        t.mark_deleted();
+      };
+      if (flow.on_delete) flow.on_delete(app, mark);
+      else mark();
+      const size_t d = static_cast<size_t>(chosen);
       const size_t n = lists.recnos.size();
       if (d >= 1 && d <= n) {
-        if (lists.recnos[d - 1] == g.SAVED_REC) {
-          if (d == n && d > 1) g.SAVED_REC = lists.recnos[d - 2];
-          else if (d < n) g.SAVED_REC = lists.recnos[d];
+        // The form goes on with a neighbour when its own record went.
+        uint32_t& form = lists.form_record;
+        if (lists.recnos[d - 1] == form) {
+          if (d == n && d > 1) form = lists.recnos[d - 2];
+          else if (d < n) form = lists.recnos[d];
         }
         lists.lines.erase(lists.lines.begin() + static_cast<long>(d - 1));
         lists.recnos.erase(lists.recnos.begin() + static_cast<long>(d - 1));
       }
     }
-    table_of(app, flow.table).go_to(g.SAVED_REC);
+    table_of(app, flow.table).go_to(lists.form_record);
     app.color(g.COLOR_COMP);
   }
   if (nested) table_of(app, flow.table).go_to(found);

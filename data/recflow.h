@@ -13,6 +13,7 @@
 #include "data/tables.h"
 #include "db/value.h"
 #include "term/console.h"
+#include "term/keys.h"
 
 namespace app {
 class App;
@@ -97,15 +98,22 @@ struct MemoDesc {
 };
 
 // The lists a flow owns and hands to its selection and deletion lists:
-// display lines and, at the same positions, record numbers.
+// display lines and, at the same positions, record numbers; and what the
+// flow's pop-ups tell the loop that runs them.
 struct FlowLists {
   std::vector<std::string> lines;
   std::vector<uint32_t> recnos;
   // Lists of the flow waiting for a choice now.  A pop-up opened over one
   // of them (F4 in the deletion list, F2 in F2) finds the record pointer
-  // wherever that list's walk left it and the form's record in SAVED_REC:
-  // it keeps the one and puts the other back where it found it.
+  // wherever that list's walk left it and the form's record in
+  // form_record: it keeps the one and puts the other back where it found it.
   int open = 0;
+  // The form's record when the outermost pop-up started (where a list
+  // opens and where the form goes on).
+  uint32_t form_record = 0;
+  // A selection or deletion pop-up ran during the form's read: the loop
+  // draws its form again instead of taking the read as finished.
+  bool interrupted = false;
 };
 
 // Further optional steps of a flow's passes: keys kept for the whole loop
@@ -116,7 +124,7 @@ struct FlowLists {
 // empty, a flow behaves as the guest screens do.
 struct PassHooks {
   // Keys bound for the whole add or edit loop, memo steps included, after
-  // the menu's keys are taken away; released when the loop ends.  The
+  // the menu's keys are blocked; they end with the loop.  The
   // handler gets the call (which field, if any, is being read).
   std::vector<std::pair<int, std::function<void(App&, const wp::HotKeyCall&)>>> loop_keys;
   // Drawn before every form of the add and edit loops.
@@ -128,31 +136,15 @@ struct PassHooks {
   std::function<void(App&)> after_edit_form;
   // When set, ends an add pass in place of the completeness check, with
   // the record being added current again (whatever a pop-up left current);
-  // true ends the loop.
-  std::function<bool(App&)> add_pass_end;
+  // told whether a pop-up interrupted the form; true ends the loop.
+  std::function<bool(App&, bool interrupted)> add_pass_end;
   // When set, the delete key runs this pop-up in place of the shared
   // deletion list (which it may call itself).
   std::function<void(App&, char mode, FlowLists&)> delete_popup;
   // Fields of the forms that refuse an empty value.
   std::vector<std::string> required;
-  // Run after every record the deletion list marks deleted.
-  std::function<void(App&)> after_delete;
   // The paged listing shows the records that are not complete too.
   bool listing_all = false;
-};
-
-// Unbinds some hot keys for a while (a memo step inside a form loop) and
-// gives them back their handlers when it goes.
-class KeysAside {
- public:
-  KeysAside(App& app, std::vector<int> keys);
-  ~KeysAside();
-  KeysAside(const KeysAside&) = delete;
-  KeysAside& operator=(const KeysAside&) = delete;
-
- private:
-  App& app_;
-  std::vector<std::pair<int, wp::HotKeyHandler>> saved_;
 };
 
 struct RecordFlow {
@@ -170,8 +162,9 @@ struct RecordFlow {
   Frame incomplete_message;
   SelectionDesc selection;
   ListingDesc listing;
-  // Hot keys of the flows.
-  int key_delete, key_list, key_select;
+  // Hot keys of the flows: the deletion list, the paged listing and (in
+  // the edit flow) the selection list.
+  int key_delete = wp::key::F2, key_list = wp::key::F3, key_select = wp::key::F4;
   // --- Memo steps and what a kept, saved or deleted record brings along
   // (the wedding party's guest copy).  Each is optional; left empty, a
   // flow runs as the guest list does.
@@ -193,9 +186,12 @@ struct RecordFlow {
   // save_keys held when its form was drawn; may close and reopen the table.
   std::vector<std::string> save_keys;
   std::function<void(App&, const std::vector<wp::Value>& as_drawn)> on_save;
-  // Runs on a record the deletion list is about to mark deleted; may close
-  // and reopen the flow's table.
-  std::function<void(App&)> on_delete;
+  // Deletes the record the deletion list chose and the user confirmed
+  // (current): does what goes along with it and calls mark, which marks
+  // that record deleted (whatever record the hook left current), at the
+  // point it belongs.  May close and reopen the flow's table.  Left empty,
+  // the record is only marked.
+  std::function<void(App&, const std::function<void()>& mark)> on_delete;
   // The edit flow's hot keys are bound once its first list has chosen a
   // record (none during that list).
   bool keys_after_first_list = false;
@@ -256,10 +252,13 @@ void define_form(App& app, const RecordFlow& flow, const FormDesc& form);
 // the editor was left with Esc: the memo then stays as it was.
 bool memo_step(App& app, const RecordFlow& flow, const MemoDesc& memo);
 
-// The five shared loops.
+// The five shared loops.  The add and edit loops bind the flow's keys for
+// as long as they run (none of them outlives the loop).
 void add_flow(App& app, const RecordFlow& flow);
 void edit_flow(App& app, const RecordFlow& flow);
-bool selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists);
+// The entry chosen (from 1, its record in lists.recnos and current), or 0
+// when the user left the list (or there was nothing to choose).
+int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, FlowLists& lists);
 void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists);
 void paged_listing(App& app, const RecordFlow& flow);
 

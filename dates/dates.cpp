@@ -205,14 +205,16 @@ ListGeometry date_geometry(int n, char) { return one_heading_geometry(n, 14, 67,
 // An add pass ends: Esc abandons the new date (and ends the loop unless a
 // pop-up closed with it); a date deleted from a pop-up is gone; otherwise
 // the memo follows, and Esc there abandons the date with its memo.
-bool end_add_pass(App& app) {
+bool end_add_pass(App& app, bool interrupted) {
   auto& t = dates_table(app);
   if (app.con().last_key() == wp::key::Esc) {
     t.mark_deleted();
-    return !app.g.INT_KEY;
+    return !interrupted;
   }
   if (t.deleted()) return false;
-  KeysAside aside(app, {wp::key::F2, wp::key::F3});
+  wp::KeyScope aside(app.con());
+  aside.block(date_flow().key_delete);
+  aside.block(date_flow().key_list);
   if (!memo_step(app, date_flow(), add_memo())) t.mark_deleted();
   return false;
 }
@@ -235,10 +237,6 @@ RecordFlow make_date_flow() {
   f.listing.headings = {Draw::text_at(2, 3, "DATE        FIRST 40 CHARACTERS OF THE MEMO FIELD", Draw::Help)};
   f.listing.first_row = 4;
   f.listing.lines_per_page = 18;
-  f.key_delete = wp::key::F2;
-  f.key_list = wp::key::F3;
-  f.key_select = wp::key::F4;
-
   f.pass.loop_keys = {{wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }}};
   f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
   f.pass.fresh_values = [](App& app) {
@@ -254,7 +252,10 @@ RecordFlow make_date_flow() {
   // drop such records; the forms refuse it instead.
   f.pass.required = {"D_DATE"};
   f.selection.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 35); };
-  f.pass.after_delete = [](App& app) { app.g.DELETE_DAT = 1; };
+  f.on_delete = [](App& app, const std::function<void()>& mark) {
+    mark();
+    app.g.DELETE_DAT = 1;
+  };
   f.pass.delete_popup = DEL_DATE;
   f.pass.listing_all = true;
   // The first list, before any form, answers none of the editor's keys.
@@ -263,8 +264,9 @@ RecordFlow make_date_flow() {
 }
 
 // The month deletion: a month, a year, a confirmation; then every date of
-// that month of that year is marked deleted.
-void delete_month(App& app) {
+// that month of that year is marked deleted.  The form goes on with the
+// first date when its own record went.
+void delete_month(App& app, FlowLists& lists) {
   auto& scr = app.scr();
   auto& g = app.g;
   app.cls();
@@ -289,16 +291,16 @@ void delete_month(App& app) {
   scr.say(5, 1, "MONTH CHOSEN FOR DELETION-> " + month_name + " " + pick.year);
   scr.double_box(11, 6, 13, 74);
   scr.say(12, 8, "ARE YOU SURE YOU WANT TO DELETE THIS ENTIRE MONTH?(ENTER Y, OR N)");
-  g.PERMISSION = std::string(1, static_cast<char>(app.con().wait_key()));
+  const char answer = static_cast<char>(app.con().wait_key());
   app.cls();
-  if (!(g.PERMISSION == "Y" || g.PERMISSION == "y")) return;
+  if (!(answer == 'Y' || answer == 'y')) return;
 
   auto& t = dates_table(app);
   bool form_record_gone = false;
   bool any = false;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     if (!pick.contains(t.get("D_DATE").date)) continue;
-    if (t.recno() == g.SAVED_REC) form_record_gone = true;
+    if (t.recno() == lists.form_record) form_record_gone = true;
     t.mark_deleted();
     any = true;
   }
@@ -306,9 +308,9 @@ void delete_month(App& app) {
   // The form goes on with the first date when its own went.
   if (form_record_gone) {
     t.go_top();
-    g.SAVED_REC = t.recno();
+    lists.form_record = t.recno();
   } else {
-    t.go_to(g.SAVED_REC);
+    t.go_to(lists.form_record);
   }
 }
 
@@ -341,7 +343,10 @@ void LIST_DATE(App& app) { paged_listing(app, date_flow()); }
 void EDIT_TARGE(App& app) {
   auto& con = app.con();
   auto& scr = app.scr();
-  con.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); });
+  // F9 is the calendar here, and the main screen's reminder list again
+  // once the screen is left.
+  wp::KeyScope keys(con);
+  keys.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); });
   app.cls();
   scr.show_cursor(true);
   define_form(app, date_flow(), view_form());
@@ -351,18 +356,16 @@ void EDIT_TARGE(App& app) {
   if (con.last_key() != wp::key::Esc) memo_step(app, date_flow(), view_memo());
   scr.show_cursor(false);
   app.cls();
-  con.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); });
 }
 
 void DEL_DATE(App& app, char mode, FlowLists& lists) {
   auto& g = app.g;
   auto& scr = app.scr();
-  // Over one of the editor's lists, SAVED_REC is already the form's record
-  // and the pointer goes back where that list left it.
+  // Over one of the editor's lists, form_record is already the form's
+  // record and the pointer goes back where that list left it.
   const bool nested = lists.open > 0;
   const uint32_t found = dates_table(app).recno();
-  g.INT_KEY = true;
-  if (!nested) g.SAVED_REC = found;
+  if (!nested) lists.form_record = found;
   const wp::Region saved = scr.save_all();
   app.cls();
   app.color(g.COLOR_COMP);
@@ -387,7 +390,7 @@ void DEL_DATE(App& app, char mode, FlowLists& lists) {
       deletion_list(app, date_flow(), mode, lists);
       break;
     case 2:
-      delete_month(app);
+      delete_month(app, lists);
       wi::FORM_KILL(app.ui);
       break;
     default:

@@ -110,9 +110,6 @@ RecordFlow make_guest_flow() {
   };
   f.listing.first_row = 5;
   f.listing.lines_per_page = 18;
-  f.key_delete = wp::key::F2;
-  f.key_list = wp::key::F3;
-  f.key_select = wp::key::F4;
   return f;
 }
 

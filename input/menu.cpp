@@ -1,6 +1,7 @@
 #include "input/menu.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "input/ui.h"
 #include "platform/cp437.h"
@@ -8,6 +9,17 @@
 
 namespace wi {
 namespace {
+
+// What one step of the menu's wait ended with: the menu goes on waiting
+// (empty), or it ends with the prompt chosen (0 for none).
+using MenuStep = std::optional<int>;
+
+// Who runs the menu, as its hot-key handlers are told.
+struct MenuCaller {
+  const std::string& proc;
+  int line;
+  const std::string& var_name;
+};
 
 // One run of a menu.  The colours and the message settings are taken when
 // the run starts and kept here, so a nested run cannot disturb them.
@@ -18,6 +30,7 @@ struct MenuRun {
   uint8_t enhanced = 0x70;
   int message_row = 0;
   bool message_center = false;
+  int cur = 0;  // the highlighted prompt
 
   int count() const { return static_cast<int>(prompts.size()); }
 
@@ -50,6 +63,87 @@ struct MenuRun {
       if (p.row == row && col >= p.col && col <= p.last_col) return i + 1;
     }
     return 0;
+  }
+
+  // Move the highlight to prompt `to` (the variable follows).
+  void go(int to, int& var) {
+    if (to != cur) change(cur, to);
+    cur = to;
+    var = cur;
+  }
+
+  // A mouse press: a hot spot of the menus first; a left press then
+  // follows the pointer over the prompts, and a release on one chooses it.
+  MenuStep press_step(const Press& press, int& var) {
+    wp::Console& con = ui.con();
+    wp::MouseDriver& mouse = ui.sys.mouse();
+    if (hotspot_dispatch(ui, ui.mouse.menus, press.buttons, press.row, press.col, press.time, true)) {
+      // With no sleep and no release wait, a spot held down would be
+      // taken again at once; wait for the mouse to change first.
+      if (mouse.held() && ui.sys.clock().seconds() <= press.time) con.wait_mouse_change(-1);
+      return std::nullopt;
+    }
+    if (press.buttons == 1) {
+      bool over = false;
+      for (;;) {
+        int at = prompt_at(mouse.row(), mouse.col());
+        over = at != 0;
+        if (over) go(at, var);
+        if (!mouse.held()) break;
+        con.wait_mouse_change(-1);
+      }
+      if (over) return cur;
+    }
+    con.wait_release();
+    return std::nullopt;
+  }
+
+  // A key: the menu's moves (Left and Right among them, before any hot
+  // key), Enter, PgUp, PgDn and Esc, then a hot key, then a prompt's first
+  // character, which chooses it.
+  MenuStep key_step(int k, int& var, const MenuCaller& caller) {
+    const int n = count();
+    const bool wrap = ui.sys.set().wrap;
+    switch (k) {
+      case wp::key::Esc:
+        return 0;
+      case wp::key::Down:
+      case wp::key::Right:
+        if (cur < n || wrap) change_to(cur < n ? cur + 1 : 1);
+        return std::nullopt;
+      case wp::key::Up:
+      case wp::key::Left:
+        if (cur > 1 || wrap) change_to(cur > 1 ? cur - 1 : n);
+        return std::nullopt;
+      case wp::key::PgDn:
+      case wp::key::PgUp:
+      case wp::key::Enter:
+        return cur;
+      case wp::key::Home:
+        change_to(1);
+        return std::nullopt;
+      case wp::key::End:
+        change_to(n);
+        return std::nullopt;
+      default:
+        break;
+    }
+    if (wp::HotKeyHandler h = ui.con().binding(k)) {
+      h(wp::HotKeyCall{caller.proc, caller.line, caller.var_name});
+      return std::nullopt;
+    }
+    int hit = prompt_for_key(k);
+    if (hit == 0) return std::nullopt;
+    go(hit, var);
+    return cur;
+  }
+
+  // A move by key: the variable takes it at the next wait.
+  void change_to(int next) {
+    if (next != cur) {
+      change(cur, next);
+      cur = next;
+    }
   }
 
   // First prompt whose first non-blank character matches the key, 0 when none.
@@ -117,83 +211,20 @@ int MENU_CHOOSE(Ui& ui, int& var, const std::string& var_name, const std::string
     }
   } leave{ms, level, scr, cursor_was};
 
-  int n = run.count();
-  if (n == 0) return 0;
-  int cur = std::clamp(var, 1, n);
+  if (run.count() == 0) return 0;
+  run.cur = std::clamp(var, 1, run.count());
   bool use_mouse = !ui.mouse.ignore_menus && MOUSE_INIT(ui);
-  run.change(0, cur);
+  run.change(0, run.cur);
 
   for (;;) {
-    var = cur;
+    var = run.cur;
     if (use_mouse)
       for (int b = 0; b < 3; ++b) mouse.take_releases(b);
     Press press;
-    if (!wait_key_or_press(ui, use_mouse, press, /*esc_first=*/true)) {
-      if (hotspot_dispatch(ui, ui.mouse.menus, press.buttons, press.row, press.col, press.time, true)) {
-        // With no sleep and no release wait, a spot held down would be
-        // taken again at once; wait for the mouse to change first.
-        if (mouse.held() && ui.sys.clock().seconds() <= press.time) con.wait_mouse_change(-1);
-        continue;
-      }
-      if (press.buttons == 1) {
-        bool over = false;
-        for (;;) {
-          int at = run.prompt_at(mouse.row(), mouse.col());
-          over = at != 0;
-          if (over && at != cur) {
-            run.change(cur, at);
-            cur = at;
-            var = cur;
-          }
-          if (!mouse.held()) break;
-          con.wait_mouse_change(-1);
-        }
-        if (over) return cur;
-      }
-      con.wait_release();
-      continue;
-    }
-
-    int k = con.inkey();
-    int next = 0;
-    switch (k) {
-      case wp::key::Esc:
-        return 0;
-      case wp::key::Down:
-      case wp::key::Right:
-        next = cur < n ? cur + 1 : (ui.sys.set().wrap ? 1 : cur);
-        break;
-      case wp::key::Up:
-      case wp::key::Left:
-        next = cur > 1 ? cur - 1 : (ui.sys.set().wrap ? n : cur);
-        break;
-      case wp::key::PgDn:
-      case wp::key::PgUp:
-      case wp::key::Enter:
-        return cur;
-      case wp::key::Home:
-        next = 1;
-        break;
-      case wp::key::End:
-        next = n;
-        break;
-      default: {
-        if (wp::HotKeyHandler h = con.binding(k)) {
-          h(wp::HotKeyCall{proc, line, var_name});
-          continue;
-        }
-        int hit = run.prompt_for_key(k);
-        if (hit == 0) continue;
-        if (hit != cur) run.change(cur, hit);
-        cur = hit;
-        var = cur;
-        return cur;
-      }
-    }
-    if (next != cur) {
-      run.change(cur, next);
-      cur = next;
-    }
+    MenuStep step = wait_key_or_press(ui, use_mouse, press, /*esc_first=*/true)
+                        ? run.key_step(con.inkey(), var, MenuCaller{proc, line, var_name})
+                        : run.press_step(press, var);
+    if (step) return *step;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "input/picklist.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "input/ui.h"
 #include "platform/cp437.h"
@@ -225,23 +226,13 @@ void MOUSESCROL(Ui& ui, int row, int col, int b) {
   update_thumb(ui);
 }
 
-int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items, int initial,
-              bool scrollbar, const std::string& proc, int line) {
+namespace {
+
+// The list's state for a new run: its window, its items padded or cut to
+// the window's width, the colours of the moment.
+void set_up_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
+                 bool scrollbar, const std::string& proc, int line) {
   wp::Screen& scr = ui.scr();
-  wp::Console& con = ui.con();
-  wp::MouseDriver& mouse = ui.sys.mouse();
-
-  struct Restore {
-    Ui& ui;
-    ListState saved;
-    bool cursor;
-    ~Restore() {
-      ui.list = std::move(saved);
-      ui.scr().show_cursor(cursor);
-    }
-  } restore{ui, ui.list, scr.cursor_visible()};
-  scr.show_cursor(false);
-
   ListState& L = ui.list;
   L = ListState{};
   L.top = top;
@@ -263,9 +254,12 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
   }
   L.standard = scr.colors().standard();
   L.enhanced = scr.colors().enhanced();
+}
 
-  scr.clear_region(top, left, bottom, right, L.standard);
-  if (L.count == 0) return 0;
+// The window with the initial item highlighted (1 when out of range), and
+// the scroll bar.
+void show_list(Ui& ui, int initial) {
+  ListState& L = ui.list;
   if (initial < 1 || initial > L.count) initial = 1;
   L.current = initial;
   L.window_top = std::min(initial, last_top(L));
@@ -273,10 +267,102 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
   draw_window(ui);
   draw_item(ui, L.current, true);
   if (L.bar_shown) {
-    L.bar = SCROLLBARN(top, right + 1, bottom, "R/W");
+    L.bar = SCROLLBARN(L.top, L.right + 1, L.bottom, "R/W");
     SCROLLBARD(ui, L.bar);
     SCROLLBARU(ui, L.bar, L.current, L.count, true);
   }
+}
+
+// What one step of the list's wait ended with: the list goes on waiting
+// (empty), or it ends with the item chosen (0 for none).
+using ListStep = std::optional<int>;
+
+// A mouse press: a hot spot of the lists first, then the list itself.
+ListStep press_step(Ui& ui, const Press& press) {
+  ListState& L = ui.list;
+  wp::Console& con = ui.con();
+  wp::MouseDriver& mouse = ui.sys.mouse();
+  mouse.take_releases(0);
+  if (hotspot_dispatch(ui, ui.mouse.lists, press.buttons, press.row, press.col, press.time, true)) {
+    if (L.kill) return 0;
+    if (mouse.held() && ui.sys.clock().seconds() <= press.time) con.wait_mouse_change(-1);
+    return std::nullopt;
+  }
+  switch (list_press(ui, press)) {
+    case PressOutcome::Choose:
+      return L.current;
+    case PressOutcome::Cancel:
+      return 0;
+    case PressOutcome::Ignored:
+      // A button held where it does nothing: wait for the mouse to
+      // change rather than taking the same press again at once.
+      if (mouse.held()) con.wait_mouse_change(-1);
+      break;
+    case PressOutcome::Handled:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A key: the list's own moves, Enter and the keys that leave first, then a
+// hot key, then the first-letter search.
+ListStep key_step(Ui& ui, int k) {
+  ListState& L = ui.list;
+  switch (k) {
+    case wp::key::Down: SCROLLDISP(ui, ListMove::By, 1); break;
+    case wp::key::Up: SCROLLDISP(ui, ListMove::By, -1); break;
+    case wp::key::PgDn: SCROLLDISP(ui, ListMove::PageDown); break;
+    case wp::key::PgUp: SCROLLDISP(ui, ListMove::PageUp); break;
+    case wp::key::Home:
+    case wp::key::CtrlPgUp: SCROLLDISP(ui, ListMove::First); break;
+    case wp::key::End:
+    case wp::key::CtrlPgDn: SCROLLDISP(ui, ListMove::Last); break;
+    case wp::key::CtrlHome: SCROLLDISP(ui, ListMove::WindowTop); break;
+    case wp::key::CtrlEnd: SCROLLDISP(ui, ListMove::WindowBottom); break;
+    case wp::key::Enter: return L.current;
+    case wp::key::Esc:
+    case wp::key::Left:
+    case wp::key::Right: return 0;
+    default: {
+      if (wp::HotKeyHandler h = ui.con().binding(k)) {
+        h(wp::HotKeyCall{L.proc, L.line, ""});
+        if (L.kill) return 0;
+        break;
+      }
+      if (k > 0) {
+        int hit = search_item(L, k);
+        if (hit > 0) SCROLLDISP(ui, ListMove::By, hit - L.current);
+      }
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items, int initial,
+              bool scrollbar, const std::string& proc, int line) {
+  wp::Screen& scr = ui.scr();
+  wp::Console& con = ui.con();
+
+  // The list that was running (a list nests inside a hot key of another)
+  // and the cursor come back whatever way this one ends.
+  struct Restore {
+    Ui& ui;
+    ListState saved;
+    bool cursor;
+    ~Restore() {
+      ui.list = std::move(saved);
+      ui.scr().show_cursor(cursor);
+    }
+  } restore{ui, ui.list, scr.cursor_visible()};
+  scr.show_cursor(false);
+
+  set_up_list(ui, top, left, bottom, right, items, scrollbar, proc, line);
+  scr.clear_region(top, left, bottom, right, ui.list.standard);
+  if (ui.list.count == 0) return 0;
+  show_list(ui, initial);
 
   bool use_mouse = !ui.mouse.ignore_lists && MOUSE_INIT(ui);
   if (use_mouse) con.wait_release();
@@ -284,58 +370,9 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
   for (;;) {
     update_thumb(ui);
     Press press;
-    if (!wait_key_or_press(ui, use_mouse, press)) {
-      mouse.take_releases(0);
-      if (hotspot_dispatch(ui, ui.mouse.lists, press.buttons, press.row, press.col, press.time, true)) {
-        if (L.kill) return 0;
-        if (mouse.held() && ui.sys.clock().seconds() <= press.time) con.wait_mouse_change(-1);
-        continue;
-      }
-      switch (list_press(ui, press)) {
-        case PressOutcome::Choose:
-          return L.current;
-        case PressOutcome::Cancel:
-          return 0;
-        case PressOutcome::Ignored:
-          // A button held where it does nothing: wait for the mouse to
-          // change rather than taking the same press again at once.
-          if (mouse.held()) con.wait_mouse_change(-1);
-          break;
-        case PressOutcome::Handled:
-          break;
-      }
-      continue;
-    }
-
-    int k = con.inkey();
-    switch (k) {
-      case wp::key::Down: SCROLLDISP(ui, ListMove::By, 1); break;
-      case wp::key::Up: SCROLLDISP(ui, ListMove::By, -1); break;
-      case wp::key::PgDn: SCROLLDISP(ui, ListMove::PageDown); break;
-      case wp::key::PgUp: SCROLLDISP(ui, ListMove::PageUp); break;
-      case wp::key::Home:
-      case wp::key::CtrlPgUp: SCROLLDISP(ui, ListMove::First); break;
-      case wp::key::End:
-      case wp::key::CtrlPgDn: SCROLLDISP(ui, ListMove::Last); break;
-      case wp::key::CtrlHome: SCROLLDISP(ui, ListMove::WindowTop); break;
-      case wp::key::CtrlEnd: SCROLLDISP(ui, ListMove::WindowBottom); break;
-      case wp::key::Enter: return L.current;
-      case wp::key::Esc:
-      case wp::key::Left:
-      case wp::key::Right: return 0;
-      default: {
-        if (wp::HotKeyHandler h = con.binding(k)) {
-          h(wp::HotKeyCall{L.proc, L.line, ""});
-          if (L.kill) return 0;
-          break;
-        }
-        if (k > 0) {
-          int hit = search_item(L, k);
-          if (hit > 0) SCROLLDISP(ui, ListMove::By, hit - L.current);
-        }
-        break;
-      }
-    }
+    const bool key = wait_key_or_press(ui, use_mouse, press);
+    ListStep step = key ? key_step(ui, con.inkey()) : press_step(ui, press);
+    if (step) return *step;
   }
 }
 

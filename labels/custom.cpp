@@ -83,15 +83,15 @@ RecordFlow make_custom_flow() {
   };
   f.listing.first_row = 5;
   f.listing.lines_per_page = 18;
-  f.key_delete = wp::key::F2;
-  f.key_list = wp::key::F3;
-  f.key_select = wp::key::F4;
   // F5 opens the notes of the record on the form; in the lists, where no
   // field is being edited, it does nothing.
   f.pass.loop_keys = {{wp::key::F5, [](App& app, const wp::HotKeyCall& call) {
                      if (!call.var.empty()) CUSTOM_MEM(app);
                    }}};
-  f.pass.after_delete = [](App& app) { app.g.DELETE_CUS = 1; };
+  f.on_delete = [](App& app, const std::function<void()>& mark) {
+    mark();
+    app.g.DELETE_CUS = 1;
+  };
   return f;
 }
 

@@ -120,8 +120,6 @@ void existing_table(App& app, SeatingState& st) {
 void DEF_TABLES(App& app, int mode) {
   SeatingState st;
   app.g.RECORD_COU = 0;
-  app.con().unbind(wp::key::Left);
-  app.con().unbind(wp::key::Right);
   GUESTS_CHE(app, "O");
   // A guest table that could not be opened has been reported by the alert.
   if (app.db().area_of("GUESTS") != 0) {

@@ -169,27 +169,28 @@ void PULLDOWN(App& app, const Menu& menu) {
       run_action(app, pad.action);
       continue;
     }
-    // The pull-down of the selected pad.
-    auto prev_left = app.con().bind(wp::key::Left, [&app, &selected, count](const wp::HotKeyCall&) {
-      JUMPLEFT(app, selected, count);
-    });
-    auto prev_right = app.con().bind(wp::key::Right, [&app, &selected, count](const wp::HotKeyCall&) {
-      JUMPRIGHT(app, selected, count);
-    });
+    // The pull-down of the selected pad; Left and Right jump to the next
+    // pad while it is open (not in the screen an item opens).
     const CoordEntry& c = g.COORDS[static_cast<size_t>(selected - 1)];
     wp::Region under = scr.save(1, c[0], c[1], c[2]);
     scr.box(1, c[0], c[1], c[2], wp::kSingleFrame, scr.colors().standard(), ' ');
     for (size_t i = 0; i < pad.items.size(); ++i)
       wi::MENU_PROMPT(app.ui, 2 + static_cast<int>(i), c[0] + 1, pad.items[i].text, pad.items[i].message);
     int item = 1;
-    int chosen = wi::MENU_CHOOSE(app.ui, item, "item");
+    int chosen;
+    {
+      wp::KeyScope jumps(app.con());
+      jumps.bind(wp::key::Left,
+                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); });
+      jumps.bind(wp::key::Right,
+                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); });
+      chosen = wi::MENU_CHOOSE(app.ui, item, "item");
+    }
     if (chosen > 0) {
       const MenuItem& it = pad.items[static_cast<size_t>(chosen - 1)];
       if (it.action) run_action(app, it.action);
     }
     scr.restore(under);
-    app.con().bind(wp::key::Left, prev_left);
-    app.con().bind(wp::key::Right, prev_right);
   }
   shutdown(app);
 }

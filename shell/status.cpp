@@ -37,12 +37,13 @@ void CHECK_DATE(App& app) {
                              " IMPORTANT DATE(S) WITHIN THE NEXT 7 DAYS. PRESS F9 TO VIEW THEM");
     app.con().bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); });
     app.color(app.g.COLOR_COMP);
+  } else {
+    // No date is due: F9 opens nothing on the main screen.
+    app.con().unbind(wp::key::F9);
   }
 }
 
 void ENTER_WDAT(App& app) {
-  app.con().unbind(wp::key::Left);
-  app.con().unbind(wp::key::Right);
   auto& scr = app.scr();
   app.cls();
   scr.double_box(11, 22, 13, 58);

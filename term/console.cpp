@@ -132,8 +132,22 @@ HotKeyHandler Console::bind(int key, HotKeyHandler h) {
 }
 
 HotKeyHandler Console::binding(int key) const {
+  for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s)
+    if (const HotKeyHandler* h = (*s)->find(key)) return *h;
   auto it = bindings_.find(key);
   return it == bindings_.end() ? HotKeyHandler{} : it->second;
+}
+
+KeyScope::KeyScope(Console& con) : con_(con) { con_.scopes_.push_back(this); }
+
+KeyScope::~KeyScope() {
+  auto& v = con_.scopes_;
+  for (auto it = v.end(); it != v.begin();) {
+    if (*--it == this) {
+      v.erase(it);
+      break;
+    }
+  }
 }
 
 bool Console::wait_key_or_button() {

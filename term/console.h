@@ -4,7 +4,10 @@
 // queued into and discarded; the last key read (every read updates it);
 // key bindings (hot keys) from key to handler.  Hot keys are run by the
 // input components (menus, lists, forms, memo editor) when they read a
-// bound key, never by a plain key read.
+// bound key, never by a plain key read.  The keys the whole program binds
+// live in the console's own map; a screen binds its keys in a KeyScope,
+// which is looked at first and ends with the screen, whatever way the
+// screen is left.
 //
 // Mouse: an emulation of the PC mouse driver (interrupt 33h) fed from the
 // terminal's mouse reports: presence, reset, pointer show/hide, coordinate
@@ -18,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "term/backend.h"
 
@@ -31,6 +35,33 @@ struct HotKeyCall {
   std::string var;
 };
 using HotKeyHandler = std::function<void(const HotKeyCall&)>;
+
+class Console;
+
+// The hot keys of one screen (a form loop, a list, a menu and what runs
+// inside it): while it lives, the console looks a key up here before it
+// looks at scopes opened earlier and at the program's own keys.  A key
+// blocked in a scope has no binding while the scope lives.  Scopes end in
+// the order they began.
+class KeyScope {
+ public:
+  explicit KeyScope(Console& con);
+  ~KeyScope();
+  KeyScope(const KeyScope&) = delete;
+  KeyScope& operator=(const KeyScope&) = delete;
+  void bind(int key, HotKeyHandler h) { keys_[key] = std::move(h); }
+  void block(int key) { keys_[key] = nullptr; }
+  // The scope's word on a key: its handler (empty when blocked), or
+  // nothing when the scope leaves the key to the scopes under it.
+  const HotKeyHandler* find(int key) const {
+    auto it = keys_.find(key);
+    return it == keys_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  Console& con_;
+  std::map<int, HotKeyHandler> keys_;
+};
 
 class MouseDriver {
  public:
@@ -98,9 +129,12 @@ class Console {
   void set_last_key(int k) { last_key_ = k; }
 
   // --- hot keys ----------------------------------------------------------
-  // Bind a key; returns the previous binding (empty when none).
+  // Bind one of the keys the whole program binds; returns the previous
+  // binding (empty when none).
   HotKeyHandler bind(int key, HotKeyHandler h);
   HotKeyHandler unbind(int key) { return bind(key, nullptr); }
+  // The handler a key runs now: the innermost scope that speaks of the
+  // key decides, the program's own keys otherwise.
   HotKeyHandler binding(int key) const;
   bool is_bound(int key) const { return static_cast<bool>(binding(key)); }
 
@@ -135,6 +169,8 @@ class Console {
   std::deque<int> typeahead_;
   int last_key_ = 0;
   std::map<int, HotKeyHandler> bindings_;
+  friend class KeyScope;
+  std::vector<const KeyScope*> scopes_;
   MouseDriver mouse_;
   // What was last handed to the backend.
   struct Shown {

@@ -766,10 +766,15 @@ TEST(NearDates, OneNearDateOpensItsViewScreenAndF9ComesBack) {
   f.be.key(key::F9);  // the calendar inside the view screen
   f.be.then([&] { EXPECT_EQ(trimmed(f.row(14, 25, 28)), "June"); });
   f.be.key(key::Esc).key(key::Esc);
+  // F9 opens the list from the main screen, as the reminder binds it.
+  int reminders = 0;
+  f.app().con().bind(key::F9, [&](const wp::HotKeyCall&) { ++reminders; });
   app::DATES_CHEC(f.app(), "O");
   app::LIST_DATES(f.app());
   EXPECT_EQ(f.now(15, 3, 11), "MAIN SCREEN");
-  EXPECT_TRUE(f.app().con().is_bound(key::F9));
+  ASSERT_TRUE(f.app().con().is_bound(key::F9));
+  f.app().con().binding(key::F9)({});
+  EXPECT_EQ(reminders, 1);
   EXPECT_EQ(f.app().db().selected(), 4);
 }
 
@@ -805,6 +810,8 @@ TEST(NearDates, F9InTheListOpensANestedListAndEachLevelPutsBackItsScreen) {
   f.be.key(key::Esc);
   f.be.then([&] { EXPECT_EQ(f.row(14, 22, 11), "THERE ARE 2"); });
   f.be.key(key::Esc);
+  // Reached from the main screen, where F9 is the near-dates list.
+  f.app().con().bind(key::F9, [&](const wp::HotKeyCall&) { app::LIST_DATES(f.app()); });
   app::DATES_CHEC(f.app(), "O");
   f.app().scr().say(5, 5, "BEFORE");
   app::LIST_DATES(f.app());

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,49 @@ TEST_F(FormTest, HotKeySeesTheTypedEntryAndTheFieldShowsWhatItLeft) {
   EXPECT_EQ(call.proc, "TESTBODY");
   EXPECT_GT(call.line, 0);
   EXPECT_EQ(var(0), "FROM F3   ");
+}
+
+// A screen's keys: its scope is looked at first (innermost first, a
+// blocked key answering nothing), the program's own keys otherwise, and
+// they end with the scope, an error included.
+TEST_F(FormTest, KeysOfAScopeComeFirstAndEndWithIt) {
+  text_fields(1, fields);
+  std::string fired;
+  auto fire = [&](const char* who) { return [&fired, who](const wp::HotKeyCall&) { fired += who; }; };
+  sys.con().bind(k::F9, fire("program "));
+  sys.con().bind(k::F2, fire("program-F2 "));
+  auto read = [&](int key) {
+    fired.clear();
+    be.key(key).key(k::Esc);
+    wi::FORM_READ(ui, fields);
+    return fired;
+  };
+  {
+    wp::KeyScope flow(sys.con());
+    flow.bind(k::F2, fire("flow "));
+    flow.block(k::F9);
+    EXPECT_EQ(read(k::F2), "flow ");
+    EXPECT_EQ(read(k::F9), "") << "blocked in the flow";
+    {
+      wp::KeyScope memo(sys.con());
+      memo.block(k::F2);
+      memo.bind(k::F9, fire("memo "));
+      EXPECT_EQ(read(k::F2), "");
+      EXPECT_EQ(read(k::F9), "memo ");
+    }
+    EXPECT_EQ(read(k::F2), "flow ");
+    EXPECT_EQ(read(k::F9), "");
+  }
+  EXPECT_EQ(read(k::F2), "program-F2 ");
+  EXPECT_EQ(read(k::F9), "program ");
+  try {
+    wp::KeyScope failing(sys.con());
+    failing.bind(k::F4, fire("failing "));
+    throw std::runtime_error("disk full");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(sys.con().is_bound(k::F4));
+  EXPECT_EQ(read(k::F4), "");
 }
 
 TEST_F(FormTest, HotKeyCallingFormKillEndsItsForm) {

@@ -495,6 +495,21 @@ TEST(ListGuests, EscOnTheFirstPageEndsAndTheFormKeepsItsRecord) {
 
 namespace {
 
+// The main screen's F9 (the dates due soon) does nothing in the guest
+// forms and lists, and is there again once the flow is left.
+TEST(GuestFlows, TheMainScreensF9WaitsOutTheFlow) {
+  AppFixture f;
+  int reminders = 0;
+  f.app().con().bind(key::F9, [&](const wp::HotKeyCall&) { ++reminders; });
+  f.be.key(key::F9).keys("SMITH").key(key::Enter).key(key::F9).key(key::Esc);
+  app::GUESTS_CHE(f.app(), "A");
+  EXPECT_EQ(reminders, 0);
+  ASSERT_TRUE(f.app().con().is_bound(key::F9));
+  f.app().con().binding(key::F9)({});
+  EXPECT_EQ(reminders, 1);
+  EXPECT_TRUE(f.be.script_empty());
+}
+
 // A write error that ends a flow (a full disk as the blank record is
 // appended) leaves no flow key bound: F2 on the menu must not open the
 // guest deletion list afterwards.

@@ -215,6 +215,16 @@ TEST(StatusPanel, WithoutNearDatesRow15ShowsOnlyTheShading) {
   EXPECT_EQ(f.now(15, 1, 78), std::string(78, '\xB1'));
 }
 
+// Once no date is due any more (deleted or past), F9 on the main screen
+// opens nothing.
+TEST(StatusPanel, F9GoesWhenNoDateIsDue) {
+  AppFixture f;
+  f.app().con().bind(wp::key::F9, [](const wp::HotKeyCall&) {});
+  app::draw_main_screen(f.app());
+  EXPECT_EQ(f.app().g.PENDING_DA, 0);
+  EXPECT_FALSE(f.app().con().is_bound(wp::key::F9));
+}
+
 TEST(MainScreen, Layout) {
   AppFixture f;
   app::draw_main_screen(f.app());

@@ -155,9 +155,6 @@ RecordFlow make_wparty_flow() {
   f.listing.headings = {
       Draw::text_at(2, 0, "GUESTS FORMAL NAME(S)                    PERSONS FUNCTION IN THE WEDDING", Draw::Help)};
   f.listing.first_row = 4;
-  f.key_delete = wp::key::F2;
-  f.key_list = wp::key::F3;
-  f.key_select = wp::key::F4;
 
   f.add_memo = memo_window("G_MEMO", false);
   f.after_add = make_guest_copy;
@@ -167,9 +164,13 @@ RecordFlow make_wparty_flow() {
   f.on_save = [](App& app, const std::vector<wp::Value>& as_drawn) {
     UPDATE_GUE(app, as_drawn[0].str, as_drawn[1].str);
   };
-  f.on_delete = [](App& app) { DELETE_GUE(app, table_of(app, WPARTY).recno()); };
-  // The deletion's note goes once the member is marked too.
-  f.pass.after_delete = [](App& app) { end_step(app, kDeleteSlot); };
+  // The guest copy goes first; the deletion's note goes once the member
+  // is marked too.
+  f.on_delete = [](App& app, const std::function<void()>& mark) {
+    DELETE_GUE(app, table_of(app, WPARTY).recno());
+    mark();
+    end_step(app, kDeleteSlot);
+  };
   // Each edit form notes its member before anything is stored in it.
   f.pass.after_edit_form = note_drawn_member;
   f.keys_after_first_list = true;
