@@ -36,8 +36,6 @@ LabelScreens::LabelScreens(App& app) : app_(app) {
   auto& set = app.sys.set();
   set.message_row = 20;
   set.message_center = true;
-  app.con().unbind(wp::key::Left);
-  app.con().unbind(wp::key::Right);
   app.cls();
   wp::guarded(app.sys, [&] { app.db().flush_all(); });
 }

@@ -65,8 +65,6 @@ const MenuScreen kOptionsMenu{"PRINT OPTIONS", 32, 50, 35,
 
 void PRN_PORT(App& app) {
   app.cls();
-  app.con().unbind(wp::key::Left);
-  app.con().unbind(wp::key::Right);
   CHECK_PSEL(app);
   // A port code that is not one of the five starts on the first prompt.
   int first = port_code(app);

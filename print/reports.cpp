@@ -199,8 +199,6 @@ void REPORT(App& app, int n) {
   auto& set = app.sys.set();
   set.message_row = 20;
   set.message_center = true;
-  app.con().unbind(wp::key::Left);
-  app.con().unbind(wp::key::Right);
   // An Esc from before (the entry may have been chosen with the mouse)
   // must not end the report's menus.
   app.con().set_last_key(0);

@@ -614,8 +614,7 @@ TEST_F(Ports, PortScreenChoosesCom2AndSavesPsetup) {
   auto& set = f.app().sys.set();
   set.message_row = 22;  // as from the main menu
   set.message_center = true;
-  f.app().con().bind(wp::key::Left, [](const wp::HotKeyCall&) {});
-  f.app().con().bind(wp::key::Right, [](const wp::HotKeyCall&) {});
+  // The pull-down's jumps end with its menu: the port screen has none.
   f.be.then([&] {
     expect_port_screen(f, 1);
     EXPECT_EQ(f.row(24, 49, 4), "LPT1");
