@@ -442,6 +442,11 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       if (by_names(*id)) names = names_in(*t);
       t->close();
     }
+    if (std::string wrong = app::field_mismatch(def, fields); !wrong.empty()) {
+      io.err << "wedding import: " << def.file << ": " << wrong << "; nothing was added to the " << tname
+             << " table\n";
+      return BadData;
+    }
     // Columns: the field each one fills, or -1 for an ignored one.
     std::vector<int> column_field;
     std::vector<std::string> unknown;

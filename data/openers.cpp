@@ -96,6 +96,13 @@ void open_table(App& app, TableId id) {
   wp::guarded(app.sys, [&] {
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
+    // A table of another layout (an older or foreign file) is closed again
+    // before any screen reads a field it lacks; Retry opens it anew.
+    if (std::string wrong = field_mismatch(def, t.fields()); !wrong.empty()) {
+      std::string path = t.path();
+      db.close();
+      throw wp::FileError(wrong, path, wp::dos::InvalidData, true, false);
+    }
     int& counter = first_open_counter(app, id);
     if (counter == 0) {
       build_indexes(app, t, def);

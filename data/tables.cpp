@@ -1,5 +1,7 @@
 #include "data/tables.h"
 
+#include <cctype>
+
 namespace app {
 namespace {
 
@@ -108,7 +110,45 @@ std::vector<TableDef> make_tables() {
   return t;
 }
 
+const char* type_name(char type) {
+  switch (type) {
+    case 'C': return "character";
+    case 'N': return "numeric";
+    case 'D': return "date";
+    case 'L': return "logical";
+    case 'M': return "memo";
+  }
+  return "of an unknown type";
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 }  // namespace
+
+std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields) {
+  for (const FieldDef& want : def.fields) {
+    const FieldDef* have = nullptr;
+    for (const FieldDef& f : fields)
+      if (same_name(f.name, want.name)) have = &f;
+    const std::string of = want.name + " of " + def.alias;
+    if (!have) return def.alias + " has no field " + want.name;
+    if (have->type != want.type)
+      return of + " is " + type_name(have->type) + ", not " + type_name(want.type);
+    // Dates, logicals and memos have one width each, which the file layer
+    // has checked.
+    if (want.type != 'C' && want.type != 'N') continue;
+    if (have->width != want.width)
+      return of + " is " + std::to_string(have->width) + " wide, not " + std::to_string(want.width);
+    if (have->decimals != want.decimals)
+      return of + " has " + std::to_string(have->decimals) + " decimals, not " + std::to_string(want.decimals);
+  }
+  return "";
+}
 
 const std::vector<TableDef>& all_tables() {
   static const std::vector<TableDef> tables = make_tables();

@@ -33,4 +33,13 @@ const std::vector<TableDef>& all_tables();
 // Width of a field of a table definition (0 when the table has no such field).
 int field_width(TableId id, const std::string& field);
 
+// What keeps a table file's fields from being the definition's, as the
+// error alert says it ("" when they match): the first field of the
+// definition that the file lacks, or holds with another type, width or
+// number of decimals.  The screens, list lines and copies between tables
+// are laid out for these widths, so a wider field is as wrong as a
+// narrower one.  Fields the definition does not name are no concern, nor
+// are the order of the fields or the code page of the texts.
+std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields);
+
 }  // namespace app

@@ -47,11 +47,21 @@ std::string shift_sheet(const std::string& text, SheetOffset offset);
 // exact to the point.
 JobOptions offset_options(SheetOffset offset);
 
-// LABELS menu: 1 every guest, 2 guests with an RSVP, 3 the wedding party,
-// 4 the custom mailing list (add, edit, print).
-void LABELS(App& app, int n);
-// INVITATIONS menu: 1 the envelope size, 2 outside envelopes with the
-// formal names, 3 inside envelopes with the informal names.
-void INVITES(App& app, int n);
+// The entries of the LABELS menu, numbered as the menu shows them.
+enum class LabelEntry {
+  AllGuests = 1,
+  RsvpGuests = 2,    // guests with an RSVP
+  WeddingParty = 3,
+  CustomList = 4,    // add, edit, print
+};
+// The entries of the INVITATIONS menu.
+enum class InviteEntry {
+  EnvelopeSize = 1,
+  FormalNames = 2,    // outside envelopes
+  InformalNames = 3,  // inside envelopes
+};
+
+void LABELS(App& app, LabelEntry entry);
+void INVITES(App& app, InviteEntry entry);
 
 }  // namespace app

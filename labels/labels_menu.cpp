@@ -179,42 +179,38 @@ void custom_list(App& app) {
 
 }  // namespace
 
-void LABELS(App& app, int n) {
+void LABELS(App& app, LabelEntry entry) {
   LabelScreens frame(app);
-  switch (n) {
-    case 1:
+  switch (entry) {
+    case LabelEntry::AllGuests:
       GUESTS_CHE(app, "O");
       print_labels(app, GUESTS, "", "Guest labels");
       break;
-    case 2:
+    case LabelEntry::RsvpGuests:
       GUESTS_CHE(app, "O");
       print_labels(app, GUESTS, "G_ACCEPT", "RSVP guest labels");
       break;
-    case 3:
+    case LabelEntry::WeddingParty:
       WPARTY_CHE(app, "O");
       print_labels(app, WPARTY, "", "Wedding party labels");
       break;
-    case 4:
+    case LabelEntry::CustomList:
       custom_list(app);
-      break;
-    default:
       break;
   }
 }
 
-void INVITES(App& app, int n) {
+void INVITES(App& app, InviteEntry entry) {
   LabelScreens frame(app);
-  switch (n) {
-    case 1:
+  switch (entry) {
+    case InviteEntry::EnvelopeSize:
       ENV_SIZE(app);
       break;
-    case 2:
+    case InviteEntry::FormalNames:
       ENVELOPES(app, EnvelopeKind::Outside);
       break;
-    case 3:
+    case InviteEntry::InformalNames:
       ENVELOPES(app, EnvelopeKind::Inside);
-      break;
-    default:
       break;
   }
 }

@@ -195,7 +195,7 @@ void ONE_MONTH(App& app) {
   run_on(app, dest, order, "Important dates of " + wp::date::month_name(pick.month) + " " + wp::trim_both(pick.year));
 }
 
-void REPORT(App& app, int n) {
+void REPORT(App& app, ReportEntry entry) {
   auto& set = app.sys.set();
   set.message_row = 20;
   set.message_center = true;
@@ -204,18 +204,17 @@ void REPORT(App& app, int n) {
   app.con().set_last_key(0);
   app.cls();
   app.db().flush_all();
-  switch (n) {
-    case 1: guest_reports(app); break;
-    case 2: simple_report(app, WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}); break;
-    case 3: cost_reports(app); break;
-    case 4: simple_report(app, GUESTS, {"wgifts", "G_W_GIFT", "", "WGIFTS.RPT", false, {}}); break;
-    case 5: simple_report(app, GUESTS, {"sgifts", "G_S_GIFT", "", "SGIFTS.RPT", true, {}}); break;
-    case 6: dates_reports(app); break;
-    case 7:
+  switch (entry) {
+    case ReportEntry::Guests: guest_reports(app); break;
+    case ReportEntry::WeddingParty: simple_report(app, WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}); break;
+    case ReportEntry::Costs: cost_reports(app); break;
+    case ReportEntry::WeddingGifts: simple_report(app, GUESTS, {"wgifts", "G_W_GIFT", "", "WGIFTS.RPT", false, {}}); break;
+    case ReportEntry::ShowerGifts: simple_report(app, GUESTS, {"sgifts", "G_S_GIFT", "", "SGIFTS.RPT", true, {}}); break;
+    case ReportEntry::Calendar: dates_reports(app); break;
+    case ReportEntry::Seating:
       simple_report(app, GUESTS,
                     {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}});
       break;
-    default: break;
   }
   set.message_row = 22;
   set.message_center = true;

@@ -11,9 +11,20 @@
 namespace app {
 class App;
 
-// One entry of the REPORTS menu, n from 1 to 7; returns to the menu with
-// the message row back on 22 and the screen cleared.
-void REPORT(App& app, int n);
+// The entries of the REPORTS menu, numbered as the menu shows them.
+enum class ReportEntry {
+  Guests = 1,        // the guest reports menu (all, RSVP, bride's, groom's side)
+  WeddingParty = 2,
+  Costs = 3,         // by date or by item
+  WeddingGifts = 4,
+  ShowerGifts = 5,
+  Calendar = 6,      // all dates or one month
+  Seating = 7,
+};
+
+// One entry of the REPORTS menu; returns to the menu with the message row
+// back on 22 and the screen cleared.
+void REPORT(App& app, ReportEntry entry);
 
 // The destination menu: 1 printer, 2 screen, 3 file, 0 when left with Esc
 // ("4.- PRINTER OPTIONS" runs the printer options and then means 1).

@@ -117,7 +117,7 @@ void existing_table(App& app, SeatingState& st) {
 
 }  // namespace
 
-void DEF_TABLES(App& app, int mode) {
+void DEF_TABLES(App& app, SeatingEntry entry) {
   SeatingState st;
   app.g.RECORD_COU = 0;
   GUESTS_CHE(app, "O");
@@ -125,10 +125,10 @@ void DEF_TABLES(App& app, int mode) {
   if (app.db().area_of("GUESTS") != 0) {
     table_of(app, GUESTS).set_order(kTablesOrder);
     app.cls();
-    if (mode == 1)
-      new_table(app, st);
-    else
-      existing_table(app, st);
+    switch (entry) {
+      case SeatingEntry::NewTable: new_table(app, st); break;
+      case SeatingEntry::ExistingTable: existing_table(app, st); break;
+    }
   }
   app.scr().show_cursor(true);
   app.cls();

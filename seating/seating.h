@@ -9,9 +9,12 @@
 namespace app {
 class App;
 
-// Entry from the SEATING menu: 1 new table, 2 existing table.  Runs one
-// table edit and returns with the screen cleared.
-void DEF_TABLES(App& app, int mode);
+// The entries of the SEATING menu, numbered as the menu shows them.
+enum class SeatingEntry { NewTable = 1, ExistingTable = 2 };
+
+// Entry from the SEATING menu.  Runs one table edit and returns with the
+// screen cleared.
+void DEF_TABLES(App& app, SeatingEntry entry);
 
 // The steps of a table edit.  Each expects the guest table open in its
 // work area with both indexes attached (guests 1, tables 2); the seats are

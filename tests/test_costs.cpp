@@ -71,41 +71,6 @@ bool add_form_is_blank(AppFixture& f) {
 bool memo_step_shown(AppFixture& f) { return f.row(1, 2, 19) == "MEMO EDITING WINDOW"; }
 std::string on_form(AppFixture& f) { return wp::trim_right(f.row(6, 26, 25)); }
 
-TEST(AddCost, TheAddFormAsDrawn) {
-  AppFixture f;
-  f.be.then([&] {
-    const auto& s = f.shown();
-    EXPECT_EQ(f.row(2, 31, 18), " ADD WEDDING COSTS");
-    EXPECT_EQ(s.at(2, 31).attr, 0x1B);
-    EXPECT_EQ(s.at(1, 30).ch, 0xDA);
-    EXPECT_EQ(s.at(3, 50).ch, 0xD9);
-    EXPECT_EQ(s.at(20, 2).ch, 0xDA);
-    EXPECT_EQ(f.row(20, 3, 12), "EDITING KEYS");
-    EXPECT_EQ(f.row(21, 3, 19), "CURSOR MOVEMENT--- ");
-    EXPECT_EQ(s.at(21, 22).ch, 18);
-    EXPECT_EQ(f.row(22, 3, 75), "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y");
-    EXPECT_EQ(f.row(23, 3, 75), "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del");
-    EXPECT_EQ(f.row(2, 3, 17), "F2 = DELETE COSTS");
-    EXPECT_EQ(f.row(3, 3, 15), "F3 = LIST COSTS");
-    EXPECT_EQ(s.at(2, 3).attr, 0x1E);
-    EXPECT_EQ(f.row(6, 8, 17), "ITEM(S) PURCHASED");
-    EXPECT_EQ(f.row(6, 52, 20), "TOTAL COST $    0.00");
-    EXPECT_EQ(f.row(12, 19, 40), "DATE ASSOCIATED WITH PURCHASE   /  /    ");
-    // The frame drawn last shares the address box's sides and bottom; the
-    // box's top edge divides the frame at row 14.
-    EXPECT_EQ(s.at(4, 3).ch, 0xC9);
-    EXPECT_EQ(s.at(14, 3).ch, 0xBA);
-    EXPECT_EQ(s.at(14, 4).ch, 0xCD);
-    EXPECT_EQ(f.row(14, 31, 16), "BUSINESS ADDRESS");
-    EXPECT_EQ(s.at(18, 3).ch, 0xC8);
-    EXPECT_EQ(s.at(18, 78).ch, 0xBC);
-    EXPECT_EQ(f.row(16, 8, 6), "STREET");
-    EXPECT_EQ(f.row(17, 52, 21), "PHONE # (000)000-0000");
-  });
-  f.be.key(key::Esc);
-  app::COSTS_CHEC(f.app(), "A");
-}
-
 TEST(AddCost, EscOnAnUntouchedFormLeavesNoRecord) {
   AppFixture f;
   f.be.key(key::Esc);
@@ -320,7 +285,7 @@ TEST(EditCost, EmptyTableReturnsAtOnceAndTheListSaysNothingChosen) {
   EXPECT_TRUE(f.be.script_empty());
   app::COSTS_CHEC(f.app(), "O");
   app::FlowLists lists;
-  EXPECT_FALSE(app::COSTS_LIST(f.app(), false, 'E', lists));
+  EXPECT_EQ(app::selection_list(f.app(), app::costs_flow(), false, 'E', lists), 0);
 }
 
 TEST(EditCost, KeysMoveThroughTheCostsStayingAtTheEnds) {

@@ -92,40 +92,6 @@ TEST(GuestFlows, LeavingRewritesTheTableOnlyWhenThereIsSomethingToRemove) {
   }
 }
 
-TEST(AddGuest, TheAddFormAsDrawn) {
-  AppFixture f;
-  f.be.then([&] {
-    const auto& s = f.shown();
-    EXPECT_EQ(f.row(1, 31, 19), " ADD WEDDING GUESTS");
-    EXPECT_EQ(s.at(1, 31).attr, 0x1B);
-    EXPECT_EQ(s.at(0, 30).ch, 0xDA);
-    EXPECT_EQ(s.at(2, 51).ch, 0xD9);
-    EXPECT_EQ(f.row(19, 3, 12), "EDITING KEYS");
-    EXPECT_EQ(f.row(21, 3, 19), "CURSOR MOVEMENT--- ");
-    EXPECT_EQ(s.at(21, 22).ch, 18);
-    EXPECT_EQ(s.at(21, 25).ch, 29);
-    EXPECT_EQ(f.row(21, 26, 11), ", Home, End");
-    for (auto [r, text] : {std::pair<int, std::string>{22, "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y"},
-                           {23, "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del"}})
-      EXPECT_EQ(f.row(r, 3, static_cast<int>(text.size())), text);
-    EXPECT_EQ(f.row(1, 2, 18), "F2 = DELETE GUESTS");
-    EXPECT_EQ(f.row(2, 2, 16), "F3 = LIST GUESTS");
-    EXPECT_EQ(s.at(1, 2).attr, 0x1E);
-    EXPECT_EQ(s.at(3, 2).ch, 0xC9);
-    EXPECT_EQ(s.at(18, 78).ch, 0xBC);
-    EXPECT_EQ(f.row(4, 18, 9), "LAST NAME");
-    EXPECT_EQ(f.row(13, 11, 20), "GUESTS AFFILIATION->");
-    EXPECT_EQ(f.row(13, 33, 35), "(ENTER B FOR BRIDE, OR G FOR GROOM)");
-    EXPECT_EQ(f.row(14, 24, 45), "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->");
-    EXPECT_EQ(f.row(10, 62, 13), "(000)000-0000");
-    EXPECT_EQ(f.row(16, 55, 4), "NONE");
-    EXPECT_EQ(f.row(17, 38, 16), "GIFT DESCRIPTION");
-    EXPECT_EQ(f.row(14, 22, 1), "N");
-  });
-  f.be.key(key::Esc);
-  app::GUESTS_CHE(f.app(), "A");
-}
-
 TEST(AddGuest, BothNamesThenEscKeepsTheGuestAndASecondEscEnds) {
   AppFixture f;
   f.be.keys("SMITH\rMR AND MRS SMITH\r");

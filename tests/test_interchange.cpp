@@ -381,6 +381,20 @@ TEST(Import, UnknownColumnsAndDuplicates) {
   EXPECT_NE(r.err.find("(column 3, without a name)"), std::string::npos) << r.err;
 }
 
+TEST(Import, ATableOfAnotherLayoutIsNamedAndLeftAsItIs) {
+  Folder f;
+  std::vector<wp::db::FieldDef> fields;
+  for (const auto& d : app::table_def(app::GUESTS).fields)
+    if (d.name != "G_TBLID") fields.push_back(d);
+  wp::db::create_table(f.file("guests.dbf"), fields);
+  const std::string before = wp::fs::read_all(f.file("guests.dbf"));
+  write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nAdams,John\n");
+  auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("guests.dbf: GUESTS has no field G_TBLID; nothing was added"), std::string::npos) << r.err;
+  EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), before);
+}
+
 TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
   Folder f;
   fill(f);

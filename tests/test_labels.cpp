@@ -223,7 +223,7 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
     EXPECT_EQ(wp::trim_right(f.row(1)), "Press any key to continue...");
   });
   f.be.key(key::Enter);  // the closing line names the file and waits
-  app::LABELS(f.app(), 2);
+  app::LABELS(f.app(), app::LabelEntry::RsvpGuests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
             (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
@@ -245,7 +245,7 @@ TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
     EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...") << f.be.dump();
   });
   f.be.key(key::Enter);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
 }
 
@@ -260,7 +260,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   w.put("G_STREET", wp::Value::C("2 Bay Rd"));
   f.app().db().close_all();
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
-  app::LABELS(f.app(), 3);
+  app::LABELS(f.app(), app::LabelEntry::WeddingParty);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
 
@@ -270,7 +270,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   f.be.then([&] { EXPECT_EQ(f.row(4, 31, 19), "CUSTOM MAILING LIST"); });
   f.be.keys("3").keys("1").keys("3").pause(0.1).key(key::Enter);  // no key for the abort monitor
   f.be.key(key::Esc);
-  app::LABELS(f.app(), 4);
+  app::LABELS(f.app(), app::LabelEntry::CustomList);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
             (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
@@ -312,7 +312,7 @@ TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
       });
       f.be.key(key::Enter);
     }
-    app::LABELS(f.app(), 1);
+    app::LABELS(f.app(), app::LabelEntry::AllGuests);
     EXPECT_TRUE(f.be.script_empty()) << c.sheet;
     std::vector<std::string> lines = f.file_lines("LABELS.TXT");
     ASSERT_EQ(lines.size(), 6u) << c.sheet;
@@ -326,12 +326,12 @@ TEST(LabelsMenu, NothingToPrintAndEscapesLeaveNoFile) {
   f.be.keys("1");
   f.be.then([&] { EXPECT_EQ(f.row(11, 20, 39), "THERE ARE NO NAMES TO PRINT LABELS FOR.") << f.be.dump(); });
   f.be.key(key::Enter);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   three_guests(f);
   f.be.key(key::Esc);  // sheet menu
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   f.be.keys("1").key(key::Esc);  // destination menu
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
 }
@@ -342,12 +342,12 @@ TEST(LabelsMenu, EscAndYDuringTheRunStopItAndNothingIsWritten) {
   f.be.keys("1").keys("3").key(key::Esc);
   f.be.then([&] { EXPECT_EQ(f.row(2, 13, 53), "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY"); });
   f.be.keys("Y\r");
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
   // Any other answer goes on.
   f.be.keys("1").keys("3").key(key::Esc).keys("N\r").pause(0.1).key(key::Enter);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(f.file_lines("LABELS.TXT").size(), 18u);
 }
 
@@ -362,7 +362,7 @@ TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
     EXPECT_NE(screen.find("DOS error 13"), std::string::npos) << screen;
   });
   f.be.keys("D");
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
   // A sheet naming a field the table does not have.
@@ -382,7 +382,7 @@ TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
     EXPECT_NE(screen.find("G_PHONE"), std::string::npos) << screen;
   });
   f.be.keys("D").key(key::Esc);
-  app::LABELS(f.app(), 4);
+  app::LABELS(f.app(), app::LabelEntry::CustomList);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
 }
@@ -409,21 +409,21 @@ TEST(LabelScreens, FramesAreWholeAndThePortLineIsOnRow24) {
     EXPECT_EQ(f.row(0), top) << f.be.dump();  // the envelope size screen, while its form is read
   });
   f.be.key(key::Esc);
-  app::INVITES(f.app(), 1);
+  app::INVITES(f.app(), app::InviteEntry::EnvelopeSize);
   three_guests(f);
   f.be.then([&] {
     EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS");
     EXPECT_EQ(f.row(24, 26, 27), port_line) << f.be.dump();
   });
   f.be.key(key::Esc);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   f.be.then([&] {
     // The title box of the custom list has a blank on each side of its title.
     EXPECT_EQ(f.row(4, 29, 23), "\xba CUSTOM MAILING LIST \xba") << f.be.dump();
     EXPECT_EQ(f.row(24, 26, 27), port_line) << f.be.dump();
   });
   f.be.key(key::Esc);
-  app::LABELS(f.app(), 4);
+  app::LABELS(f.app(), app::LabelEntry::CustomList);
   EXPECT_TRUE(f.be.script_empty());
 }
 
@@ -451,7 +451,7 @@ TEST(EnvelopeSize, AValueOverTheLimitIsRefusedAndKeptThenAGoodSizeIsSaved) {
     EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5);
   });
   f.be.keys("6.5\r\r");
-  app::INVITES(f.app(), 1);
+  app::INVITES(f.app(), app::InviteEntry::EnvelopeSize);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.app().g.ENVELOPE_L, 6.5);
   EXPECT_EQ(f.app().g.ENVELOPE_W, 5.0);
@@ -475,14 +475,14 @@ TEST(EnvelopeSize, AWidthOutOfItsLimitsIsAskedAgainAloneAndEscKeepsTheOldSize) {
     EXPECT_NE(f.be.dump().find("THE ENVELOPE WIDTH MUST BE FROM 3.5 TO 7 INCHES."), std::string::npos);
   });
   f.be.key(key::Enter).keys("4.5\r");
-  app::INVITES(f.app(), 1);
+  app::INVITES(f.app(), app::InviteEntry::EnvelopeSize);
   EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
   EXPECT_EQ(f.app().g.ENVELOPE_W, 4.5);
   // Esc leaves size and file as they were.
   const std::string saved = wp::fs::read_all(f.dir.file("ESIZE.MEM"));
   EXPECT_NE(saved, before);
   f.be.keys("5").key(key::Esc);
-  app::INVITES(f.app(), 1);
+  app::INVITES(f.app(), app::InviteEntry::EnvelopeSize);
   EXPECT_EQ(f.app().g.ENVELOPE_L, 7.25);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("ESIZE.MEM")), saved);
 }
@@ -511,7 +511,7 @@ TEST(Envelopes, OutsideEnvelopesForBothPrinterTypesMatchTheirFixtures) {
     envelope_guests(f);
     f.app().g.PRINTER_TY = c.type;
     f.be.keys("3").pause(0.1).key(key::Enter);
-    app::INVITES(f.app(), 2);
+    app::INVITES(f.app(), app::InviteEntry::FormalNames);
     EXPECT_TRUE(f.be.script_empty());
     std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
     EXPECT_EQ(made, fixture_file(c.fixture)) << c.fixture;
@@ -522,7 +522,7 @@ TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) 
   LabelFixture f;
   envelope_guests(f);
   f.be.keys("3").pause(0.1).key(key::Enter);
-  app::INVITES(f.app(), 3);
+  app::INVITES(f.app(), app::InviteEntry::InformalNames);
   // Only the Youngs have an informal name: 6.5 by 5 inches is 65 columns
   // by 30 lines; the name sits on line 15, centred.
   EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")),
@@ -536,7 +536,7 @@ TEST(Envelopes, InsideEnvelopesCentreTheInformalNameAndTheScreenShowsTheBlocks) 
     EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...");
   });
   f.be.key(key::Enter);
-  app::INVITES(f.app(), 2);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
   EXPECT_TRUE(f.be.script_empty());
 }
 
@@ -549,7 +549,7 @@ TEST(Envelopes, ASavedSizeOutsideTheLimitsIsNotPrinted) {
               std::string::npos);
   });
   f.be.key(key::Enter);
-  app::INVITES(f.app(), 2);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
 }
@@ -572,7 +572,7 @@ TEST(Envelopes, PrinterJobCarriesTheEnvelopeSize) {
     return true;
   });
   f.be.keys("1");
-  app::INVITES(f.app(), 2);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
   app::set_job_channel(nullptr);
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].title, "Formal name envelopes");
@@ -616,10 +616,10 @@ TEST(PrinterJobs, EveryLineEndsInCrLfAndALaserLabelJobIsSetUpAndReset) {
     });
     if (c.envelopes) {
       f.be.keys("1");
-      app::INVITES(f.app(), 2);
+      app::INVITES(f.app(), app::InviteEntry::FormalNames);
     } else {
       f.be.keys("1").keys("1");
-      app::LABELS(f.app(), 1);
+      app::LABELS(f.app(), app::LabelEntry::AllGuests);
     }
     app::set_job_channel(nullptr);
     EXPECT_TRUE(f.be.script_empty()) << c.what;
@@ -651,11 +651,11 @@ TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
   f.guest("Roux", "J\x82r\x93me Roux", true, "1 Rue \x82t\x82", "Lyon", "", "69001");
   f.app().db().close_all();
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")),
             "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\n");
   f.be.keys("1").keys("1");
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("printer.out")),
             "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\r\n");
 }
@@ -673,7 +673,7 @@ TEST(Envelopes, TheReturnAddressSitsAtTheTopLeftOfOutsideEnvelopesOnly) {
             (app::EnvelopeBlock{"Ren\x82 & Ann Smith", "12 Oak St", "Boston, MA 02101", "USA"}));
   EXPECT_TRUE(app::read_return_address(f.dir.file("NONE.TXT")).empty());
   f.be.keys("3").pause(0.1).key(key::Enter);
-  app::INVITES(f.app(), 2);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
   std::string made = wp::fs::read_all(f.dir.file("ENVELOPE.TXT"));
   std::string first = made.substr(0, made.find('\f'));
   const std::string top = "\n   Ren\u00e9 & Ann Smith\n   12 Oak St\n   Boston, MA 02101\n   USA\n";
@@ -690,7 +690,7 @@ TEST(Envelopes, TheReturnAddressSitsAtTheTopLeftOfOutsideEnvelopesOnly) {
   EXPECT_NE(laser.find("\x1b*p90x100YAnn Smith\x1b*p90x150Y12 Oak St"), std::string::npos);
 
   f.be.keys("3").pause(0.1).key(key::Enter);
-  app::INVITES(f.app(), 3);
+  app::INVITES(f.app(), app::InviteEntry::InformalNames);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")),
             std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
 }
@@ -723,7 +723,7 @@ TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
   f.be.keys("5").key(key::Enter).keys("4").key(key::Enter);
   f.be.then([&] { EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS"); });
   f.be.key(key::Esc);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   auto o = app::read_sheet_offset(f.app());
   EXPECT_EQ(o.left, 5);
@@ -737,7 +737,7 @@ TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
     EXPECT_EQ(f.row(10, 50, 2), " 4");
   });
   f.be.key(key::Esc).key(key::Esc);
-  app::LABELS(f.app(), 1);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(app::read_sheet_offset(f.app()).left, 5);
 

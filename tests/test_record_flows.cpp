@@ -3,7 +3,8 @@
 // pop-up lists give the form back on its own record with what was typed
 // there, a deletion made under an open list rebuilds that list, the first
 // list answers the editor's keys only where the editor has them there, and
-// a memo saved without a change stays byte for byte as it was.
+// a memo saved without a change stays byte for byte as it was; the head
+// and legend every entry form is drawn with, and each add form as drawn.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -133,6 +134,139 @@ const Nesting kNestings[] = {
     {"F4 inside F4", {key::F4, key::F4}},
     {"F2 inside F4 inside F2", {key::F2, key::F4, key::F2}},
 };
+
+// The head and the hot-key legend every entry form is drawn with, at
+// positions of no form: the boxes, the title in HELP_TEXT, "EDITING KEYS"
+// on the help box, the key lines from the first line down (the record
+// line and the edit wording in the edit variant, the memo key under them)
+// and the legend's keys in STAND_OUT before their texts.
+TEST(FormFrame, TheHeadAndTheLegendAsDrawn) {
+  for (bool edit : {false, true}) {
+    AppFixture f;
+    f.app().cls();
+    app::draw(f.app(), app::form_head({12, 19, 2, 30, 50, " A TITLE", 13, edit, edit}));
+    app::draw(f.app(), app::key_legend(3, 5, {"= DELETE THINGS", "= LIST THINGS"}));
+    const auto& s = f.app().scr();
+    EXPECT_EQ(s.at(12, 2).ch, 0xDA);
+    EXPECT_EQ(s.at(19, 78).ch, 0xD9);
+    EXPECT_EQ(s.at(2, 30).ch, 0xDA);
+    EXPECT_EQ(s.at(4, 50).ch, 0xD9);
+    EXPECT_EQ(f.now(3, 31, 8), " A TITLE");
+    EXPECT_EQ(s.at(3, 31).attr, 0x1B);
+    EXPECT_EQ(s.at(2, 30).attr, 0x1B);
+    EXPECT_EQ(f.now(12, 3, 12), "EDITING KEYS");
+    EXPECT_EQ(s.at(12, 3).attr, 0x1B);
+    int row = 13;
+    if (edit) {
+      EXPECT_EQ(f.now(row++, 3, 75), "MOVE TO THE NEXT RECORD-------PgDn     MOVE TO THE PREVIOUS RECORD-----PgUp");
+    }
+    EXPECT_EQ(f.now(row, 3, 19), "CURSOR MOVEMENT--- ");
+    EXPECT_EQ(s.at(row, 22).ch, 18);
+    EXPECT_EQ(s.at(row, 25).ch, 29);
+    EXPECT_EQ(f.now(row, 26, 11), ", Home, End");
+    ++row;
+    EXPECT_EQ(f.now(row++, 3, 75), "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y");
+    EXPECT_EQ(f.now(row++, 3, 75), edit ? "ABORT THE EDIT OPERATION-------Esc     DELETE CHARACTER-----------------Del"
+                                        : "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del");
+    EXPECT_EQ(f.now(row, 24, 30), edit ? "EDIT THE MEMO FIELD--------F10" : std::string(30, ' '));
+    EXPECT_EQ(f.now(3, 5, 18), "F2 = DELETE THINGS");
+    EXPECT_EQ(f.now(4, 5, 16), "F3 = LIST THINGS");
+    EXPECT_EQ(s.at(3, 5).attr, 0x1E);
+    EXPECT_EQ(s.at(4, 6).attr, 0x1E);
+  }
+}
+
+// Each add form as drawn on a new record: where its head and legend sit
+// (title, boxes, the help box's top and its cursor-movement line) and its
+// own labels, boxes and new-record values.
+TEST(FormFrame, EachAddFormAsDrawn) {
+  struct Cell {
+    int row, col;
+    std::string text;  // "" to look at the character alone
+    int ch = 0;
+  };
+  struct Form {
+    const char* name;
+    void (*open)(app::App&, const std::string&);
+    std::vector<Cell> cells;
+  };
+  const Form forms[] = {
+      {"guests",
+       app::GUESTS_CHE,
+       {{1, 31, " ADD WEDDING GUESTS"},
+        {0, 30, "", 0xDA},
+        {2, 51, "", 0xD9},
+        {19, 3, "EDITING KEYS"},
+        {21, 3, "CURSOR MOVEMENT--- "},
+        {1, 2, "F2 = DELETE GUESTS"},
+        {2, 2, "F3 = LIST GUESTS"},
+        {3, 2, "", 0xC9},
+        {18, 78, "", 0xBC},
+        {4, 18, "LAST NAME"},
+        {13, 11, "GUESTS AFFILIATION->"},
+        {13, 33, "(ENTER B FOR BRIDE, OR G FOR GROOM)"},
+        {14, 24, "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->"},
+        {10, 62, "(000)000-0000"},
+        {16, 55, "NONE"},
+        {17, 38, "GIFT DESCRIPTION"},
+        {14, 22, "N"}}},
+      {"wedding party",
+       app::WPARTY_CHE,
+       {{3, 27, " ADD TO THE WEDDING PARTY"},
+        {2, 26, "", 0xDA},
+        {4, 53, "", 0xD9},
+        {18, 2, "", 0xDA},
+        {23, 78, "", 0xD9},
+        {18, 3, "EDITING KEYS"},
+        {20, 3, "CURSOR MOVEMENT--- "},
+        {3, 5, "F2 = DELETE GUESTS"},
+        {4, 5, "F3 = LIST GUESTS"},
+        {5, 5, "", 0xC9},
+        {17, 76, "", 0xBC},
+        {16, 13, "PERSONS FUNCTION IN THE WEDDING->"},
+        {12, 62, "(000)000-0000"},
+        {14, 49, "ALT. PHONE # (000)000-0000"}}},
+      {"costs",
+       app::COSTS_CHEC,
+       {{2, 31, " ADD WEDDING COSTS"},
+        {1, 30, "", 0xDA},
+        {3, 50, "", 0xD9},
+        {20, 2, "", 0xDA},
+        {20, 3, "EDITING KEYS"},
+        {21, 3, "CURSOR MOVEMENT--- "},
+        {2, 3, "F2 = DELETE COSTS"},
+        {3, 3, "F3 = LIST COSTS"},
+        {6, 8, "ITEM(S) PURCHASED"},
+        {6, 52, "TOTAL COST $    0.00"},
+        {12, 19, "DATE ASSOCIATED WITH PURCHASE   /  /    "},
+        // The frame drawn last shares the address box's sides and bottom;
+        // the box's top edge divides the frame at row 14.
+        {4, 3, "", 0xC9},
+        {14, 3, "", 0xBA},
+        {14, 4, "", 0xCD},
+        {14, 31, "BUSINESS ADDRESS"},
+        {18, 3, "", 0xC8},
+        {18, 78, "", 0xBC},
+        {16, 8, "STREET"},
+        {17, 52, "PHONE # (000)000-0000"}}},
+  };
+  for (const Form& form : forms) {
+    AppFixture f;
+    bool drawn = false;
+    f.be.then([&] {
+      drawn = true;
+      for (const Cell& c : form.cells) {
+        if (c.text.empty())
+          EXPECT_EQ(f.shown().at(c.row, c.col).ch, c.ch) << form.name << " " << c.row << "," << c.col;
+        else
+          EXPECT_EQ(f.row(c.row, c.col, static_cast<int>(c.text.size())), c.text) << form.name;
+      }
+    });
+    f.be.key(key::Esc);
+    form.open(f.app(), "A");
+    EXPECT_TRUE(drawn) << form.name;
+  }
+}
 
 TEST(RecordFlows, NestedPopUpsGiveTheFormBackOnItsRecordWithWhatWasTyped) {
   for (const Editor& e : editors()) {

@@ -77,9 +77,9 @@ struct ReportFixture : AppFixture {
   // Keys that send a report to a file: the closing line that names the
   // file waits for a key (after the run, which the pause lets by).
   void to_file(const char* keys) { be.keys(keys).pause(0.1).key(wp::key::Enter); }
-  void report(int n) {
+  void report(app::ReportEntry entry) {
     app().db().close_all();
-    app::REPORT(app(), n);
+    app::REPORT(app(), entry);
   }
   // The file's lines, form feeds left out.
   std::vector<std::string> file_lines(const std::string& name) {
@@ -119,7 +119,7 @@ TEST(Reports, RsvpToTheScreenShowsOnlyAcceptedGuestsUnderItsHeadingThenWaits) {
   f.guest("JONES", "MS JANE JONES", false, 1);
   std::vector<std::string> screen;
   f.be.keys("22").pause(1).then([&] { screen = f.shown_rows(); }).key('x');
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   std::string all;
   for (auto& s : screen) all += s + "\n";
   EXPECT_NE(all.find("GUESTS WHO HAVE SENT BACK AN RSVP"), std::string::npos) << all;
@@ -152,7 +152,7 @@ TEST(Reports, GuestMenuAndDestinationMenuLook) {
     EXPECT_EQ(f.row(11, 30, 21), "4.- PRINTER OPTIONS  ");
   });
   f.be.key(key::Esc);
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_TRUE(f.jobs.empty());
   EXPECT_FALSE(wp::fs::exists(f.dir.path(), "AGUESTS.RPT"));
@@ -164,9 +164,9 @@ TEST(Reports, AffiliationReportsTakeOnlyTheirSide) {
   f.add_guest("G1", "GROOM FRIEND", "G", 1);
   f.add_guest("N1", "NOBODY IN PARTICULAR", " ", 1);
   f.to_file("33");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   f.to_file("43");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.file_has("BGUESTS.RPT", "BRIDE FRIEND"));
   EXPECT_FALSE(f.file_has("BGUESTS.RPT", "GROOM FRIEND"));
   EXPECT_FALSE(f.file_has("BGUESTS.RPT", "NOBODY"));
@@ -184,7 +184,7 @@ TEST(Reports, SeatingLeavesOutOnlyNoneTablesInNameOrderWithTotal) {
   f.guest("NONESUCH", "MR NONESUCH", false, 3, "NONE2");
   f.guest("BLANK", "MR BLANK", false, 7, " ");
   f.to_file("3");
-  f.report(7);
+  f.report(app::ReportEntry::Seating);
   auto lines = f.file_lines("TABLES.RPT");
   std::vector<std::string> body;
   for (auto& l : lines)
@@ -212,7 +212,7 @@ TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
     return v;
   };
   f.to_file("13");
-  f.report(3);
+  f.report(app::ReportEntry::Costs);
   auto by_date = f.file_lines("WCOSTS.RPT");
   EXPECT_EQ(items(), (std::vector<std::string>{"CAKE", "ALTAR FLOWERS", "BAND"}));
   EXPECT_EQ(wp::trim_both(by_date.back()), "1600.49");
@@ -220,7 +220,7 @@ TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
   EXPECT_EQ(app::table_of(f.app(), app::COSTS).index_key(app::table_of(f.app(), app::COSTS).order()),
             "UPPER(c_item)");
   f.to_file("23");
-  f.report(3);
+  f.report(app::ReportEntry::Costs);
   EXPECT_EQ(items(), (std::vector<std::string>{"ALTAR FLOWERS", "BAND", "CAKE"}));
   auto by_item = f.file_lines("WCOSTS.RPT");
   std::sort(by_date.begin(), by_date.end());
@@ -234,11 +234,11 @@ TEST(Reports, FileRunHoldsWhatScrolledAndTheNextRunReplacesIt) {
   f.event(ymd(2024, 5, 1), "ORDER THE INVITATIONS AND SEND THEM OUT TO EVERY GUEST ON THE LIST BEFORE THE END OF THE MONTH");
   std::vector<std::string> screen;
   f.to_file("13");
-  f.report(6);
+  f.report(app::ReportEntry::Calendar);
   // A file run does not wait; the same run to the screen shows its lines.
   auto file = f.file_lines("DATES.RPT");
   f.be.keys("12").pause(1).then([&] { screen = f.shown_rows(); }).key('x');
-  f.report(6);
+  f.report(app::ReportEntry::Calendar);
   ASSERT_FALSE(screen.empty());
   screen.pop_back();  // "Press any key to continue..."
   EXPECT_EQ(screen, file);
@@ -246,7 +246,7 @@ TEST(Reports, FileRunHoldsWhatScrolledAndTheNextRunReplacesIt) {
             file.end()) << "the memo goes on in its column";
   f.event(ymd(2024, 7, 4), "FIREWORKS");
   f.to_file("13");
-  f.report(6);
+  f.report(app::ReportEntry::Calendar);
   EXPECT_TRUE(f.file_has("DATES.RPT", "FIREWORKS"));
   EXPECT_EQ(std::count(file.begin(), file.end(), "Page No.     1"), 1);
   EXPECT_EQ(f.file_lines("DATES.RPT").size(), file.size() + 2);  // one more event, double spaced
@@ -271,7 +271,7 @@ TEST(Reports, OneMonthTakesExactlyThatMonthOfThatYear) {
     EXPECT_EQ(f.row(16, 15, 45), "ENTER A YEAR TO GO WITH THE MONTH JUST CHOSEN");
   });
   f.to_file("2024\r3");
-  f.report(6);
+  f.report(app::ReportEntry::Calendar);
   for (const char* in : {"FIRST OF JUNE", "LAST OF JUNE"}) EXPECT_TRUE(f.file_has("DATES.RPT", in)) << in;
   for (const char* out : {"LAST YEAR", "NEXT YEAR", "JULY", "MAY"}) EXPECT_FALSE(f.file_has("DATES.RPT", out)) << out;
 
@@ -279,7 +279,7 @@ TEST(Reports, OneMonthTakesExactlyThatMonthOfThatYear) {
   f.app().db().close_all();
   f.be.fake_clock().set(ymd(2025, 1, 10));
   f.to_file("2F\r3");
-  f.report(6);
+  f.report(app::ReportEntry::Calendar);
   EXPECT_TRUE(f.file_has("DATES.RPT", "NEXT YEAR"));
   EXPECT_FALSE(f.file_has("DATES.RPT", "JUNE"));
 }
@@ -293,7 +293,7 @@ TEST(Reports, EscThenYAbortsAndEscThenAnotherKeyContinues) {
       EXPECT_NE(f.row(2).find("IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY"), std::string::npos);
     });
     f.be.keys(abort ? "y\r" : "n\r").pause(0.1).key(key::Enter);  // and the closing line
-    f.report(1);
+    f.report(app::ReportEntry::Guests);
     EXPECT_TRUE(f.be.script_empty());
     // Esc is read before the first record; an abort leaves an empty report.
     EXPECT_EQ(f.file_has("AGUESTS.RPT", "Page No."), !abort);
@@ -320,7 +320,7 @@ TEST(Reports, TheAbortBoxHoldsOnlyItsOwnTextWhileALongReportRuns) {
   f.be.keys("n\r").pause(1).then([&] {
     EXPECT_NE(f.row(wp::kRows - 1).find("Press any key to continue..."), std::string::npos) << f.be.dump();
   }).key('x');
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.be.script_empty());
   ASSERT_EQ(box.size(), 3u);
   const std::string question = "IF YOU WISH TO ABORT ENTER Y, OTHERWISE PRESS ANY KEY";
@@ -338,7 +338,7 @@ TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
   ReportFixture f;
   for (int i = 0; i < 70; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
   f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   ASSERT_EQ(f.jobs.size(), 1u);
   EXPECT_EQ(f.jobs[0].title, "List of all wedding guests");
   const std::string& job = f.jobs[0].text;
@@ -350,7 +350,7 @@ TEST(Reports, PrinterRunIsOneJobAndAStoppedOneEndsWithAFormFeed) {
 
   f.be.clear_script();
   f.be.keys("11").key(key::Esc).keys("Y\r");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   ASSERT_EQ(f.jobs.size(), 2u);
   EXPECT_EQ(f.jobs[1].text.find("GUEST 169"), std::string::npos);
   EXPECT_EQ(f.jobs[1].text.back(), '\f');
@@ -363,7 +363,7 @@ TEST(Reports, PrinterNotReadyStopsTheReportsThatRequireIt) {
   f.be.key('1').pause(1).then([&] {
     EXPECT_NE(f.row(11).find("THE PRINTER IS NOT SELECTED, OR IS OUT OF PAPER!"), std::string::npos) << f.be.dump();
   }).key('x');  // the not-ready warning waits for a key
-  f.report(7);
+  f.report(app::ReportEntry::Seating);
   EXPECT_TRUE(f.jobs.empty());
 }
 
@@ -381,7 +381,7 @@ TEST(Reports, APrinterThatDidNotTakeTheJobIsSaidWithThePathAsConfigured) {
     EXPECT_NE(f.row(12).find(path.substr(0, 60)), std::string::npos) << f.be.dump();
   });
   f.be.key('x');
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -392,14 +392,14 @@ TEST(Reports, AReportFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
   ReportFixture f;
   f.add_guest("ROUX", "J\x82r\x93me Roux");
   f.to_file("13");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.file_has("AGUESTS.RPT", "J\u00e9r\u00f4me Roux"));
   EXPECT_FALSE(f.file_has("AGUESTS.RPT", "\x82"));
   EXPECT_FALSE(f.file_has("AGUESTS.RPT", "\r"));
 
   app::set_job_channel(nullptr);  // the real channel: LPT1 is file:printer.out
   f.be.keys("11").pause(1).key('x');  // a key for the printer's warning, when it shows one
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   const std::string printed = wp::fs::read_all(f.dir.file("printer.out"));
   EXPECT_NE(printed.find("J\x82r\x93me Roux"), std::string::npos);
   EXPECT_NE(printed.find("*** Total ***\r\n"), std::string::npos);
@@ -417,7 +417,7 @@ TEST(Reports, TheClosingLineSaysWhereTheReportWent) {
     EXPECT_EQ(rows[rows.size() - 2], "WRITTEN TO THE FILE AGUESTS.RPT") << f.be.dump();
     EXPECT_EQ(rows.back(), "Press any key to continue...");
   }).key(key::Enter);
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.be.script_empty());
 
   // A queue that no spooler answers for: the warning shows and the job
@@ -430,14 +430,14 @@ TEST(Reports, TheClosingLineSaysWhereTheReportWent) {
     EXPECT_EQ(rows[rows.size() - 2], "SENT TO THE PRINT QUEUE Front_Desk AS JOB 7") << f.be.dump();
     EXPECT_EQ(rows.back(), "Press any key to continue...");
   }).key(key::Enter);
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_EQ(f.jobs.size(), 1u);
   EXPECT_TRUE(f.be.script_empty());
 
   // A device or a file behind the port: the run ends without a wait.
   f.env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
   f.be.keys("11");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_EQ(f.jobs.size(), 2u);
   EXPECT_TRUE(f.be.script_empty());
 }
@@ -450,7 +450,7 @@ TEST(Reports, AFileThatCannotBeCreatedIsSaidAndNothingIsWritten) {
     EXPECT_NE(f.row(11).find("THE REPORT FILE AGUESTS.RPT CANNOT BE CREATED"), std::string::npos) << f.be.dump();
     EXPECT_NE(f.row(13).find("PRESS ANY KEY TO CONTINUE"), std::string::npos);
   }).key('x');
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_TRUE(std::filesystem::is_directory(f.dir.file("AGUESTS.RPT")));
 }
@@ -489,7 +489,7 @@ TEST(Reports, WhatStandsWhereTheReportFileGoesIsNamed) {
       EXPECT_NE(f.row(11).find("THE REPORT FILE AGUESTS.RPT CANNOT BE CREATED"), std::string::npos) << f.be.dump();
       EXPECT_NE(f.row(12).find(std::string(c.what) + " STANDS IN ITS PLACE."), std::string::npos) << f.be.dump();
     }).key('x');
-    f.report(1);
+    f.report(app::ReportEntry::Guests);
     EXPECT_TRUE(f.be.script_empty());
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
     EXPECT_FALSE(std::filesystem::exists(path + ".new"));
@@ -503,7 +503,7 @@ TEST(ReportsDeathTest, TheOldFileStaysWholeUntilTheNewOneIsComplete) {
   ReportFixture f;
   f.add_guest("A", "MR OLD");
   f.to_file("13");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   std::string old = wp::fs::read_all(f.dir.file("AGUESTS.RPT"));
   f.add_guest("B", "MR NEW");
   EXPECT_EXIT(
@@ -512,14 +512,14 @@ TEST(ReportsDeathTest, TheOldFileStaysWholeUntilTheNewOneIsComplete) {
           if (std::string(tag) == "report-file") ::_exit(7);
         });
         f.to_file("13");
-        f.report(1);
+        f.report(app::ReportEntry::Guests);
         ::_exit(0);
       },
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(wp::fs::read_all(f.dir.file("AGUESTS.RPT")), old);
   f.be.clear_script();
   f.to_file("13");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   EXPECT_TRUE(f.file_has("AGUESTS.RPT", "MR NEW"));
 }
 
@@ -532,14 +532,14 @@ TEST(Reports, ALongScreenRunScrollsAndEndsWithItsLastLines) {
   ReportFixture f;
   for (int i = 0; i < 40; ++i) f.add_guest("G" + std::to_string(100 + i), "GUEST " + std::to_string(100 + i), "B", 1);
   f.to_file("13");
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   auto file = f.file_lines("AGUESTS.RPT");
   ASSERT_GT(file.size(), 30u);
   std::vector<std::string> screen;
   f.be.keys("12").pause(1).then([&] {
     for (int r = 0; r < wp::kRows; ++r) screen.push_back(wp::trim_right(f.row(r)));
   }).key('x');
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   ASSERT_EQ(screen.size(), 25u);
   EXPECT_EQ(screen.back(), "Press any key to continue...");
   std::vector<std::string> tail(file.end() - 24, file.end());
@@ -556,7 +556,7 @@ TEST(Reports, PrinterOptionsThenPrints) {
   f.add_guest("A", "MR A", "B", 1);
   // "4.- PRINTER OPTIONS", then "1.- RETURN TO PREVIOUS MENU" prints.
   f.be.keys("14").pause(1).key('1');
-  f.report(1);
+  f.report(app::ReportEntry::Guests);
   ASSERT_EQ(f.jobs.size(), 1u);
   EXPECT_NE(f.jobs[0].text.find("MR A"), std::string::npos);
 }

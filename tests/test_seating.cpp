@@ -98,7 +98,7 @@ TEST(TableScreen, OneExistingTableOpensAtOnceWithItsScreen) {
     EXPECT_FALSE(s.cursor_visible());
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_TRUE(f.app().scr().cursor_visible());
   EXPECT_EQ(f.now(1), std::string(80, ' '));
@@ -121,7 +121,7 @@ TEST(TableScreen, NewTableAsksForTheIdInUpperCase) {
     EXPECT_EQ(wp::trim_right(f.row(6, 7, 65)), "");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 1);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   // A new table that never got a guest leaves no trace.
   EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), std::vector<std::string>{"NONE"});
 }
@@ -133,7 +133,7 @@ TEST(TableScreen, EmptyIdOrEscEndsTheNewTablePath) {
       f.be.keys("T1").key(key::Esc);
     else
       f.be.keys(" T1\r");
-    app::DEF_TABLES(f.app(), 1);  // no table screen: no further key is read
+    app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);  // no table screen: no further key is read
     EXPECT_TRUE(f.be.script_empty()) << esc;
   }
 }
@@ -148,7 +148,7 @@ TEST(TableScreen, SeatTotalAbove99ShowsTheOverflowMark) {
   f.be.key(key::Down);  // RE_DISPLAY writes the total too
   f.be.then([&] { EXPECT_EQ(f.row(20, 42, 2), "**"); });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 // ---------------------------------------------------------------------------
@@ -179,7 +179,7 @@ TEST(TableScreen, FourteenGuestsScrollDownToTheLastLineAndBack) {
     f.be.then([&, s] { EXPECT_EQ(list_rows(f), window(s.first, s.last)) << s.first << ".." << s.last; });
   }
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 // ---------------------------------------------------------------------------
@@ -196,7 +196,7 @@ TEST(AddName, WithoutGuestRecordsAReturnsToTheSameScreen) {
     EXPECT_EQ(f.row(23, 0, 11), "ESC = Abort");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 1);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
 }
 
 TEST(AddName, TheGuestListAndItsLayout) {
@@ -238,7 +238,7 @@ TEST(AddName, TheGuestListAndItsLayout) {
     f.be.key(key::Esc);
     f.be.then([&] { EXPECT_EQ(f.row(20, 7, 37), "TOTAL SEATS FILLED AT THIS TABLE =  0"); });
     f.be.key(key::Esc);
-    app::DEF_TABLES(f.app(), 1);
+    app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   }
 }
 
@@ -262,7 +262,7 @@ TEST(AddName, SeatingIsWrittenAtOnceAndAppendedAtTheEnd) {
     EXPECT_EQ(f.row(20, 42, 2), " 5");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 1);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   EXPECT_EQ(ids_by_name(f),
             (std::map<std::string, std::string>{{"ADAMS", "T9"}, {"BAKER", "NONE"}, {"CLARK", "T9"}}));
 }
@@ -283,7 +283,7 @@ TEST(AddName, AGuestAlreadyAtTheTableIsRefused) {
     EXPECT_EQ(f.row(20, 42, 2), " 1");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 // Two guests whose lines look the same are two guests: both can be seated.
@@ -298,7 +298,7 @@ TEST(AddName, GuestsWithTheSameLineAreSeatedBoth) {
     EXPECT_EQ(f.row(20, 42, 2), " 4");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   EXPECT_EQ(ids_by_name(f), (std::map<std::string, std::string>{{"SMITH", "T1"}, {"SMYTHE", "T1"}}));
 }
 
@@ -308,7 +308,7 @@ TEST(AddName, SeatingAGuestOfAnotherTableMovesItAndTheOtherTableGoes) {
               {"BAKER", "MR BAKER", "G", 2, "T2"},
               {"CLARK", "MR CLARK", " ", 1, "NONE"}});
   f.be.keys("T3\r").keys("A").key(key::Down).key(key::Enter).key(key::Esc);
-  app::DEF_TABLES(f.app(), 1);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   EXPECT_EQ(ids_by_name(f),
             (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T3"}, {"CLARK", "NONE"}}));
 
@@ -319,7 +319,7 @@ TEST(AddName, SeatingAGuestOfAnotherTableMovesItAndTheOtherTableGoes) {
     EXPECT_EQ(f.row(10, 32, 16), "TABLE IDENTIFIER");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 // The 101st guest record: a table holds at most 100; A says so and leaves
@@ -342,7 +342,7 @@ TEST(AddName, AHundredAndFirstGuestIsRefusedWithAMessage) {
   f.be.keys("D").key(key::Enter).keys("A").key(key::End).key(key::Enter);
   f.be.then([&] { EXPECT_EQ(f.row(18, 7, 10), "LATE GUEST"); });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   auto ids = ids_by_name(f);
   EXPECT_EQ(ids["ZZ"], "BIG");
   EXPECT_EQ(ids["S100"], "NONE");
@@ -366,7 +366,7 @@ TEST(AddName, ATableWrittenWithMoreThan100GuestsListsTheFirst100AndSaysSo) {
   f.be.keys("D");
   f.be.then([&] { EXPECT_EQ(f.row(19, 27, 27), "THERE ARE 100 GUEST RECORDS"); });
   f.be.key(key::Esc).key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), std::vector<std::string>(102, "BIG"));
 }
 
@@ -377,7 +377,7 @@ TEST(DelName, OneGuestIsUnseatedAtOnceAndTheScreenEnds) {
   AppFixture f;
   add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "T1"}, {"BAKER", "MR BAKER", "G", 2, "NONE"}});
   f.be.keys("d");
-  app::DEF_TABLES(f.app(), 2);  // no key after D: the table screen ended
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);  // no key after D: the table screen ended
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), (std::vector<std::string>{"NONE", "NONE"}));
 }
@@ -385,7 +385,7 @@ TEST(DelName, OneGuestIsUnseatedAtOnceAndTheScreenEnds) {
 TEST(DelName, ANewTableWithoutGuestsEndsToo) {
   AppFixture f;
   f.be.keys("T1\r").keys("D");
-  app::DEF_TABLES(f.app(), 1);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   EXPECT_TRUE(f.be.script_empty());
 }
 
@@ -428,7 +428,7 @@ TEST(DelName, TheListShowsTheFillerLinesAndRemovesTheChosenGuest) {
   f.be.keys("D").key(key::Esc);
   f.be.then([&] { EXPECT_EQ(f.row(20, 42, 2), " 5"); });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   EXPECT_EQ(ids_by_name(f),
             (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "NONE"}, {"CLARK", "T1"}}));
 }
@@ -452,7 +452,7 @@ TEST(DelName, RemovingTheLastOfFourteenKeepsTheWindowStart) {
     EXPECT_EQ(f.row(17, 7, 9), "GUEST G13");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   auto ids = ids_by_name(f);
   EXPECT_EQ(ids["G01"], "NONE");
   EXPECT_EQ(ids["G14"], "NONE");
@@ -487,7 +487,7 @@ TEST(Rename, ChangesEveryGuestOfTheTableOnly) {
     EXPECT_FALSE(f.shown().cursor_visible());
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
   EXPECT_EQ(
       ids_by_name(f),
       (std::map<std::string, std::string>{
@@ -523,7 +523,7 @@ TEST(Rename, AnIdInUseOrAnEmptyIdLeavesTheTableAsItWas) {
       EXPECT_EQ(f.row(23, 0, 3), "ESC");
     });
     f.be.key(key::Esc);
-    app::DEF_TABLES(f.app(), 2);
+    app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
     EXPECT_EQ(ids_by_name(f),
               (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T2"}, {"CLARK", "NONE"}}))
         << c.typed;
@@ -534,7 +534,7 @@ TEST(Rename, ANewTableWithoutGuestsTakesTheNewIdForItsFirstGuest) {
   AppFixture f;
   add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "NONE"}});
   f.be.keys("T1\r").keys("R").keys("T7\r").keys("A").key(key::Enter).key(key::Esc);
-  app::DEF_TABLES(f.app(), 1);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), std::vector<std::string>{"T7"});
 }
 
@@ -563,7 +563,7 @@ TEST(NewTable, AnIdInUseIsRefused) {
       EXPECT_FALSE(f.shown().cursor_visible());
     });
     f.be.keys("x");
-    app::DEF_TABLES(f.app(), 1);  // the table edit ends after the key
+    app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);  // the table edit ends after the key
     EXPECT_TRUE(f.be.script_empty());
   }
 }
@@ -588,7 +588,7 @@ TEST(ExistingTable, WithoutTablesOrOnAFillerEntrySaysSo) {
       EXPECT_EQ(f.shown().at(12, 3).attr, 0x1B);
     });
     f.be.keys("x");
-    app::DEF_TABLES(f.app(), 2);
+    app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
     EXPECT_TRUE(f.be.script_empty());
   }
 }
@@ -624,7 +624,7 @@ TEST(ExistingTable, TheChoiceListLayoutAndEsc) {
       EXPECT_EQ(s.at(c.list_top, 48).ch == 0xBA, !c.bar);
     });
     f.be.key(key::Esc);
-    app::DEF_TABLES(f.app(), 2);  // Esc ends the edit silently
+    app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);  // Esc ends the edit silently
     EXPECT_TRUE(f.be.script_empty());
   }
 }
@@ -644,7 +644,7 @@ TEST(ExistingTable, MoreThan100TablesAreAllOffered) {
     EXPECT_EQ(f.row(6, 7, 4), "F104");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 TEST(ExistingTable, TheChosenTableOpens) {
@@ -660,7 +660,7 @@ TEST(ExistingTable, TheChosenTableOpens) {
     EXPECT_EQ(f.row(20, 42, 2), " 5");
   });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 // ---------------------------------------------------------------------------
@@ -688,7 +688,7 @@ TEST(TableScreen, ListingComesGroupedByTableAndReturnsToTheScreen) {
   f.be.keys("A").key(key::Enter);  // ADAMS (first by name) moves here
   f.be.then([&] { EXPECT_EQ(f.row(7, 7, 8), "MS ADAMS"); });
   f.be.key(key::Esc);
-  app::DEF_TABLES(f.app(), 2);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
 }
 
 }  // namespace

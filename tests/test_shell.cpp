@@ -2,8 +2,10 @@
 // shutdown, driven on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app_fixture.h"
 #include "costs/costs.h"
@@ -418,6 +420,75 @@ TEST(Openers, MissingTableGivesTheAlertWithCode2AndQuitEndsWithCode1) {
     EXPECT_EQ(q.code, 1);
   }
   EXPECT_FALSE(fs::exists(f.dir.file("dates.dbf")));
+}
+
+// The definition's fields with one of them changed (or, with no change
+// given, left out).
+std::vector<wp::db::FieldDef> fields_with(app::TableId id, const std::string& name,
+                                          std::optional<wp::db::FieldDef> change) {
+  std::vector<wp::db::FieldDef> out;
+  for (const auto& f : app::table_def(id).fields) {
+    if (f.name != name) out.push_back(f);
+    else if (change) out.push_back(*change);
+  }
+  return out;
+}
+
+TEST(Openers, ATableWhoseFieldsDifferFromTheDefinitionGivesTheAlertNamingTheField) {
+  struct Case {
+    app::TableId id;
+    void (*open)(app::App&, const std::string&);
+    std::string field;
+    std::optional<wp::db::FieldDef> change;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {app::GUESTS, app::GUESTS_CHE, "G_TBLID", std::nullopt, "Error: GUESTS has no field G_TBLID"},
+      {app::COSTS, app::COSTS_CHEC, "C_COST", wp::db::FieldDef{"C_COST", 'C', 9, 0},
+       "Error: C_COST of COSTS is character, not numeric"},
+      {app::WPARTY, app::WPARTY_CHE, "G_LNAME", wp::db::FieldDef{"G_LNAME", 'C', 20, 0},
+       "Error: G_LNAME of WPARTY is 20 wide, not 30"},
+  };
+  for (const auto& c : cases) {
+    AppFixture f;
+    const app::TableDef& def = app::table_def(c.id);
+    wp::db::create_table(f.dir.file(def.file), fields_with(c.id, c.field, c.change));
+    bool alerted = false;
+    f.be.then([&] {
+      std::string screen = f.be.dump();
+      alerted = screen.find(c.reason) != std::string::npos && screen.find(def.file) != std::string::npos &&
+                screen.find("DOS error 13") != std::string::npos && screen.find("Retry") != std::string::npos &&
+                screen.find("Default") == std::string::npos;
+      EXPECT_TRUE(alerted) << screen;
+      // Nothing works on the table while the alert is up.
+      EXPECT_EQ(f.app().db().area_of(def.alias), 0);
+      // The right file put in place, Retry opens it.
+      wp::db::create_table(f.dir.file(def.file), def.fields);
+    });
+    f.be.keys("R");
+    c.open(f.app(), "O");
+    EXPECT_TRUE(alerted) << def.alias;
+    EXPECT_EQ(f.app().db().area_of(def.alias), def.area);
+    EXPECT_EQ(app::first_open_counter(f.app(), c.id), 1);
+    EXPECT_TRUE(f.be.script_empty());
+  }
+}
+
+TEST(Openers, ATableOfAnotherProgramOpensWhenItsFieldsMatch) {
+  AppFixture f;
+  // The fields in another order, one the program does not know, and the
+  // code page mark of another program.
+  std::vector<wp::db::FieldDef> fields = app::table_def(app::GUESTS).fields;
+  std::reverse(fields.begin(), fields.end());
+  fields.insert(fields.begin() + 3, wp::db::FieldDef{"G_EMAIL", 'C', 40, 0});
+  const std::string path = f.dir.file("guests.dbf");
+  wp::db::create_table(path, fields);
+  std::string bytes = wp::fs::read_all(path);
+  bytes[29] = '\x03';
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  app::GUESTS_CHE(f.app(), "O");  // no alert: no key is scripted
+  EXPECT_EQ(f.app().db().area_of("GUESTS"), 1);
+  EXPECT_EQ(f.app().db().current().index_count(), 2u);
 }
 
 TEST(WorkAreaStack, PushAndPopRestoreAreaIndexAndRecord) {

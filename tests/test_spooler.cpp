@@ -489,7 +489,7 @@ TEST_F(Spooler, AReportJobCarriesTheMarginsAndTitleAndTheScreenNamesItsNumber) {
     select(f, 2);
     std::string shown;
     f.be.keys("11").pause(0.2).then([&] { shown = job_number_shown(f, "lab"); }).key(wp::key::Enter);
-    app::REPORT(f.app(), 1);
+    app::REPORT(f.app(), app::ReportEntry::Guests);
     EXPECT_TRUE(f.be.script_empty());
     std::string text = wait_for_jobs("lab", seen + 1);
     ++seen;
@@ -517,7 +517,7 @@ TEST_F(Spooler, ALaserReportJobGoesWithoutMargins) {
   f.add_guest("A", "MR A");
   select(f, 2);
   f.be.keys("11").pause(0.2).key(wp::key::Enter);
-  app::REPORT(f.app(), 1);
+  app::REPORT(f.app(), app::ReportEntry::Guests);
   wait_for_jobs("lab", 1);
   auto ws = words(spooler_->meta("lab").back().options);
   for (const auto& w : ws) EXPECT_NE(w.rfind("page-", 0), 0u) << w;
@@ -537,7 +537,7 @@ TEST_F(Spooler, ARefusedJobIsSaid) {
     said = f.row(11).find("THE PRINTER DID NOT TAKE THE REPORT.") != std::string::npos &&
            f.row(12).find("LPT3: THE PRINT SPOOLER REFUSED THE JOB") != std::string::npos;
   }).key('x');
-  app::REPORT(f.app(), 1);
+  app::REPORT(f.app(), app::ReportEntry::Guests);
   EXPECT_TRUE(said) << f.be.dump();
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(jobs_since_start("rejecting"), 0u);
@@ -558,7 +558,7 @@ TEST_F(Spooler, AnEnvelopeJobIsLandscapeOnItsMediaAndALongNameStaysOnOneLine) {
   select(f, 2);
   std::string shown;
   f.be.keys("1").pause(0.2).then([&] { shown = job_number_shown(f, "lab"); }).key(wp::key::Enter);
-  app::INVITES(f.app(), 2);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
   EXPECT_TRUE(f.be.script_empty());
   std::string text = wait_for_jobs("lab", 1);
   const auto job = spooler_->meta("lab").back();
@@ -619,7 +619,7 @@ TEST_F(Spooler, TheSheetOffsetMovesTheLabelsAndATestPrintsOneLabel) {
     app::save_sheet_offset(f.app(), {5, 3});
     select(f, 2);
     f.be.keys(c.keys).pause(0.2).key(wp::key::Enter);
-    app::LABELS(f.app(), 1);
+    app::LABELS(f.app(), app::LabelEntry::AllGuests);
     EXPECT_TRUE(f.be.script_empty());
     std::string all = wait_for_jobs("lab", seen + 1);
     ++seen;

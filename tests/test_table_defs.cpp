@@ -2,6 +2,8 @@
 // leave for them, and the shipped empty tables against the definitions.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "data/tables.h"
 #include "db/table.h"
 #include "platform/files.h"
@@ -43,6 +45,39 @@ TEST(TableDefs, WeddingPartyFieldsCopiedToGuestsAreNoWider) {
   for (const char* f : {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY", "G_STATE", "G_ZIP", "G_PHONE",
                         "GA_PHONE"})
     EXPECT_LE(field_width(app::WPARTY, f), field_width(app::GUESTS, f)) << f;
+}
+
+TEST(TableDefs, AFileMatchesWhenEachDefinedFieldIsThereWithItsTypeAndWidth) {
+  const app::TableDef& costs = app::table_def(app::COSTS);
+  using wp::db::FieldDef;
+  struct Case {
+    const char* what;
+    const char* field;
+    std::optional<FieldDef> change;  // none: the field left out
+    std::string reason;              // "" when the file matches
+  };
+  const Case cases[] = {
+      {"missing", "C_BZIP", std::nullopt, "COSTS has no field C_BZIP"},
+      {"wrong type", "C_DATE", FieldDef{"C_DATE", 'C', 8, 0}, "C_DATE of COSTS is character, not date"},
+      {"memo as text", "C_MEMO", FieldDef{"C_MEMO", 'C', 10, 0}, "C_MEMO of COSTS is character, not memo"},
+      {"too narrow", "C_ITEM", FieldDef{"C_ITEM", 'C', 24, 0}, "C_ITEM of COSTS is 24 wide, not 25"},
+      {"too wide", "C_BNAME", FieldDef{"C_BNAME", 'C', 40, 0}, "C_BNAME of COSTS is 40 wide, not 26"},
+      {"narrow number", "C_COST", FieldDef{"C_COST", 'N', 7, 2}, "C_COST of COSTS is 7 wide, not 9"},
+      {"other decimals", "C_COST", FieldDef{"C_COST", 'N', 9, 0}, "C_COST of COSTS has 0 decimals, not 2"},
+      {"name in lower case", "C_ITEM", FieldDef{"c_item", 'C', 25, 0}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<FieldDef> fields;
+    for (const auto& f : costs.fields) {
+      if (f.name != c.field) fields.push_back(f);
+      else if (c.change) fields.push_back(*c.change);
+    }
+    EXPECT_EQ(app::field_mismatch(costs, fields), c.reason) << c.what;
+  }
+  // Extra fields and another order are no mismatch.
+  std::vector<FieldDef> more(costs.fields.rbegin(), costs.fields.rend());
+  more.push_back(FieldDef{"C_PAID", 'L', 1, 0});
+  EXPECT_EQ(app::field_mismatch(costs, more), "");
 }
 
 TEST(TableDefs, ShippedTablesMatchTheDefinitions) {

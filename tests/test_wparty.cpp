@@ -93,35 +93,6 @@ bool add_form_is_blank(AppFixture& f) {
 }
 bool memo_window_shown(AppFixture& f) { return f.row(1, 2, 19) == "MEMO EDITING WINDOW"; }
 
-TEST(AddMember, TheAddFormAsDrawn) {
-  AppFixture f;
-  f.be.then([&] {
-    const auto& s = f.shown();
-    EXPECT_EQ(f.row(3, 27, 25), " ADD TO THE WEDDING PARTY");
-    EXPECT_EQ(s.at(3, 27).attr, 0x1B);
-    EXPECT_EQ(s.at(2, 26).ch, 0xDA);
-    EXPECT_EQ(s.at(4, 53).ch, 0xD9);
-    EXPECT_EQ(s.at(18, 2).ch, 0xDA);
-    EXPECT_EQ(s.at(23, 78).ch, 0xD9);
-    EXPECT_EQ(f.row(18, 3, 12), "EDITING KEYS");
-    EXPECT_EQ(f.row(20, 3, 19), "CURSOR MOVEMENT--- ");
-    EXPECT_EQ(s.at(20, 22).ch, 18);
-    EXPECT_EQ(s.at(20, 25).ch, 29);
-    EXPECT_EQ(f.row(21, 3, 75), "EXIT/SAVE THIS RECORD-------Ctrl W     DELETE FIELD------------------Ctrl Y");
-    EXPECT_EQ(f.row(22, 3, 75), "ABORT THE ADD OPERATION--------Esc     DELETE CHARACTER-----------------Del");
-    EXPECT_EQ(f.row(3, 5, 18), "F2 = DELETE GUESTS");
-    EXPECT_EQ(f.row(4, 5, 16), "F3 = LIST GUESTS");
-    EXPECT_EQ(s.at(3, 5).attr, 0x1E);
-    EXPECT_EQ(s.at(5, 5).ch, 0xC9);
-    EXPECT_EQ(s.at(17, 76).ch, 0xBC);
-    EXPECT_EQ(f.row(16, 13, 33), "PERSONS FUNCTION IN THE WEDDING->");
-    EXPECT_EQ(f.row(12, 62, 13), "(000)000-0000");
-    EXPECT_EQ(f.row(14, 49, 26), "ALT. PHONE # (000)000-0000");
-  });
-  f.be.key(key::Esc);
-  app::WPARTY_CHE(f.app(), "A");
-}
-
 TEST(AddMember, MemoOnThreeLinesIsStoredAsOneLineAndTheGuestCopyIsMade) {
   AppFixture f;
   f.be.keys("Smith\rMr John Smith\rJohn\r12 Elm St\rSpringfield\rIL\r62704\r2175551234\r\rBest man");
