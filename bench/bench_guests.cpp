@@ -89,7 +89,7 @@ void BM_SelectionListAlone(benchmark::State& state) {
     double drawn = 0;
     be.then([&] { drawn = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
     be.key(wp::key::Esc);
-    app::selection_list(program, app::guest_flow(), false, 'E', lists);
+    app::GUEST_LIST(program, false, 'E', lists);
     list_total += drawn;
     floor_total += plain_scan_seconds();
   }

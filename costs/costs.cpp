@@ -118,6 +118,13 @@ const RecordFlow& costs_flow() {
 }
 
 void ADDCOST(App& app) { add_flow(app, costs_flow()); }
+void ADD_COSTS_(App& app) { define_form(app, costs_flow(), costs_flow().add_form); }
+void EDIT_COSTS(App& app) { define_form(app, costs_flow(), costs_flow().edit_form); }
 void ED_COST(App& app) { edit_flow(app, costs_flow()); }
+bool COSTS_LIST(App& app, bool popup, char mode, FlowLists& lists) {
+  return selection_list(app, costs_flow(), popup, mode, lists);
+}
+void DEL_COST(App& app, char mode, FlowLists& lists) { deletion_list(app, costs_flow(), mode, lists); }
+void LIST_COST(App& app) { paged_listing(app, costs_flow()); }
 
 }  // namespace app

@@ -323,6 +323,22 @@ const RecordFlow& date_flow() {
 
 void ADD_DATE(App& app) { add_flow(app, date_flow()); }
 void ED_DATE(App& app) { edit_flow(app, date_flow()); }
+void ADD_DATES_(App& app) {
+  static const FormDesc form = add_form(false);
+  define_form(app, date_flow(), form);
+}
+void EDIT_DATES(App& app, char mode) {
+  if (mode == 'V') {
+    define_form(app, date_flow(), view_form());
+  } else {
+    static const FormDesc form = edit_form('E', false);
+    define_form(app, date_flow(), form);
+  }
+}
+bool DATE_LIST(App& app, bool popup, char mode, FlowLists& lists) {
+  return selection_list(app, date_flow(), popup, mode, lists);
+}
+void LIST_DATE(App& app) { paged_listing(app, date_flow()); }
 
 void EDIT_TARGE(App& app) {
   auto& con = app.con();

@@ -21,6 +21,10 @@ const RecordFlow& date_flow();
 void ADD_DATE(App& app);     // the add loop (DATES open and selected, index dates)
 void ED_DATE(App& app);      // the editor
 void EDIT_TARGE(App& app);   // view and edit the current date (from the near-dates list)
+void ADD_DATES_(App& app);   // add form and its one field on the current record
+void EDIT_DATES(App& app, char mode);  // edit form: 'E' editor, 'V' view screen
+bool DATE_LIST(App& app, bool popup, char mode, FlowLists& lists);
+void LIST_DATE(App& app);    // paged listing
 void DEL_DATE(App& app, char mode, FlowLists& lists);  // deletion pop-up: one date or a whole month
 
 // The list of the important dates due within the next 7 days.

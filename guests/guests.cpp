@@ -163,7 +163,13 @@ const RecordFlow& guest_flow() {
 }
 
 void ADDGUEST(App& app) { add_flow(app, guest_flow()); }
+void ADD_GUESTS(App& app) { define_form(app, guest_flow(), guest_flow().add_form); }
+void EDIT_GUEST(App& app) { define_form(app, guest_flow(), guest_flow().edit_form); }
 void ED_GUESTS(App& app) { edit_flow(app, guest_flow()); }
+bool GUEST_LIST(App& app, bool popup, char mode, FlowLists& lists) {
+  return selection_list(app, guest_flow(), popup, mode, lists);
+}
+void DEL_GUESTS(App& app, char mode, FlowLists& lists) { deletion_list(app, guest_flow(), mode, lists); }
 void LIST_GUEST(App& app) { paged_listing(app, guest_flow()); }
 
 }  // namespace app

@@ -15,7 +15,11 @@ void GUESTS_CHE(App& app, const std::string& mode);
 const RecordFlow& guest_flow();
 
 void ADDGUEST(App& app);      // the add flow (GUESTS open and selected, index guests)
+void ADD_GUESTS(App& app);    // add frame and the 16 fields on the current record
+void EDIT_GUEST(App& app);    // edit frame and the same fields
 void ED_GUESTS(App& app);     // the edit flow
+bool GUEST_LIST(App& app, bool popup, char mode, FlowLists& lists);
+void DEL_GUESTS(App& app, char mode, FlowLists& lists);
 void LIST_GUEST(App& app);
 
 // Affiliation word of a G_AFFIL value: BRIDE, GROOM or NONE.

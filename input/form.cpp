@@ -520,6 +520,7 @@ int RDHOTSPOT(Ui& ui, int top, int left, int bottom, int right, HotSpotAction ac
 }
 void RDREMHOTSP(Ui& ui, int number) { hotspot_remove(ui.mouse.forms, number); }
 void RDCOOLSPOT(Ui& ui, int number) { hotspot_warm(ui.mouse.forms, number, false); }
+void RDWARMSPOT(Ui& ui, int number) { hotspot_warm(ui.mouse.forms, number, true); }
 
 bool RDIGNOREMO(Ui& ui, int new_switch) {
   bool prev = ui.mouse.ignore_forms;
@@ -551,5 +552,6 @@ void RDREMEXCL(Ui& ui, int number) { slot_remove(ui.form.exclusions, ui.form.fir
 
 int RDCURLEVEL(Ui& ui) { return ui.form.level; }
 bool RDDESCEND(Ui& ui) { return ui.form.jump_level != 0; }
+void RDCANCELDE(Ui& ui) { ui.form.jump_level = ui.form.jump_field = 0; }
 
 }  // namespace wi

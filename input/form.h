@@ -92,6 +92,7 @@ int RDHOTSPOT(Ui& ui, int top, int left, int bottom, int right, HotSpotAction ac
               double sleep = -1, int release = -1);
 void RDREMHOTSP(Ui& ui, int number);
 void RDCOOLSPOT(Ui& ui, int number);
+void RDWARMSPOT(Ui& ui, int number);
 bool RDIGNOREMO(Ui& ui, int new_switch = -1);  // -1: leave; returns the previous switch
 bool RDMOUSEON(Ui& ui, int new_flag = -1);
 int RDMOUSELVL(Ui& ui, int new_level = -1);    // lowest level a click may reach (at least 1)
@@ -99,5 +100,6 @@ int RDEXCLMOUS(Ui& ui, int top, int left, int bottom, int right);
 void RDREMEXCL(Ui& ui, int number);
 int RDCURLEVEL(Ui& ui);
 bool RDDESCEND(Ui& ui);  // a jump to another level is pending
+void RDCANCELDE(Ui& ui);
 
 }  // namespace wi

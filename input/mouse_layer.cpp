@@ -114,7 +114,10 @@ int ACHOTSPOT(Ui& ui, int top, int left, int bottom, int right, HotSpotAction ac
   return hotspot_add(ui, ui.mouse.lists, top, left, bottom, right, std::move(action), button, sleep, release);
 }
 void MREMHOTSPO(Ui& ui, int number) { hotspot_remove(ui.mouse.menus, number); }
+void ACREMHOTSP(Ui& ui, int number) { hotspot_remove(ui.mouse.lists, number); }
+void MCOOLSPOT(Ui& ui, int number) { hotspot_warm(ui.mouse.menus, number, false); }
 void ACCOOLSPOT(Ui& ui, int number) { hotspot_warm(ui.mouse.lists, number, false); }
+void MWARMSPOT(Ui& ui, int number) { hotspot_warm(ui.mouse.menus, number, true); }
 void ACWARMSPOT(Ui& ui, int number) { hotspot_warm(ui.mouse.lists, number, true); }
 
 bool MIGNOREMOU(Ui& ui, int new_switch) {

@@ -67,7 +67,10 @@ int MHOTSPOT(Ui& ui, int top, int left, int bottom, int right, HotSpotAction act
 int ACHOTSPOT(Ui& ui, int top, int left, int bottom, int right, HotSpotAction action, int button = 0,
               double sleep = -1, int release = -1);
 void MREMHOTSPO(Ui& ui, int number);
+void ACREMHOTSP(Ui& ui, int number);
+void MCOOLSPOT(Ui& ui, int number);
 void ACCOOLSPOT(Ui& ui, int number);
+void MWARMSPOT(Ui& ui, int number);
 void ACWARMSPOT(Ui& ui, int number);
 bool MIGNOREMOU(Ui& ui, int new_switch = -1);  // -1: leave as it is; returns the previous switch
 bool ACIGNOREMO(Ui& ui, int new_switch = -1);

@@ -100,6 +100,9 @@ void Screen::write(int row, int col, std::string_view text, uint8_t attr) {
 }
 
 void Screen::say(int row, int col, std::string_view text) { write(row, col, text, colors_.standard()); }
+void Screen::say_enhanced(int row, int col, std::string_view text) {
+  write(row, col, text, colors_.enhanced());
+}
 
 void Screen::box(int top, int left, int bottom, int right, std::string_view frame, uint8_t attr, int fill) {
   if (frame.size() < 8) return;

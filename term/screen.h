@@ -57,8 +57,9 @@ class Screen {
   // Write text (code page 437 bytes) at row, col in the given attribute;
   // text past column 79 is cut.  The cursor moves to just after the text.
   void write(int row, int col, std::string_view text, uint8_t attr);
-  // Write in the standard colour of the current colour set.
+  // Write in the standard / enhanced colour of the current colour set.
   void say(int row, int col, std::string_view text);
+  void say_enhanced(int row, int col, std::string_view text);
   // Put one character without moving the cursor.
   void put(int row, int col, uint8_t ch, uint8_t attr);
   void put(int row, int col, uint8_t ch) { put(row, col, ch, colors_.standard()); }

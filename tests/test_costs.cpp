@@ -285,7 +285,7 @@ TEST(EditCost, EmptyTableReturnsAtOnceAndTheListSaysNothingChosen) {
   EXPECT_TRUE(f.be.script_empty());
   app::COSTS_CHEC(f.app(), "O");
   app::FlowLists lists;
-  EXPECT_EQ(app::selection_list(f.app(), app::costs_flow(), false, 'E', lists), 0);
+  EXPECT_FALSE(app::COSTS_LIST(f.app(), false, 'E', lists));
 }
 
 TEST(EditCost, KeysMoveThroughTheCostsStayingAtTheEnds) {

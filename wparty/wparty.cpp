@@ -185,7 +185,14 @@ const RecordFlow& wparty_flow() {
 }
 
 void ADDWPARTY(App& app) { add_flow(app, wparty_flow()); }
+void ADD_WPARTY(App& app) { define_form(app, wparty_flow(), wparty_flow().add_form); }
+void EDIT_WPART(App& app) { define_form(app, wparty_flow(), wparty_flow().edit_form); }
 void ED_WPARTY(App& app) { edit_flow(app, wparty_flow()); }
+bool WPARTY_LIS(App& app, bool popup, char mode, FlowLists& lists) {
+  return selection_list(app, wparty_flow(), popup, mode, lists);
+}
+void DEL_WPARTY(App& app, char mode, FlowLists& lists) { deletion_list(app, wparty_flow(), mode, lists); }
+void LIST_WPART(App& app) { paged_listing(app, wparty_flow()); }
 
 void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& drawn_fname) {
   // A member without both names is left out: a blank last name would match

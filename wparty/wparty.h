@@ -17,7 +17,12 @@ void WPARTY_CHE(App& app, const std::string& mode);
 const RecordFlow& wparty_flow();
 
 void ADDWPARTY(App& app);   // the add flow (WPARTY open and selected, index wparty)
+void ADD_WPARTY(App& app);  // add frame and the 10 fields on the current member
+void EDIT_WPART(App& app);  // edit frame and the same fields
 void ED_WPARTY(App& app);   // the edit flow
+bool WPARTY_LIS(App& app, bool popup, char mode, FlowLists& lists);
+void DEL_WPARTY(App& app, char mode, FlowLists& lists);
+void LIST_WPART(App& app);
 
 // The guest copy of a member is the guest whose last and formal names equal
 // the member's exactly (trailing blanks aside, case counting).
