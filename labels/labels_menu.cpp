@@ -83,19 +83,21 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   job.file = "LABELS.TXT";
   int cut = 0;
   std::string first_cut;
-  job.build = [&](LabelDestination dest) -> std::optional<std::string> {
-    run.proceed = [&app] { return ABRTMON(app); };
+  job.write = [&](LabelDestination dest, LabelOutput& out) {
+    // The lines not yet on the screen are shown before the question.
+    run.proceed = [&app, &out] { return ABRTMON(app, [&out] { out.settle(); }); };
+    const bool laser = dest == kToPrinter && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER;
     try {
-      LabelResult r = run_labels(t, *form, run);
-      if (r.stopped) return std::nullopt;
+      if (laser) out.printer_codes(laser_sheet_start());
+      LabelCount r = write_labels(t, *form, run, out);
+      if (r.stopped) return false;
+      if (laser) out.printer_codes(laser_sheet_end());
       cut = r.cut;
       first_cut = r.first_cut;
-      if (dest == kToPrinter && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER)
-        return laser_sheet(join_lines(r.lines));
-      return join_lines(r.lines);
+      return true;
     } catch (const wp::expr::ExprError& e) {
       bad_sheet(e);
-      return std::nullopt;
+      return false;
     }
   };
   if (!send_labels(app, job) || cut == 0) return;
