@@ -91,7 +91,11 @@ bool needs_wrap(const std::string& s, int width) {
   size_t end = s.find_last_not_of(' ');
   if (end == std::string::npos) return false;
   if (end + 1 > static_cast<size_t>(width)) return true;
-  return s.find_first_of("\r\n") != std::string::npos;
+  // One pass over the text (a search for either of two characters would
+  // look each one up in the pair).
+  for (size_t i = 0; i <= end; ++i)
+    if (s[i] == '\r' || s[i] == '\n') return true;
+  return false;
 }
 
 // Text of a value as a report shows it in `width` columns.
