@@ -35,6 +35,11 @@ namespace wp::expr {
 
 int32_t Context::today() { return SystemClock().today(); }
 
+uint64_t Context::next_id() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 namespace {
 
 // Longest text an expression may build (the xBase string limit).
@@ -93,6 +98,9 @@ struct Expr::Node {
   std::string alias;  // Field
   std::string name;   // Name, Field, Var
   std::vector<std::unique_ptr<Node>> kids;
+  // Name, Field: the field's number in the context `bound_to` (0: none yet).
+  mutable uint64_t bound_to = 0;
+  mutable int slot = Context::kByName;
 };
 
 using Node = Expr::Node;
@@ -526,14 +534,18 @@ class Evaluator {
   Value eval(const Node& n) {
     switch (n.op) {
       case Op::Lit: return n.lit;
-      case Op::Name: {
-        if (auto v = ctx_.field("", n.name)) return std::move(*v);
+      case Op::Name:
+      case Op::Field: {
+        if (n.bound_to != ctx_.id()) {
+          n.slot = ctx_.field_slot(n.alias, n.name);
+          n.bound_to = ctx_.id();
+        }
+        if (n.slot >= 0) return ctx_.field_at(n.slot);
+        if (n.slot == Context::kByName)
+          if (auto v = ctx_.field(n.alias, n.name)) return std::move(*v);
+        if (n.op == Op::Field) fail("unknown field " + n.alias + "->" + n.name);
         if (auto v = ctx_.variable(n.name)) return std::move(*v);
         fail("unknown name " + n.name);
-      }
-      case Op::Field: {
-        if (auto v = ctx_.field(n.alias, n.name)) return std::move(*v);
-        fail("unknown field " + n.alias + "->" + n.name);
       }
       case Op::Var: {
         if (auto v = ctx_.variable(n.name)) return std::move(*v);
@@ -704,18 +716,31 @@ class Evaluator {
   Value call(const Node& n) {
     switch (n.fn) {
       case Fn::Upper: {
-        Value v = Value::C(text_arg(n, 0));
+        Value v = arg(n, 0, Value::Type::Char);
         cp437::upper_in_place(v.str);
         return v;
       }
       case Fn::Lower: {
-        Value v = Value::C(text_arg(n, 0));
+        Value v = arg(n, 0, Value::Type::Char);
         cp437::lower_in_place(v.str);
         return v;
       }
-      case Fn::Trim: case Fn::Rtrim: return Value::C(trim_right(text_arg(n, 0)));
-      case Fn::Ltrim: return Value::C(trim_left(text_arg(n, 0)));
-      case Fn::Alltrim: return Value::C(trim_both(text_arg(n, 0)));
+      case Fn::Trim: case Fn::Rtrim: {
+        Value v = arg(n, 0, Value::Type::Char);
+        v.str.erase(v.str.find_last_not_of(' ') + 1);  // npos + 1: all of it
+        return v;
+      }
+      case Fn::Ltrim: {
+        Value v = arg(n, 0, Value::Type::Char);
+        v.str.erase(0, std::min(v.str.find_first_not_of(' '), v.str.size()));
+        return v;
+      }
+      case Fn::Alltrim: {
+        Value v = arg(n, 0, Value::Type::Char);
+        v.str.erase(v.str.find_last_not_of(' ') + 1);
+        v.str.erase(0, std::min(v.str.find_first_not_of(' '), v.str.size()));
+        return v;
+      }
       case Fn::Substr: {
         std::string s = text_arg(n, 0);
         long long len = static_cast<long long>(s.size());
@@ -844,11 +869,41 @@ Expr::Expr(Expr&&) noexcept = default;
 Expr& Expr::operator=(Expr&&) noexcept = default;
 Expr::~Expr() = default;
 
+namespace {
+
+// Parts made of literals only (CHR(13), 'a' + 'b') are worked out once at
+// compiling; one that fails (1/0) is left to fail where it is evaluated.
+void fold_constants(NodeP& n, const std::string& text) {
+  for (auto& k : n->kids) fold_constants(k, text);
+  switch (n->op) {
+    case Op::Lit: case Op::Name: case Op::Field: case Op::Var: return;
+    default: break;
+  }
+  if (n->op == Op::Call && (n->kids.empty() || n->fn == Fn::Date || n->fn == Fn::Deleted || n->fn == Fn::Recno))
+    return;
+  for (const auto& k : n->kids)
+    if (k->op != Op::Lit) return;
+  struct NoRecord : Context {
+    std::optional<Value> field(std::string_view, std::string_view) override { return std::nullopt; }
+  } none;
+  try {
+    Value v = Evaluator(none, text).eval(*n);
+    auto lit = std::make_unique<Node>();
+    lit->op = Op::Lit;
+    lit->lit = std::move(v);
+    n = std::move(lit);
+  } catch (const ExprError&) {
+  }
+}
+
+}  // namespace
+
 Expr Expr::compile(std::string_view text) {
   Expr e;
   e.text_ = std::string(text);
   std::vector<Token> toks = Lexer(e.text_, e.text_).run();
   e.root_ = Parser(std::move(toks), e.text_).parse();
+  fold_constants(e.root_, e.text_);
   return e;
 }
 

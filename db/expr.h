@@ -43,6 +43,22 @@ class Context {
   virtual uint32_t recno() { return 0; }
   virtual bool deleted() { return false; }
   virtual int32_t today();  // julian day of the system clock
+
+  // Fields found once.  A context that can read a field by a number gives
+  // that number for `alias`->`name` here (kNoField: no such field, so a
+  // bare name is a variable) and reads it by field_at(); an expression
+  // asks once per context and keeps the answer.  kByName, the default:
+  // field() is asked by name every time.
+  static constexpr int kByName = -2;
+  static constexpr int kNoField = -1;
+  virtual int field_slot(std::string_view /*alias*/, std::string_view /*name*/) { return kByName; }
+  virtual Value field_at(int /*slot*/) { return {}; }
+  // Tells one context from another for the numbers above.
+  uint64_t id() const { return id_; }
+
+ private:
+  uint64_t id_ = next_id();
+  static uint64_t next_id();
 };
 
 class Expr {

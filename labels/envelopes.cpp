@@ -197,7 +197,9 @@ std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSi
   return out;
 }
 
-std::string laser_sheet(const std::string& text) { return kEsc + "E" + kLaserText + text + kEsc + "E"; }
+std::string laser_sheet_start() { return kEsc + "E" + kLaserText; }
+std::string laser_sheet_end() { return kEsc + "E"; }
+std::string laser_sheet(const std::string& text) { return laser_sheet_start() + text + laser_sheet_end(); }
 
 std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks) {
   std::string out;

@@ -50,6 +50,9 @@ JobOptions envelope_options(EnvelopeSize size);
 // envelopes use (PC-8 symbols, Courier 10 to the inch, 6 lines to the inch,
 // no margins), the text, and the final reset.
 std::string laser_sheet(const std::string& text);
+// What laser_sheet() puts before and after the text.
+std::string laser_sheet_start();
+std::string laser_sheet_end();
 // What the screen shows: each block, a blank line after it.
 std::string screen_envelopes(const std::vector<EnvelopeBlock>& blocks);
 // The job's media size for the spooler: short side by long side, in inches

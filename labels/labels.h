@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "labels/output.h"
 #include "print/label_form.h"
 #include "print/ports.h"
 
@@ -43,6 +44,21 @@ void SHEET_OFFSET(App& app);
 // the inch) at the top of every page: for a printer that takes the text as
 // it is.
 std::string shift_sheet(const std::string& text, SheetOffset offset);
+// The same move made on a sheet's lines as they are written to `out`.
+class ShiftedSheet : public LabelOutput {
+ public:
+  ShiftedSheet(LabelOutput& out, SheetOffset offset);
+  void line(std::string_view text) override;
+  void printer_codes(std::string_view bytes) override { out_.printer_codes(bytes); }
+  void settle() override { out_.settle(); }
+
+ private:
+  void top_lines();
+  LabelOutput& out_;
+  int lines_;
+  std::string blanks_;
+  bool page_start_ = true;
+};
 // The same move for a spooler queue that lays text out: its page margins,
 // exact to the point.
 JobOptions offset_options(SheetOffset offset);

@@ -112,27 +112,30 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   const SheetOffset offset = read_sheet_offset(app);
   int cut = 0;
   std::string first_cut;
-  job.build = [&](LabelDestination dest) -> std::optional<std::string> {
-    run.proceed = [&app] { return ABRTMON(app); };
+  job.write = [&](LabelDestination dest, LabelOutput& out) {
+    // The lines not yet on the screen are shown before the question.
+    run.proceed = [&app, &out] { return ABRTMON(app, [&out] { out.settle(); }); };
     *taken = 0;  // each run starts again from the first label
+    const bool to_printer = dest == kToPrinter;
+    const bool laser = to_printer && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER;
+    // Asked now: the destination menu's printer options may have changed
+    // the port.
+    const bool by_margins = to_printer && spooler_text_port(app);
+    if (by_margins) job.options = offset_options(offset);
+    std::optional<ShiftedSheet> shifted;
+    if (to_printer && !by_margins) shifted.emplace(out, offset);
+    LabelOutput& sheet = shifted ? static_cast<LabelOutput&>(*shifted) : out;
     try {
-      LabelResult r = run_labels(t, *form, run);
-      if (r.stopped) return std::nullopt;
+      if (laser) out.printer_codes(laser_sheet_start());
+      LabelCount r = write_labels(t, *form, run, sheet);
+      if (r.stopped) return false;
+      if (laser) out.printer_codes(laser_sheet_end());
       cut = r.cut;
       first_cut = r.first_cut;
-      std::string text = join_lines(r.lines);
-      if (dest != kToPrinter) return text;
-      // Asked now: the destination menu's printer options may have
-      // changed the port.
-      if (spooler_text_port(app))
-        job.options = offset_options(offset);
-      else
-        text = shift_sheet(text, offset);
-      if (static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER) return laser_sheet(text);
-      return text;
+      return true;
     } catch (const wp::expr::ExprError& e) {
       bad_sheet(e);
-      return std::nullopt;
+      return false;
     }
   };
   if (!send_labels(app, job) || cut == 0) return;

@@ -57,23 +57,53 @@ void save_sheet_offset(App& app, SheetOffset o) {
   });
 }
 
-std::string shift_sheet(const std::string& text, SheetOffset o) {
-  const int lines = static_cast<int>(std::lround(o.top * 6 / 10.0));
-  std::string out(static_cast<size_t>(lines), '\n');
-  const std::string blanks(static_cast<size_t>(o.left), ' ');
-  bool line_start = true;
-  for (char c : text) {
-    // A line with text gets the blanks; a page starts again with the top
-    // lines.
-    if (line_start && c != '\n' && c != '\f') out += blanks;
-    out += c;
-    line_start = c == '\n';
-    if (c == '\f') {
-      out.append(static_cast<size_t>(lines), '\n');
-      line_start = true;
-    }
+ShiftedSheet::ShiftedSheet(LabelOutput& out, SheetOffset o)
+    : out_(out), lines_(static_cast<int>(std::lround(o.top * 6 / 10.0))), blanks_(static_cast<size_t>(o.left), ' ') {}
+
+void ShiftedSheet::top_lines() {
+  for (int i = 0; i < lines_; ++i) out_.line("");
+  page_start_ = false;
+}
+
+void ShiftedSheet::line(std::string_view text) {
+  // A page starts again with the top lines; a line with text gets the
+  // blanks.
+  if (!text.empty() && text.front() == '\f') {
+    if (page_start_) top_lines();
+    std::string feed(1, '\f');
+    out_.printer_codes(feed);
+    page_start_ = true;
+    text.remove_prefix(1);
+    if (text.empty()) return;
   }
-  return out;
+  if (page_start_) top_lines();
+  if (text.empty()) {
+    out_.line(text);
+    return;
+  }
+  std::string moved = blanks_;
+  moved.append(text);
+  out_.line(moved);
+}
+
+std::string shift_sheet(const std::string& text, SheetOffset o) {
+  struct Collect : LabelOutput {
+    std::string text;
+    void line(std::string_view l) override {
+      text.append(l);
+      text += '\n';
+    }
+    void printer_codes(std::string_view b) override { text.append(b); }
+  } collect;
+  ShiftedSheet shifted(collect, o);
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    shifted.line(std::string_view(text).substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return collect.text;
 }
 
 JobOptions offset_options(SheetOffset o) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "print/label_runner.h"
 #include "print/ports.h"
 
 namespace app {
@@ -13,6 +14,18 @@ class App;
 
 // Destinations as the destination menu answers them.
 enum LabelDestination { kToNothing = 0, kToPrinter = 1, kToScreen = 2, kToFile = 3 };
+
+// Where a label run writes on the chosen destination: the sheet's lines as
+// they are made, and what only a printer takes.
+class LabelOutput : public LabelLineSink {
+ public:
+  // Bytes for the printer only, as they are (a laser printer's set-up
+  // before the sheet and its reset after); nothing elsewhere.
+  virtual void printer_codes(std::string_view bytes) = 0;
+  // Show on the screen every line written so far (before the abort
+  // question is drawn over it).
+  virtual void settle() {}
+};
 
 struct LabelJob {
   std::string title;  // the printer job's name
@@ -27,6 +40,10 @@ struct LabelJob {
   // the destination is chosen, so that the run can be stopped while it
   // goes.
   std::function<std::optional<std::string>(LabelDestination)> build;
+  // Instead of `build`, when set: the output written into `out` as it is
+  // made, so that nothing but a row of the sheet is held at a time; false
+  // when the user stopped the run (nothing is then delivered).
+  std::function<bool(LabelDestination, LabelOutput& out)> write;
 };
 
 // Text with every bare line feed made CR LF, as a printer takes its lines.

@@ -151,26 +151,60 @@ std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* 
   return out;
 }
 
+LabelSheetWriter::LabelSheetWriter(const LabelForm& form, LabelLineSink& out) : form_(form), out_(out) {
+  row_.reserve(static_cast<size_t>(std::max(form.across, 1)));
+}
+
+void LabelSheetWriter::add(std::vector<std::string> label) {
+  row_.push_back(std::move(label));
+  if (row_.size() >= static_cast<size_t>(std::max(form_.across, 1))) flush_row();
+}
+
+void LabelSheetWriter::finish() {
+  if (!row_.empty()) flush_row();
+}
+
+void LabelSheetWriter::flush_row() {
+  const size_t width = static_cast<size_t>(form_.width);
+  for (int row = 0; row < form_.height; ++row) {
+    line_.assign(static_cast<size_t>(form_.margin), ' ');
+    for (size_t i = 0; i < row_.size(); ++i) {
+      if (i > 0) line_.append(static_cast<size_t>(form_.spaces_between), ' ');
+      std::string_view text;
+      if (static_cast<size_t>(row) < row_[i].size()) text = row_[i][static_cast<size_t>(row)];
+      text = text.substr(0, width);
+      line_.append(text);
+      line_.append(width - text.size(), ' ');
+    }
+    std::string_view kept(line_);
+    while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
+    out_.line(kept);
+  }
+  for (int i = 0; i < form_.lines_between; ++i) out_.line({});
+  row_.clear();
+}
+
+namespace {
+
+// Keeps the sheet's lines.
+class KeepLines : public LabelLineSink {
+ public:
+  explicit KeepLines(std::vector<std::string>& lines) : lines_(lines) {}
+  void line(std::string_view text) override { lines_.emplace_back(text); }
+
+ private:
+  std::vector<std::string>& lines_;
+};
+
+}  // namespace
+
 std::vector<std::string> arrange_labels(const LabelForm& form,
                                         const std::vector<std::vector<std::string>>& labels) {
   std::vector<std::string> sheet;
-  const size_t across = static_cast<size_t>(form.across);
-  const size_t width = static_cast<size_t>(form.width);
-  for (size_t first = 0; first < labels.size(); first += across) {
-    const size_t last = std::min(labels.size(), first + across);
-    for (int row = 0; row < form.height; ++row) {
-      std::string line(static_cast<size_t>(form.margin), ' ');
-      for (size_t i = first; i < last; ++i) {
-        if (i > first) line.append(static_cast<size_t>(form.spaces_between), ' ');
-        const auto& label = labels[i];
-        std::string_view text;
-        if (static_cast<size_t>(row) < label.size()) text = label[static_cast<size_t>(row)];
-        line += wp::pad_right(text, width);
-      }
-      sheet.push_back(wp::trim_right(line));
-    }
-    for (int i = 0; i < form.lines_between; ++i) sheet.emplace_back();
-  }
+  KeepLines keep(sheet);
+  LabelSheetWriter writer(form, keep);
+  for (const auto& label : labels) writer.add(label);
+  writer.finish();
   return sheet;
 }
 
@@ -197,17 +231,28 @@ bool walk(wp::db::Table& t, const LabelRun& run, bool ask, Each each) {
 
 }  // namespace
 
-LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run) {
+LabelCount write_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run, LabelLineSink& out) {
   LabelMaker maker(form, run.variables);
-  LabelResult result;
-  std::vector<std::vector<std::string>> labels;
+  LabelSheetWriter writer(form, out);
+  LabelCount result;
   result.stopped = walk(t, run, true, [&] {
     std::string cut;
-    labels.push_back(maker.label(t, &cut));
+    writer.add(maker.label(t, &cut));
+    ++result.labels;
     if (!cut.empty() && result.cut++ == 0) result.first_cut = cut;
   });
-  result.labels = static_cast<int>(labels.size());
-  result.lines = arrange_labels(form, labels);
+  writer.finish();
+  return result;
+}
+
+LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run) {
+  LabelResult result;
+  KeepLines keep(result.lines);
+  LabelCount n = write_labels(t, form, run, keep);
+  result.labels = n.labels;
+  result.stopped = n.stopped;
+  result.cut = n.cut;
+  result.first_cut = n.first_cut;
   return result;
 }
 

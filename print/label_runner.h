@@ -46,6 +46,35 @@ class LabelMaker {
   std::unique_ptr<Impl> impl_;
 };
 
+// Where a sheet goes, a line at a time (code page 437, no line end).  A
+// run hands over each row of labels as soon as it is full, so a run holds
+// one row, whatever the number of labels; a sink that moves the sheet
+// (an offset) or frames it (a printer's set-up) wraps another.
+class LabelLineSink {
+ public:
+  virtual ~LabelLineSink() = default;
+  virtual void line(std::string_view text) = 0;
+};
+
+// Labels laid out in rows of form.across: each row is the left margin,
+// the labels side by side, each padded to the width and the gap between
+// them, trailing blanks dropped, then the blank lines between labels.
+class LabelSheetWriter {
+ public:
+  LabelSheetWriter(const LabelForm& form, LabelLineSink& out);
+  // One label (its lines); a full row goes out.
+  void add(std::vector<std::string> label);
+  // The last row, when it is not full.
+  void finish();
+
+ private:
+  void flush_row();
+  const LabelForm& form_;
+  LabelLineSink& out_;
+  std::vector<std::vector<std::string>> row_;
+  std::string line_;
+};
+
 // Labels laid out in rows of form.across: the text lines of the sheet.
 std::vector<std::string> arrange_labels(const LabelForm& form,
                                         const std::vector<std::vector<std::string>>& labels);
@@ -66,10 +95,20 @@ struct LabelResult {
   std::string first_cut;           // the first line (whole) of the first of them
 };
 
+// What a run did.
+struct LabelCount {
+  int labels = 0;         // labels printed
+  bool stopped = false;   // `proceed` said no
+  int cut = 0;            // labels that could not hold all their text
+  std::string first_cut;  // the first line (whole) of the first of them
+};
+
 // Run the labels of a table from its first record in the order of its
 // controlling index (records marked deleted are skipped when the table
-// hides them).  The table is left at its end.  A bad filter throws
-// wp::expr::ExprError.
+// hides them), the sheet going to `out` a row at a time.  The table is
+// left at its end.  A bad filter throws wp::expr::ExprError.
+LabelCount write_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run, LabelLineSink& out);
+// The same with the whole sheet kept in memory.
 LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run);
 // How many labels the run would print, without asking `proceed`.
 int count_labels(wp::db::Table& t, const LabelRun& run);

@@ -55,15 +55,23 @@ std::string not_a_file(mode_t mode) {
 
 }  // namespace
 
+void append_text_file_bytes(std::string& out, std::string_view text) {
+  // Runs of plain ASCII go across in one piece.
+  size_t b = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    out.append(text.substr(b, i - b));
+    wp::cp437::append_utf8(out, wp::cp437::to_unicode(c));
+    b = i + 1;
+  }
+  out.append(text.substr(b));
+}
+
 std::string text_file_bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x80)
-      out.push_back(static_cast<char>(c));
-    else
-      wp::cp437::append_utf8(out, wp::cp437::to_unicode(c));
-  }
+  append_text_file_bytes(out, text);
   return out;
 }
 
@@ -196,7 +204,7 @@ void DestinationSink::line(std::string_view text) {
     *out += kPrinterEol;
   } else {
     // A file is text for the machine's own tools: UTF-8.
-    out->append(text_file_bytes(text));
+    append_text_file_bytes(*out, text);
     *out += kFileEol;
     write_out(false);
   }

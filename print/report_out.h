@@ -22,6 +22,8 @@ enum class Destination { None = 0, Printer = 1, Screen = 2, File = 3 };
 // 127 (accented letters, box lines) as their Unicode forms; line feeds,
 // form feeds and the other control codes stay as they are.
 std::string text_file_bytes(std::string_view text);
+// The same, added to the end of `out`.
+void append_text_file_bytes(std::string& out, std::string_view text);
 
 // What a runner writes to.
 class ReportSink {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 #include <utility>
 
 #include "core/app.h"
@@ -36,10 +35,10 @@ std::string centred(const std::string& s, int width) {
 }
 
 // Text in lines of at most `width`: paragraphs at hard returns, soft
-// returns (141, 10) as blanks, words kept whole where they fit.
-std::vector<std::string> wrap(const std::string& text, int width) {
-  std::string flat;
-  flat.reserve(text.size());
+// returns (141, 10) as blanks, words kept whole where they fit.  The lines
+// go into `out`, whose strings are reused; `flat` is room to work in.
+void wrap_into(const std::string& text, int width, std::vector<std::string>& out, std::string& flat) {
+  flat.clear();
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == 0x8D && i + 1 < text.size() && text[i + 1] == '\n') {
@@ -58,28 +57,33 @@ std::vector<std::string> wrap(const std::string& text, int width) {
     while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
     return v;
   };
-  std::vector<std::string> out;
+  size_t used = 0;
+  auto put = [&](std::string_view line) {
+    if (used < out.size()) out[used].assign(line);
+    else out.emplace_back(line);
+    ++used;
+  };
   auto w = static_cast<size_t>(width);
   std::string_view rest(flat);
   for (;;) {
     size_t nl = rest.find('\n');
     std::string_view para = trim_r(rest.substr(0, nl));
     if (para.empty()) {
-      out.emplace_back();
+      put({});
     } else {
       while (para.size() > w) {
         size_t cut = para.rfind(' ', w);
         if (cut == std::string_view::npos || cut == 0) cut = w;
-        out.emplace_back(trim_r(para.substr(0, cut)));
+        put(trim_r(para.substr(0, cut)));
         para = trim_l(para.substr(cut));
       }
-      if (!para.empty()) out.emplace_back(para);
+      if (!para.empty()) put(para);
     }
     if (nl == std::string_view::npos) break;
     rest.remove_prefix(nl + 1);
   }
-  if (out.empty()) out.emplace_back();
-  return out;
+  if (used == 0) put({});
+  out.resize(used);
 }
 
 // Does a text need more than one line of its column?
@@ -87,7 +91,11 @@ bool needs_wrap(const std::string& s, int width) {
   size_t end = s.find_last_not_of(' ');
   if (end == std::string::npos) return false;
   if (end + 1 > static_cast<size_t>(width)) return true;
-  return s.find_first_of("\r\n") != std::string::npos;
+  // One pass over the text (a search for either of two characters would
+  // look each one up in the pair).
+  for (size_t i = 0; i <= end; ++i)
+    if (s[i] == '\r' || s[i] == '\n') return true;
+  return false;
 }
 
 // Text of a value as a report shows it in `width` columns.
@@ -96,6 +104,17 @@ std::string report_cell(const Value& v, int width, int decimals);
 std::string key_text(const Value& v) {
   if (v.is_char()) return wp::trim_right(v.str);
   return wp::trim_both(report_cell(v, 20, v.is_num() ? 2 : 0));
+}
+
+// The same into `out`, reusing its room.
+void report_cell_into(const Value& v, int width, int decimals, std::string& out) {
+  if (v.is_char()) {
+    auto w = static_cast<size_t>(std::max(width, 0));
+    out.assign(std::string_view(v.str).substr(0, w));
+    out.resize(w, ' ');
+  } else {
+    out = report_cell(v, width, decimals);
+  }
 }
 
 std::string report_cell(const Value& v, int width, int decimals) {
@@ -279,10 +298,10 @@ void ReportLayout::record(wp::expr::Context& ctx) {
     }
     if (!details) continue;
     if (v.is_char() && needs_wrap(v.str, c.def.width)) {
-      cells[k] = wrap(v.str, c.def.width);
+      wrap_into(v.str, c.def.width, cells[k], flat_buf_);
     } else {
       cells[k].resize(1);
-      cells[k][0] = report_cell(v, c.def.width, c.def.decimals);
+      report_cell_into(v, c.def.width, c.def.decimals, cells[k][0]);
     }
     rows = std::max(rows, cells[k].size());
   }
@@ -325,16 +344,29 @@ void ReportLayout::finish(bool complete) {
 namespace {
 
 // The fields a run's expressions name are looked up once per run: each
-// reference (the name as the compiled expression holds it) keeps the table
-// and field number it found.
+// reference keeps the table and field number it found, and the compiled
+// expressions read by that number.
 class RunContext : public wp::expr::Context {
  public:
   RunContext(App& app, const std::map<std::string, Value>& vars) : app_(app), vars_(vars) {}
   std::optional<Value> field(std::string_view alias, std::string_view name) override {
-    Ref& ref = refs_[{alias.data(), name.data()}];
-    if (!ref.resolved || ref.alias != alias || ref.name != name) ref = resolve(alias, name);
-    if (!ref.table) return std::nullopt;
-    return ref.table->get(ref.field);
+    int slot = field_slot(alias, name);
+    if (slot < 0) return std::nullopt;
+    return field_at(slot);
+  }
+  int field_slot(std::string_view alias, std::string_view name) override {
+    auto& db = app_.db();
+    wp::db::Table* t = nullptr;
+    if (wp::trim_both(alias).empty()) t = db.table(db.selected());
+    else if (int n = db.area_of(alias)) t = db.table(n);
+    int i = t ? t->field_index(name) : -1;
+    if (i < 0) return kNoField;
+    refs_.push_back({t, i});
+    return static_cast<int>(refs_.size() - 1);
+  }
+  Value field_at(int slot) override {
+    const Ref& r = refs_[static_cast<size_t>(slot)];
+    return r.table->get(r.field);
   }
   std::optional<Value> variable(std::string_view name) override {
     auto it = vars_.find(std::string(name));
@@ -347,38 +379,13 @@ class RunContext : public wp::expr::Context {
 
  private:
   struct Ref {
-    bool resolved = false;
-    std::string alias, name;
-    wp::db::Table* table = nullptr;  // none: not a field of any open table
-    int field = -1;
+    wp::db::Table* table;
+    int field;
   };
-  struct PairHash {
-    size_t operator()(const std::pair<const char*, const char*>& p) const {
-      return std::hash<const char*>()(p.first) * 31 + std::hash<const char*>()(p.second);
-    }
-  };
-  Ref resolve(std::string_view alias, std::string_view name) {
-    Ref r;
-    r.resolved = true;
-    r.alias = alias;
-    r.name = name;
-    auto& db = app_.db();
-    wp::db::Table* t = nullptr;
-    if (wp::trim_both(std::string(alias)).empty()) t = db.table(db.selected());
-    else if (int n = db.area_of(alias)) t = db.table(n);
-    if (t) {
-      int i = t->field_index(name);
-      if (i >= 0) {
-        r.table = t;
-        r.field = i;
-      }
-    }
-    return r;
-  }
 
   App& app_;
   const std::map<std::string, Value>& vars_;
-  std::unordered_map<std::pair<const char*, const char*>, Ref, PairHash> refs_;
+  std::vector<Ref> refs_;
 };
 
 // The abort monitor reads the keyboard (a look at the terminal each time):

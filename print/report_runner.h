@@ -70,7 +70,7 @@ class ReportLayout {
   std::string group_key_, subgroup_key_;
   std::vector<double> group_sums_, subgroup_sums_, grand_sums_;
   int width_ = 0;  // text width between the margins
-  std::string line_buf_, detail_buf_;  // reused for every line
+  std::string line_buf_, detail_buf_, flat_buf_;  // reused for every line
   std::vector<std::vector<std::string>> cells_;  // a record's column lines
 };
 

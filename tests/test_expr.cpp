@@ -2,8 +2,12 @@
 // errors that must name the expression instead of crashing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "db/expr.h"
 #include "platform/date.h"
@@ -421,6 +425,70 @@ TEST(Expr, CompiledOnceEvaluatedManyTimes) {
   }
   // Two field lookups per evaluation, nothing re-parsed or repeated.
   EXPECT_EQ(ctx.field_calls, 6);
+}
+
+// A context that numbers its fields: each asks field_slot once per
+// reference and then reads by number; two contexts that number the same
+// names differently each get their own fields.
+class SlotContext : public Context {
+ public:
+  SlotContext(std::vector<std::pair<std::string, Value>> f, int offset) : fields_(std::move(f)), offset_(offset) {}
+  std::optional<Value> field(std::string_view, std::string_view) override {
+    ++by_name;
+    return std::nullopt;
+  }
+  int field_slot(std::string_view alias, std::string_view name) override {
+    ++slot_calls;
+    if (!alias.empty() && alias != "GUESTS") return kNoField;
+    for (size_t i = 0; i < fields_.size(); ++i)
+      if (fields_[i].first == name) return static_cast<int>(i) + offset_;
+    return kNoField;
+  }
+  Value field_at(int slot) override { return fields_[static_cast<size_t>(slot - offset_)].second; }
+  std::optional<Value> variable(std::string_view name) override {
+    if (name == "LIMIT") return Value::N(4);
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::string, Value>> fields_;
+  int offset_;
+  int slot_calls = 0, by_name = 0;
+};
+
+TEST(Expr, FieldsFoundOncePerContextAndReadByNumber) {
+  Expr e = Expr::compile("TRIM(G_LNAME) + '/' + GUESTS->G_FNAME + STR(G_NUMBER + LIMIT, 2)");
+  SlotContext a({{"G_LNAME", Value::C("Smith  ")}, {"G_FNAME", Value::C("Ann")}, {"G_NUMBER", Value::N(1)}}, 0);
+  SlotContext b({{"G_NUMBER", Value::N(2)}, {"G_FNAME", Value::C("Bob")}, {"G_LNAME", Value::C("Jones")}}, 10);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(e.eval(a).str, "Smith/Ann 5");
+  // Four references (LIMIT is no field, so a variable), each asked once.
+  EXPECT_EQ(a.slot_calls, 4);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(e.eval(b).str, "Jones/Bob 6");
+  EXPECT_EQ(b.slot_calls, 4);
+  // Back to the first context: its own numbers again, found anew.
+  a.fields_[0].second = Value::C("Brown ");
+  EXPECT_EQ(e.eval(a).str, "Brown/Ann 5");
+  EXPECT_EQ(e.eval(b).str, "Jones/Bob 6");
+  EXPECT_EQ(a.by_name + b.by_name, 0);
+  // A field the context does not have stays an error; a bare name that is
+  // neither field nor variable too.
+  EXPECT_THROW(Expr::compile("GUESTS->G_NONE").eval(a), ExprError);
+  EXPECT_THROW(Expr::compile("WPARTY->G_LNAME").eval(a), ExprError);
+  EXPECT_THROW(Expr::compile("G_NONE").eval(a), ExprError);
+}
+
+// STR() of whole numbers takes a quicker path than the formatter: the two
+// give the same text, signs, blanks and asterisks included.
+TEST(Expr, StrOfWholeNumbersAsTheFormatterWritesThem) {
+  const double values[] = {0, -0.0, 1, -1, 0.4, -0.4, 0.5, -0.5, 2.5, -2.5, 9, 10, 99, -99, 12345,
+                           -12345, 123456789012345.0, 999999999999999.0, 1e15, -1e15, 4e18};
+  for (double v : values)
+    for (int width : {1, 2, 3, 5, 10, 20}) {
+      double r = std::round(std::fabs(v) + 1e-9);
+      if (v < 0) r = -r;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%*.0f", width, r);
+      std::string want = static_cast<int>(std::strlen(buf)) > width ? std::string(static_cast<size_t>(width), '*') : buf;
+      EXPECT_EQ(wp::str_num(v, width, 0), want) << v << " in " << width;
+    }
 }
 
 TEST(Expr, DefaultTodayIsTheSystemDate) {

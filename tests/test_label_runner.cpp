@@ -124,6 +124,36 @@ TEST_F(Labels, ThreeAcrossSheetWrapsWideLinesOntoSpareLinesAndEndsWithAShortRow)
   EXPECT_EQ(r.cut, 0);
 }
 
+// The sheet goes out a row at a time: a row's lines reach the sink as soon
+// as its last label is made, before the next record is read, and the
+// sink's lines are the sheet as a whole.
+TEST_F(Labels, EachRowOfTheSheetGoesOutWhenItIsFull) {
+  make(kPeople);
+  struct Sink : app::LabelLineSink {
+    std::vector<std::string> lines;
+    void line(std::string_view text) override { lines.emplace_back(text); }
+  };
+  for (int across : {1, 3}) {
+    const LabelForm f = address_form(across);
+    const auto rows_of = [&](int labels) { return static_cast<size_t>((labels + across - 1) / across); };
+    const size_t row_lines = static_cast<size_t>(f.height + f.lines_between);
+    Sink sink;
+    std::vector<size_t> seen;  // lines out when each record is asked about
+    app::LabelRun run;
+    run.proceed = [&] {
+      seen.push_back(sink.lines.size());
+      return true;
+    };
+    app::LabelCount n = app::write_labels(*t, f, run, sink);
+    EXPECT_EQ(n.labels, 4);
+    ASSERT_EQ(seen.size(), 4u);
+    for (size_t k = 0; k < seen.size(); ++k)
+      EXPECT_EQ(seen[k], (static_cast<int>(k) / across) * row_lines) << across << " across, record " << k;
+    EXPECT_EQ(sink.lines.size(), rows_of(4) * row_lines);
+    EXPECT_EQ(sink.lines, app::run_labels(*t, f, {}).lines) << across << " across";
+  }
+}
+
 // What a label of five lines does with lines wider than itself: the spare
 // lines go to the city line first, then from the top; what finds no line
 // is cut, counted, and the first such label named.

@@ -3,6 +3,7 @@
 // keys on the headless backend.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -229,6 +230,54 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
             (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
                                       "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", ""}));
   EXPECT_EQ(f.app().sys.set().message_row, 22);
+}
+
+// The file is written as the labels are made, to a temporary beside it:
+// a write that fails on the way keeps the old file whole, says so, and
+// leaves no temporary behind.
+TEST(LabelsMenu, AFileThatCannotBeWrittenKeepsTheOldOne) {
+  LabelFixture f;
+  three_guests(f);
+  wp::fs::write_atomic(f.dir.file("LABELS.TXT"), "old labels\n");
+  wp::fs::set_write_fault([](const std::string& file) {
+    return file.size() >= 10 && file.compare(file.size() - 10, 10, "LABELS.TXT") == 0 ? ENOSPC : 0;
+  });
+  f.be.keys("1").keys("3").pause(0.1).then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("THE FILE LABELS.TXT COULD NOT BE WRITTEN:"), std::string::npos) << screen;
+  });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  wp::fs::set_write_fault(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")), "old labels\n");
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT.new")));
+  // Once the disk takes it again, the new sheet replaces the old.
+  f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  EXPECT_EQ(f.file_lines("LABELS.TXT").size(), 18u);
+  // A sheet long enough to be written while the run goes on, the disk
+  // full after its first piece: the same.
+  for (int i = 0; i < 2000; ++i)
+    f.add_guest("Guest" + std::to_string(i), "Mr and Mrs Guest of a Long Name " + std::to_string(i));
+  f.app().db().close_all();
+  const std::string before = wp::fs::read_all(f.dir.file("LABELS.TXT"));
+  int writes = 0;
+  wp::fs::set_write_fault([&writes](const std::string& file) {
+    bool labels = file.size() >= 10 && file.compare(file.size() - 10, 10, "LABELS.TXT") == 0;
+    return labels && ++writes > 1 ? ENOSPC : 0;
+  });
+  f.be.keys("1").keys("3").pause(0.1).then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("THE FILE LABELS.TXT COULD NOT BE WRITTEN:"), std::string::npos) << screen;
+  });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  wp::fs::set_write_fault(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_GE(writes, 2);
+  EXPECT_TRUE(wp::fs::read_all(f.dir.file("LABELS.TXT")) == before);
+  EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT.new")));
 }
 
 TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
