@@ -11,13 +11,16 @@
 #include <memory>
 
 #include "core/app.h"
-#include "guest_tables.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "data/tables.h"
+#include "guest_tables.h"
 #include "guests/guests.h"
 #include "shell/shell.h"
 #include "term/headless.h"
 #include "term/keys.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -43,7 +46,7 @@ double plain_scan_seconds() {
   t->set_hide_deleted(true);
   auto start = std::chrono::steady_clock::now();
   size_t bytes = 0;
-  for (t->go_top(); !t->eof(); t->skip(1)) bytes += t->get("G_FNAME").str.size();
+  for (t->go_top(); !t->eof(); t->skip(1)) bytes += t->get(fld::G_FNAME).str.size();
   benchmark::DoNotOptimize(bytes);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

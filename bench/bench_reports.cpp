@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "core/app.h"
-#include "guest_tables.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "data/tables.h"
+#include "guest_tables.h"
 #include "platform/files.h"
 #include "print/frm.h"
 #include "print/report_defs.h"
@@ -24,6 +25,8 @@
 #include "shell/shell.h"
 #include "term/headless.h"
 #include "term/keys.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -60,10 +63,11 @@ double floor_seconds(const std::string& dir) {
   t->set_hide_deleted(true);
   std::string out;
   for (t->go_top(); !t->eof(); t->skip(1)) {
-    out += wp::pad_right(t->get("G_FNAME").str, 26) + " " + wp::trim_right(t->get("G_STREET").str) + " " +
-           wp::str_num(t->get("G_NUMBER").num, 7) + "\n";
-    out += std::string(27, ' ') + wp::trim_right(t->get("G_CITY").str) + ", " + wp::trim_right(t->get("G_STATE").str) +
-           " " + t->get("G_ZIP").str + " " + t->get("G_PHONE").str + "\n\n";
+    out += wp::pad_right(t->get(fld::G_FNAME).str, 26) + " " + wp::trim_right(t->get(fld::G_STREET).str) +
+           " " + wp::str_num(t->get(fld::G_NUMBER).num, 7) + "\n";
+    out += std::string(27, ' ') + wp::trim_right(t->get(fld::G_CITY).str) + ", " +
+           wp::trim_right(t->get(fld::G_STATE).str) + " " + t->get(fld::G_ZIP).str + " " +
+           t->get(fld::G_PHONE).str + "\n\n";
   }
   wp::fs::write_atomic(dir + "/FLOOR.RPT", out);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -73,7 +77,7 @@ double floor_seconds(const std::string& dir) {
 double walk_seconds(app::App& program) {
   auto start = std::chrono::steady_clock::now();
   auto& t = program.db().current();
-  int f = t.field_index("G_ACCEPT");
+  int f = t.field_index(fld::G_ACCEPT);
   size_t yes = 0;
   for (t.go_top(); !t.eof(); t.skip(1)) yes += t.get(f).log;
   benchmark::DoNotOptimize(yes);
@@ -82,11 +86,11 @@ double walk_seconds(app::App& program) {
 
 const std::vector<app::ReportOrder> kRuns = {
     {"aguests", "", "", "AGUESTS.RPT", false, {}},
-    {"rguests", "G_ACCEPT", "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
+    {"rguests", fld::G_ACCEPT, "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
     {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}},
     {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}},
-    {"wgifts", "G_W_GIFT", "", "WGIFTS.RPT", false, {}},
-    {"sgifts", "G_S_GIFT", "", "SGIFTS.RPT", true, {}},
+    {"wgifts", fld::G_W_GIFT, "", "WGIFTS.RPT", false, {}},
+    {"sgifts", fld::G_S_GIFT, "", "SGIFTS.RPT", true, {}},
     {"tables", ".NOT. G_TBLID = \"NONE\" .AND. .NOT. EMPTY(G_TBLID)", "", "TABLES.RPT", true, {}},
 };
 

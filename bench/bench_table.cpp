@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +30,13 @@
 #include <fstream>
 #include <random>
 
-#include <sqlite3.h>
-
+#include "data/fields.h"
 #include "db/dbf.h"
 #include "db/table.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -43,11 +45,12 @@ using wp::Value;
 using wp::db::Table;
 
 const std::vector<wp::db::FieldDef> kGuestFields = {
-    {"G_LNAME", 'C', 30, 0},  {"G_FNAME", 'C', 40, 0},  {"G_INAME", 'C', 40, 0},   {"G_STREET", 'C', 36, 0},
-    {"G_CITY", 'C', 23, 0},   {"G_STATE", 'C', 9, 0},   {"G_ZIP", 'C', 10, 0},     {"G_PHONE", 'C', 13, 0},
-    {"GA_PHONE", 'C', 13, 0}, {"G_AFFIL", 'C', 1, 0},   {"G_ACCEPT", 'L', 1, 0},   {"G_NUMBER", 'N', 3, 0},
-    {"G_S_GIFT", 'L', 1, 0},  {"G_S_GDESC", 'C', 23, 0}, {"G_W_GIFT", 'L', 1, 0},  {"G_W_GDESC", 'C', 23, 0},
-    {"G_TBLID", 'C', 10, 0}};
+    {fld::G_LNAME, 'C', 30, 0},   {fld::G_FNAME, 'C', 40, 0},   {fld::G_INAME, 'C', 40, 0},
+    {fld::G_STREET, 'C', 36, 0},  {fld::G_CITY, 'C', 23, 0},    {fld::G_STATE, 'C', 9, 0},
+    {fld::G_ZIP, 'C', 10, 0},     {fld::G_PHONE, 'C', 13, 0},   {fld::GA_PHONE, 'C', 13, 0},
+    {fld::G_AFFIL, 'C', 1, 0},    {fld::G_ACCEPT, 'L', 1, 0},   {fld::G_NUMBER, 'N', 3, 0},
+    {fld::G_S_GIFT, 'L', 1, 0},   {fld::G_S_GDESC, 'C', 23, 0}, {fld::G_W_GIFT, 'L', 1, 0},
+    {fld::G_W_GDESC, 'C', 23, 0}, {fld::G_TBLID, 'C', 10, 0}};
 constexpr const char* kGuestsKey = "UPPER(g_lname + g_fname)";
 constexpr const char* kTablesKey = "UPPER(g_tblid + g_lname + g_fname)";
 constexpr size_t kLname = 1, kFname = 31, kTblid = 1 + 30 + 40 + 40 + 36 + 23 + 9 + 10 + 13 + 13 + 1 + 1 + 3 + 1 + 23 + 1 + 23;
@@ -202,7 +205,8 @@ void BM_Seek(benchmark::State& st) {
     std::string w = word(rng, 2);
     prefixes.push_back(wp::cp437::upper(w));
   }
-  for (t->go_top(); !t->eof(); t->skip()) sorted.push_back(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+  for (t->go_top(); !t->eof(); t->skip())
+    sorted.push_back(wp::cp437::upper(t->get(fld::G_LNAME).str + t->get(fld::G_FNAME).str));
   std::sort(sorted.begin(), sorted.end());
   double floor = best_of(5, [&] {
     for (const auto& p : prefixes) benchmark::DoNotOptimize(std::lower_bound(sorted.begin(), sorted.end(), p));
@@ -246,10 +250,10 @@ void BM_AppendReplace(benchmark::State& st) {
     std::string ln = word(rng, 3), fn = word(rng, 2);
     auto t0 = Clock::now();
     t->append_blank();
-    t->put("G_LNAME", Value::C(ln));
-    t->put("G_FNAME", Value::C(fn));
-    t->put("G_TBLID", Value::C("T7"));
-    t->put("G_NUMBER", Value::N(2));
+    t->put(fld::G_LNAME, Value::C(ln));
+    t->put(fld::G_FNAME, Value::C(fn));
+    t->put(fld::G_TBLID, Value::C("T7"));
+    t->put(fld::G_NUMBER, Value::N(2));
     total += seconds_since(t0);
   }
   report(st, total / static_cast<double>(st.iterations()), floor, 1);
@@ -373,10 +377,15 @@ void BM_AddGuest(benchmark::State& st) {
   std::string path = bench_dir() + "/add.dbf";
   std::filesystem::copy_file(src, path, std::filesystem::copy_options::overwrite_existing);
   std::mt19937 rng(11);
-  const std::vector<std::pair<std::string, Value>> defaults = {
-      {"G_S_GDESC", Value::C("NONE")},   {"G_W_GDESC", Value::C("NONE")},        {"G_TBLID", Value::C("NONE")},
-      {"G_PHONE", Value::C("(000)000-0000")}, {"GA_PHONE", Value::C("(000)000-0000")}, {"G_NUMBER", Value::N(0)},
-      {"G_ACCEPT", Value::L(false)},     {"G_S_GIFT", Value::L(false)},          {"G_W_GIFT", Value::L(false)}};
+  const std::vector<std::pair<std::string, Value>> defaults = {{fld::G_S_GDESC, Value::C("NONE")},
+                                                               {fld::G_W_GDESC, Value::C("NONE")},
+                                                               {fld::G_TBLID, Value::C("NONE")},
+                                                               {fld::G_PHONE, Value::C("(000)000-0000")},
+                                                               {fld::GA_PHONE, Value::C("(000)000-0000")},
+                                                               {fld::G_NUMBER, Value::N(0)},
+                                                               {fld::G_ACCEPT, Value::L(false)},
+                                                               {fld::G_S_GIFT, Value::L(false)},
+                                                               {fld::G_W_GIFT, Value::L(false)}};
 
   // Floor.
   std::string floor_dbf = bench_dir() + "/add_floor.dat";
@@ -451,7 +460,8 @@ void BM_AddGuest(benchmark::State& st) {
   {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     auto t = Table::open(src, false);
-    int ln = t->field_index("G_LNAME"), fn = t->field_index("G_FNAME"), tb = t->field_index("G_TBLID");
+    int ln = t->field_index(fld::G_LNAME), fn = t->field_index(fld::G_FNAME),
+        tb = t->field_index(fld::G_TBLID);
     for (t->go_top(); !t->eof(); t->skip()) insert(t->get(ln).str, t->get(fn).str, t->get(tb).str);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
@@ -472,16 +482,16 @@ void BM_AddGuest(benchmark::State& st) {
     auto t0 = Clock::now();
     t->append_record(defaults);
     uint32_t added = t->recno();
-    t->put("G_LNAME", Value::C(ln));
-    t->put("G_FNAME", Value::C(fn));
-    t->put("G_INAME", Value::C(fn));
-    t->put("G_STREET", Value::C("12 MAIN STREET"));
-    t->put("G_CITY", Value::C("SPRINGFIELD"));
-    t->put("G_STATE", Value::C("IL"));
-    t->put("G_ZIP", Value::C("62701"));
-    t->put("G_PHONE", Value::C("(217)555-0100"));
-    t->put("G_AFFIL", Value::C("B"));
-    t->put("G_NUMBER", Value::N(2));
+    t->put(fld::G_LNAME, Value::C(ln));
+    t->put(fld::G_FNAME, Value::C(fn));
+    t->put(fld::G_INAME, Value::C(fn));
+    t->put(fld::G_STREET, Value::C("12 MAIN STREET"));
+    t->put(fld::G_CITY, Value::C("SPRINGFIELD"));
+    t->put(fld::G_STATE, Value::C("IL"));
+    t->put(fld::G_ZIP, Value::C("62701"));
+    t->put(fld::G_PHONE, Value::C("(217)555-0100"));
+    t->put(fld::G_AFFIL, Value::C("B"));
+    t->put(fld::G_NUMBER, Value::N(2));
     t->go_to(added);
     total += seconds_since(t0);
   }

@@ -11,8 +11,11 @@
 #include <map>
 #include <string>
 
+#include "data/fields.h"
 #include "data/tables.h"
 #include "db/dbf.h"
+
+namespace fld = app::fld;
 
 namespace bench {
 
@@ -35,16 +38,16 @@ inline std::string make_guest_dir(const std::string& prefix, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     std::fill(rec.begin(), rec.end(), ' ');
     std::string k = std::to_string((i * 7919) % n);
-    put("G_LNAME", "LAST" + k);
-    put("G_FNAME", "MR AND MRS " + k);
-    put("G_STREET", k + " MAIN STREET");
-    put("G_CITY", "SPRINGFIELD");
-    put("G_STATE", "IL");
-    put("G_ZIP", "62701");
-    put("G_PHONE", "(217)555-0100");
-    put("GA_PHONE", "(000)000-0000");
-    put("G_NUMBER", "  2");
-    put("G_TBLID", "NONE");
+    put(fld::G_LNAME, "LAST" + k);
+    put(fld::G_FNAME, "MR AND MRS " + k);
+    put(fld::G_STREET, k + " MAIN STREET");
+    put(fld::G_CITY, "SPRINGFIELD");
+    put(fld::G_STATE, "IL");
+    put(fld::G_ZIP, "62701");
+    put(fld::G_PHONE, "(217)555-0100");
+    put(fld::GA_PHONE, "(000)000-0000");
+    put(fld::G_NUMBER, "  2");
+    put(fld::G_TBLID, "NONE");
     out << rec;
   }
   out << '\x1A';

@@ -10,12 +10,15 @@
 #include <cmath>
 #include <map>
 
+#include "data/fields.h"
 #include "db/dbf.h"
 #include "db/memfile.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace cli {
 
@@ -76,10 +79,10 @@ SeatingChart read_seating(const std::string& dir) {
     throw wp::FileError(std::string("No field ") + name + " in the guest table", path, wp::dos::InvalidData,
                         false);
   };
-  const dbf::Field& lname = field("G_LNAME");
-  const dbf::Field& fname = field("G_FNAME");
-  const dbf::Field& number = field("G_NUMBER");
-  const dbf::Field& tblid = field("G_TBLID");
+  const dbf::Field& lname = field(fld::G_LNAME);
+  const dbf::Field& fname = field(fld::G_FNAME);
+  const dbf::Field& number = field(fld::G_NUMBER);
+  const dbf::Field& tblid = field(fld::G_TBLID);
   for (const dbf::Field* f : {&lname, &fname, &tblid})
     if (f->def.type != 'C')
       throw wp::FileError(f->def.name + " of the guest table is not a character field", path,

@@ -31,6 +31,7 @@
 #include "cli/interchange.h"
 #include "core/app.h"
 #include "costs/costs.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "data/steps.h"
 #include "dates/dates.h"
@@ -47,6 +48,8 @@
 #include "platform/text.h"
 #include "term/headless.h"
 #include "wparty/wparty.h"
+
+namespace fld = app::fld;
 
 namespace cli {
 namespace {
@@ -390,7 +393,7 @@ std::set<std::pair<std::string, std::string>> names_in(wp::db::Table& t) {
   std::set<std::pair<std::string, std::string>> out;
   t.set_hide_deleted(true);
   for (t.go_top(); !t.eof(); t.skip(1))
-    out.emplace(wp::trim_right(t.get("G_LNAME").str), wp::trim_right(t.get("G_FNAME").str));
+    out.emplace(wp::trim_right(t.get(fld::G_LNAME).str), wp::trim_right(t.get(fld::G_FNAME).str));
   return out;
 }
 
@@ -513,18 +516,19 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         return "";
       };
       if (ok && def.indexes.front().key.find("g_lname") != std::string::npos &&
-          (wp::text_empty(given("G_LNAME")) || wp::text_empty(given("G_FNAME"))))
+          (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
         bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
-      if (ok && *id == app::COSTS && wp::text_empty(given("C_ITEM"))) bad("", "an item is needed (C_ITEM)");
+      if (ok && *id == app::COSTS && wp::text_empty(given(fld::C_ITEM)))
+        bad("", "an item is needed (C_ITEM)");
       if (ok && *id == app::DATES)
         for (const auto& [k, v] : values)
-          if (k == "D_DATE" && v.date == 0) bad("D_DATE", "a date is needed");
+          if (k == fld::D_DATE && v.date == 0) bad(fld::D_DATE, "a date is needed");
       if (!ok) {
         ++bad_rows;
         continue;
       }
       if (by_names(*id) && !a->has("--allow-duplicates")) {
-        std::pair<std::string, std::string> key{given("G_LNAME"), given("G_FNAME")};
+        std::pair<std::string, std::string> key{given(fld::G_LNAME), given(fld::G_FNAME)};
         if (!names.insert(key).second) {
           io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname
                  << " table: " << wp::cp437::to_utf8(key.first) << ", " << wp::cp437::to_utf8(key.second)

@@ -1,6 +1,7 @@
 #include "costs/costs.h"
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "db/value.h"
 #include "platform/text.h"
@@ -18,7 +19,7 @@ void COSTS_CHEC(App& app, const std::string& mode) {
 namespace {
 
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
-std::string cost_text(wp::db::Table& t) { return wp::str_num(t.get("C_COST").num, 9, 2); }
+std::string cost_text(wp::db::Table& t) { return wp::str_num(t.get(fld::C_COST).num, 9, 2); }
 
 // The form; the edit variant has its business address one row higher.
 FormDesc cost_form(bool edit) {
@@ -29,16 +30,16 @@ FormDesc cost_form(bool edit) {
     f.before = form_head({20, 24, 1, 30, 50, " ADD WEDDING COSTS", 21, false, false});
   const int street = edit ? 15 : 16, state = street + 1;
   f.fields = {
-      {"ITEM(S) PURCHASED", 6, 8, "C_ITEM", 6, 26, "", "", 0, 0},
-      {"TOTAL COST", 6, 52, "C_COST", 6, 63, "$99999.99", "", 0, 0},
-      {"PURCHASED FROM", 8, 18, "C_BNAME", 8, 33, "", "", 0, 0},
-      {"SALES PERSON/CONTACT", 10, 19, "C_BCONTACT", 10, 40, "", "", 0, 0},
-      {"DATE ASSOCIATED WITH PURCHASE", 12, 19, "C_DATE", 12, 49, "", "", 0, 0},
-      {"STREET", street, 8, "C_BSTREET", street, 16, "", "", 0, 0},
-      {"CITY", street, 48, "C_BCITY", street, 53, "", "", 0, 0},
-      {"STATE", state, 8, "C_BSTATE", state, 16, "", "", 0, 0},
-      {"ZIP CODE", state, 27, "C_BZIP", state, 36, "", "", 0, 0},
-      {"PHONE #", state, 52, "C_BPHONE", state, 60, "(999)999-9999", "", 0, 0},
+      {"ITEM(S) PURCHASED", 6, 8, fld::C_ITEM, 6, 26, "", "", 0, 0},
+      {"TOTAL COST", 6, 52, fld::C_COST, 6, 63, "$99999.99", "", 0, 0},
+      {"PURCHASED FROM", 8, 18, fld::C_BNAME, 8, 33, "", "", 0, 0},
+      {"SALES PERSON/CONTACT", 10, 19, fld::C_BCONTACT, 10, 40, "", "", 0, 0},
+      {"DATE ASSOCIATED WITH PURCHASE", 12, 19, fld::C_DATE, 12, 49, "", "", 0, 0},
+      {"STREET", street, 8, fld::C_BSTREET, street, 16, "", "", 0, 0},
+      {"CITY", street, 48, fld::C_BCITY, street, 53, "", "", 0, 0},
+      {"STATE", state, 8, fld::C_BSTATE, state, 16, "", "", 0, 0},
+      {"ZIP CODE", state, 27, fld::C_BZIP, state, 36, "", "", 0, 0},
+      {"PHONE #", state, 52, fld::C_BPHONE, state, 60, "(999)999-9999", "", 0, 0},
   };
   // The address box shares its sides and bottom with the form frame drawn
   // last, so its top edge with the caption divides the frame.  No field
@@ -69,16 +70,16 @@ RecordFlow make_costs_flow() {
   f.table = COSTS;
   f.add_form = cost_form(false);
   f.edit_form = cost_form(true);
-  f.new_values = {{"C_BPHONE", wp::Value::C("(000)000-0000")}, {"C_COST", wp::Value::N(0)}};
+  f.new_values = {{fld::C_BPHONE, wp::Value::C("(000)000-0000")}, {fld::C_COST, wp::Value::N(0)}};
   // A cost is worth keeping (and listing) once it names its item.
-  f.complete = [](App& app) { return !wp::text_empty(field_text(table_of(app, COSTS), "C_ITEM")); };
+  f.complete = [](App& app) { return !wp::text_empty(field_text(table_of(app, COSTS), fld::C_ITEM)); };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, COSTS);
-    return field_text(t, "C_ITEM") + "  " + cost_text(t) + "    " + field_text(t, "C_BNAME");
+    return field_text(t, fld::C_ITEM) + "  " + cost_text(t) + "    " + field_text(t, fld::C_BNAME);
   };
   f.listing_line = [](App& app) {
     auto& t = table_of(app, COSTS);
-    return field_text(t, "C_ITEM") + "  $" + cost_text(t) + "    " + field_text(t, "C_BNAME");
+    return field_text(t, fld::C_ITEM) + "  $" + cost_text(t) + "    " + field_text(t, fld::C_BNAME);
   };
   f.incomplete_message = {Draw::double_box(11, 14, 14, 69),
                           Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST AN ITEM NAME TO ADD A RECORD"),
@@ -88,18 +89,18 @@ RecordFlow make_costs_flow() {
   f.selection.count_after = " PURCHASED ITEM RECORDS";
   f.selection.geometry = cost_geometry;
   f.selection.chosen_for_deletion = "ITEM CHOSEN FOR DELETION-> ";
-  f.selection.chosen_field = "C_ITEM";
+  f.selection.chosen_field = fld::C_ITEM;
   f.selection.chosen_text = [](App& app) {
     auto& t = table_of(app, COSTS);
-    return field_text(t, "C_ITEM") + field_text(t, "C_BNAME");
+    return field_text(t, fld::C_ITEM) + field_text(t, fld::C_BNAME);
   };
   f.listing.headings = {
       Draw::text_at(2, 0, "ITEM(S) PURCHASED     TOTAL COST   WHERE THE ITEM WAS PURCHASED", Draw::Help)};
   f.listing.first_row = 4;
 
-  f.add_memo = memo_window("C_MEMO", false);
+  f.add_memo = memo_window(fld::C_MEMO, false);
   f.add_memo_on_esc = "NONE";
-  f.edit_memo = memo_window("C_MEMO", true);
+  f.edit_memo = memo_window(fld::C_MEMO, true);
   f.save_moves_on = true;
   // Every deletion also flags the table for the shutdown's compaction.
   f.on_delete = [](App& app, const std::function<void()>& mark) {

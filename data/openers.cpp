@@ -1,6 +1,7 @@
 #include "data/openers.h"
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "platform/text.h"
 #include "sys/alert.h"
 
@@ -117,7 +118,7 @@ void open_table(App& app, TableId id) {
 }
 
 bool names_complete(wp::db::Table& t) {
-  return !wp::text_empty(t.get("G_LNAME").str) && !wp::text_empty(t.get("G_FNAME").str);
+  return !wp::text_empty(t.get(fld::G_LNAME).str) && !wp::text_empty(t.get(fld::G_FNAME).str);
 }
 
 }  // namespace app

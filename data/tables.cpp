@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "data/fields.h"
+
 namespace app {
 namespace {
 
@@ -35,11 +37,15 @@ constexpr int kBState = 8;
 // member's guest copy share, in form order.
 std::vector<FieldDef> person_fields() {
   return {
-      FieldDef{"G_LNAME", 'C', kLastName, 0},   FieldDef{"G_FNAME", 'C', kFormalName, 0},
-      FieldDef{"G_INAME", 'C', kInformalName, 0}, FieldDef{"G_STREET", 'C', kStreet, 0},
-      FieldDef{"G_CITY", 'C', kCity, 0},        FieldDef{"G_STATE", 'C', kState, 0},
-      FieldDef{"G_ZIP", 'C', kZip, 0},          FieldDef{"G_PHONE", 'C', kPhone, 0},
-      FieldDef{"GA_PHONE", 'C', kPhone, 0},
+      FieldDef{fld::G_LNAME, 'C', kLastName, 0},
+      FieldDef{fld::G_FNAME, 'C', kFormalName, 0},
+      FieldDef{fld::G_INAME, 'C', kInformalName, 0},
+      FieldDef{fld::G_STREET, 'C', kStreet, 0},
+      FieldDef{fld::G_CITY, 'C', kCity, 0},
+      FieldDef{fld::G_STATE, 'C', kState, 0},
+      FieldDef{fld::G_ZIP, 'C', kZip, 0},
+      FieldDef{fld::G_PHONE, 'C', kPhone, 0},
+      FieldDef{fld::GA_PHONE, 'C', kPhone, 0},
   };
 }
 
@@ -51,61 +57,70 @@ std::vector<FieldDef> with_person(std::vector<FieldDef> rest) {
 
 std::vector<TableDef> make_tables() {
   std::vector<TableDef> t;
-  t.push_back(TableDef{
-      1, "GUESTS", "guests.dbf", "",
-      with_person({
-          FieldDef{"G_AFFIL", 'C', 1, 0},
-          FieldDef{"G_ACCEPT", 'L', 1, 0},
-          FieldDef{"G_NUMBER", 'N', kPersons, 0},
-          FieldDef{"G_S_GIFT", 'L', 1, 0},
-          FieldDef{"G_S_GDESC", 'C', kGiftDesc, 0},
-          FieldDef{"G_W_GIFT", 'L', 1, 0},
-          FieldDef{"G_W_GDESC", 'C', kGiftDesc, 0},
-          FieldDef{"G_TBLID", 'C', kTableId, 0},
-      }),
-      {{"guests", "UPPER(g_lname + g_fname)"}, {"tables", "UPPER(g_tblid + g_lname + g_fname)"}},
-      2});
-  t.push_back(TableDef{
-      2, "WPARTY", "wparty.dbf", "wparty.dbt",
-      with_person({
-          FieldDef{"G_FUNC", 'C', kFunction, 0},
-          FieldDef{"G_MEMO", 'M', 10, 0},
-      }),
-      {{"wparty", "UPPER(g_lname + g_fname)"}},
-      1});
-  t.push_back(TableDef{
-      3, "COSTS", "costs.dbf", "costs.dbt",
-      {
-          FieldDef{"C_ITEM", 'C', kItem, 0},
-          FieldDef{"C_COST", 'N', 9, 2},
-          FieldDef{"C_BNAME", 'C', kBusiness, 0},
-          FieldDef{"C_BCONTACT", 'C', kContact, 0},
-          FieldDef{"C_DATE", 'D', 8, 0},
-          FieldDef{"C_BSTREET", 'C', kBStreet, 0},
-          FieldDef{"C_BCITY", 'C', kBCity, 0},
-          FieldDef{"C_BSTATE", 'C', kBState, 0},
-          FieldDef{"C_BZIP", 'C', kZip, 0},
-          FieldDef{"C_BPHONE", 'C', kPhone, 0},
-          FieldDef{"C_MEMO", 'M', 10, 0},
-      },
-      // dcosts is rebuilt with the others but not kept attached: the costs
-      // report builds it again before it uses it.
-      {{"costs", "UPPER(c_item)"}, {"dcosts", "c_date"}},
-      1});
-  t.push_back(TableDef{
-      4, "DATES", "dates.dbf", "dates.dbt",
-      {
-          FieldDef{"D_DATE", 'D', 8, 0},
-          FieldDef{"D_MEMO", 'M', 10, 0},
-      },
-      {{"dates", "d_date"}},
-      1});
+  t.push_back(
+      TableDef{1,
+               "GUESTS",
+               "guests.dbf",
+               "",
+               with_person({
+                   FieldDef{fld::G_AFFIL, 'C', 1, 0},
+                   FieldDef{fld::G_ACCEPT, 'L', 1, 0},
+                   FieldDef{fld::G_NUMBER, 'N', kPersons, 0},
+                   FieldDef{fld::G_S_GIFT, 'L', 1, 0},
+                   FieldDef{fld::G_S_GDESC, 'C', kGiftDesc, 0},
+                   FieldDef{fld::G_W_GIFT, 'L', 1, 0},
+                   FieldDef{fld::G_W_GDESC, 'C', kGiftDesc, 0},
+                   FieldDef{fld::G_TBLID, 'C', kTableId, 0},
+               }),
+               {{"guests", "UPPER(g_lname + g_fname)"}, {"tables", "UPPER(g_tblid + g_lname + g_fname)"}},
+               2});
+  t.push_back(TableDef{2,
+                       "WPARTY",
+                       "wparty.dbf",
+                       "wparty.dbt",
+                       with_person({
+                           FieldDef{fld::G_FUNC, 'C', kFunction, 0},
+                           FieldDef{fld::G_MEMO, 'M', 10, 0},
+                       }),
+                       {{"wparty", "UPPER(g_lname + g_fname)"}},
+                       1});
+  t.push_back(TableDef{3,
+                       "COSTS",
+                       "costs.dbf",
+                       "costs.dbt",
+                       {
+                           FieldDef{fld::C_ITEM, 'C', kItem, 0},
+                           FieldDef{fld::C_COST, 'N', 9, 2},
+                           FieldDef{fld::C_BNAME, 'C', kBusiness, 0},
+                           FieldDef{fld::C_BCONTACT, 'C', kContact, 0},
+                           FieldDef{fld::C_DATE, 'D', 8, 0},
+                           FieldDef{fld::C_BSTREET, 'C', kBStreet, 0},
+                           FieldDef{fld::C_BCITY, 'C', kBCity, 0},
+                           FieldDef{fld::C_BSTATE, 'C', kBState, 0},
+                           FieldDef{fld::C_BZIP, 'C', kZip, 0},
+                           FieldDef{fld::C_BPHONE, 'C', kPhone, 0},
+                           FieldDef{fld::C_MEMO, 'M', 10, 0},
+                       },
+                       // dcosts is rebuilt with the others but not kept attached: the costs
+                       // report builds it again before it uses it.
+                       {{"costs", "UPPER(c_item)"}, {"dcosts", "c_date"}},
+                       1});
+  t.push_back(TableDef{4,
+                       "DATES",
+                       "dates.dbf",
+                       "dates.dbt",
+                       {
+                           FieldDef{fld::D_DATE, 'D', 8, 0},
+                           FieldDef{fld::D_MEMO, 'M', 10, 0},
+                       },
+                       {{"dates", "d_date"}},
+                       1});
   // The custom mailing list: the names and address of a guest record, and
   // notes.
   std::vector<FieldDef> custom;
   for (const FieldDef& f : person_fields())
-    if (f.name != "G_PHONE" && f.name != "GA_PHONE") custom.push_back(f);
-  custom.push_back(FieldDef{"G_MEMO", 'M', 10, 0});
+    if (f.name != fld::G_PHONE && f.name != fld::GA_PHONE) custom.push_back(f);
+  custom.push_back(FieldDef{fld::G_MEMO, 'M', 10, 0});
   t.push_back(TableDef{5, "CUSTOM", "custom.dbf", "custom.dbt", custom, {{"custom", "UPPER(g_lname + g_fname)"}}, 1});
   return t;
 }

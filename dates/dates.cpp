@@ -2,12 +2,14 @@
 // and the edit form with the memo window under the date, the memo steps,
 // the selection list, the listing; and the deletion pop-up with its month
 // deletion.
+#include "dates/dates.h"
+
 #include <string>
 
 #include "core/app.h"
 #include "core/procs.h"
+#include "data/fields.h"
 #include "data/openers.h"
-#include "dates/dates.h"
 #include "input/form.h"
 #include "input/memo_editor.h"
 #include "input/menu.h"
@@ -36,16 +38,16 @@ std::string memo_first_line(const std::string& memo, size_t width) {
 namespace {
 
 wp::db::Table& dates_table(App& app) { return table_of(app, DATES); }
-std::string memo_of(App& app) { return dates_table(app).get("D_MEMO").str; }
+std::string memo_of(App& app) { return dates_table(app).get(fld::D_MEMO).str; }
 // A stored date that is no date (damage, named at the table's first
 // opening) reads as empty; it is a date all the same, shown with a mark.
 bool date_damaged(App& app) {
   auto& t = dates_table(app);
-  return t.value_damaged(t.field_index("D_DATE"));
+  return t.value_damaged(t.field_index(fld::D_DATE));
 }
 std::string date_text(App& app) {
   if (date_damaged(app)) return "?\?/?\?/?\?\?\?";
-  return wp::date::dtoc(dates_table(app).get("D_DATE").date);
+  return wp::date::dtoc(dates_table(app).get(fld::D_DATE).date);
 }
 
 // Memo window of the forms, and where its text is edited.
@@ -57,7 +59,7 @@ void memo_box(Frame& f) {
   f.push_back(Draw::text_at(8, 7, "MEMO EDITING WINDOW", Draw::Help));
 }
 
-std::vector<FormField> date_field() { return {{"CALENDAR DATE", 6, 28, "D_DATE", 6, 42, "", "", 0, 0}}; }
+std::vector<FormField> date_field() { return {{"CALENDAR DATE", 6, 28, fld::D_DATE, 6, 42, "", "", 0, 0}}; }
 
 FormDesc add_form(bool legend) {
   FormDesc f;
@@ -150,7 +152,7 @@ Frame memo_help(bool adding) {
 // screen.  What they blank before the help differs.
 MemoDesc memo_desc(char which) {
   MemoDesc m;
-  m.field = "D_MEMO";
+  m.field = fld::D_MEMO;
   m.top = kMemoTop;
   m.left = kMemoLeft;
   m.bottom = kMemoBottom;
@@ -224,7 +226,7 @@ RecordFlow make_date_flow() {
   f.table = DATES;
   f.add_form = add_form(true);
   f.edit_form = edit_form('E', true);
-  f.complete = [](App& app) { return dates_table(app).get("D_DATE").date != 0 || date_damaged(app); };
+  f.complete = [](App& app) { return dates_table(app).get(fld::D_DATE).date != 0 || date_damaged(app); };
   f.selection_line = [](App& app) { return date_text(app) + " " + memo_of(app).substr(0, 40); };
   f.listing_line = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 50); };
   f.selection.prompt = list_prompt(3, "DATE");
@@ -233,14 +235,14 @@ RecordFlow make_date_flow() {
   f.selection.count_after = " IMPORTANT DATE RECORDS";
   f.selection.geometry = date_geometry;
   f.selection.chosen_for_deletion = "DATE CHOSEN FOR DELETION-> ";
-  f.selection.chosen_field = "D_DATE";
+  f.selection.chosen_field = fld::D_DATE;
   f.listing.headings = {Draw::text_at(2, 3, "DATE        FIRST 40 CHARACTERS OF THE MEMO FIELD", Draw::Help)};
   f.listing.first_row = 4;
   f.listing.lines_per_page = 18;
   f.pass.loop_keys = {{wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }}};
   f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
   f.pass.fresh_values = [](App& app) {
-    return std::vector<std::pair<std::string, wp::Value>>{{"D_DATE", wp::Value::D(app.today())}};
+    return std::vector<std::pair<std::string, wp::Value>>{{fld::D_DATE, wp::Value::D(app.today())}};
   };
   f.pass.after_edit_form = show_memo;
   f.pass.add_pass_end = end_add_pass;
@@ -250,7 +252,7 @@ RecordFlow make_date_flow() {
   f.save_moves_on = true;
   // A blanked date would make the record look empty to the lists, which
   // drop such records; the forms refuse it instead.
-  f.pass.required = {"D_DATE"};
+  f.pass.required = {fld::D_DATE};
   f.selection.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 35); };
   f.on_delete = [](App& app, const std::function<void()>& mark) {
     mark();
@@ -299,7 +301,7 @@ void delete_month(App& app, FlowLists& lists) {
   bool form_record_gone = false;
   bool any = false;
   for (t.go_top(); !t.eof(); t.skip(1)) {
-    if (!pick.contains(t.get("D_DATE").date)) continue;
+    if (!pick.contains(t.get(fld::D_DATE).date)) continue;
     if (t.recno() == lists.form_record) form_record_gone = true;
     t.mark_deleted();
     any = true;

@@ -2,6 +2,7 @@
 // in the view screen when chosen.  Reached with F9 from the main screen.
 #include "core/app.h"
 #include "data/dbfstack.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "dates/dates.h"
 #include "input/form.h"
@@ -32,7 +33,7 @@ void LIST_DATES(App& app) {
   {
     auto& t = table_of(app, DATES);
     for (t.go_top(); !t.eof(); t.skip(1)) {
-      if (!near_date(t.get("D_DATE").date, today)) continue;
+      if (!near_date(t.get(fld::D_DATE).date, today)) continue;
       near.lines.push_back(date_flow().selection_line(app));
       near.recnos.push_back(t.recno());
       ++g.PENDING_DA;

@@ -1,6 +1,7 @@
 #include "guests/guests.h"
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "db/value.h"
 #include "input/form.h"
@@ -43,23 +44,24 @@ double field_num(wp::db::Table& t, const char* name) { return t.get(name).num; }
 // after them in the order they are drawn and visited.
 std::vector<FormField> guest_fields() {
   return {
-      {"LAST NAME", 4, 18, "G_LNAME", 4, 28, "", "", 0, 0},
-      {"FORMAL NAME(S)", 5, 13, "G_FNAME", 5, 28, "", "", 0, 0},
-      {"INFORMAL NAME(S)", 6, 11, "G_INAME", 6, 28, "", "", 0, 0},
-      {"STREET", 8, 7, "G_STREET", 8, 14, "", "", 0, 0},
-      {"CITY", 8, 50, "G_CITY", 8, 55, "", "", 0, 0},
-      {"STATE", 10, 7, "G_STATE", 10, 14, "", "", 0, 0},
-      {"ZIP CODE", 10, 23, "G_ZIP", 10, 32, "", "", 0, 0},
-      {"HOME PHONE #", 10, 49, "G_PHONE", 10, 62, "(999)999-9999", "", 0, 0},
-      {"ALT. PHONE #", 11, 49, "GA_PHONE", 11, 62, "(999)999-9999", "", 0, 0},
-      {"GUESTS AFFILIATION->", 13, 11, "G_AFFIL", 13, 32, "@! A", "(ENTER B FOR BRIDE, OR G FOR GROOM)", 13, 33},
-      {"RSVP RECEIVED->", 14, 7, "G_ACCEPT", 14, 22, "Y", "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->", 14,
-       24},
-      {"", 0, 0, "G_NUMBER", 14, 70, "", "", 0, 0},
-      {"SHOWER GIFT", 16, 7, "G_S_GIFT", 16, 20, "Y", "(ENTER Y, OR N)", 16, 21},
-      {"GIFT DESCRIPTION", 16, 38, "G_S_GDESC", 16, 55, "", "", 0, 0},
-      {"WEDDING GIFT", 17, 7, "G_W_GIFT", 17, 20, "Y", "(ENTER Y, OR N)", 17, 21},
-      {"GIFT DESCRIPTION", 17, 38, "G_W_GDESC", 17, 55, "", "", 0, 0},
+      {"LAST NAME", 4, 18, fld::G_LNAME, 4, 28, "", "", 0, 0},
+      {"FORMAL NAME(S)", 5, 13, fld::G_FNAME, 5, 28, "", "", 0, 0},
+      {"INFORMAL NAME(S)", 6, 11, fld::G_INAME, 6, 28, "", "", 0, 0},
+      {"STREET", 8, 7, fld::G_STREET, 8, 14, "", "", 0, 0},
+      {"CITY", 8, 50, fld::G_CITY, 8, 55, "", "", 0, 0},
+      {"STATE", 10, 7, fld::G_STATE, 10, 14, "", "", 0, 0},
+      {"ZIP CODE", 10, 23, fld::G_ZIP, 10, 32, "", "", 0, 0},
+      {"HOME PHONE #", 10, 49, fld::G_PHONE, 10, 62, "(999)999-9999", "", 0, 0},
+      {"ALT. PHONE #", 11, 49, fld::GA_PHONE, 11, 62, "(999)999-9999", "", 0, 0},
+      {"GUESTS AFFILIATION->", 13, 11, fld::G_AFFIL, 13, 32, "@! A", "(ENTER B FOR BRIDE, OR G FOR GROOM)",
+       13, 33},
+      {"RSVP RECEIVED->", 14, 7, fld::G_ACCEPT, 14, 22, "Y", "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->",
+       14, 24},
+      {"", 0, 0, fld::G_NUMBER, 14, 70, "", "", 0, 0},
+      {"SHOWER GIFT", 16, 7, fld::G_S_GIFT, 16, 20, "Y", "(ENTER Y, OR N)", 16, 21},
+      {"GIFT DESCRIPTION", 16, 38, fld::G_S_GDESC, 16, 55, "", "", 0, 0},
+      {"WEDDING GIFT", 17, 7, fld::G_W_GIFT, 17, 20, "Y", "(ENTER Y, OR N)", 17, 21},
+      {"GIFT DESCRIPTION", 17, 38, fld::G_W_GDESC, 17, 55, "", "", 0, 0},
   };
 }
 
@@ -75,23 +77,28 @@ RecordFlow make_guest_flow() {
   f.edit_form = guest_form(true);
   // Numbers and logicals are written out too, so that other dBASE readers
   // see 0 and F rather than blanks.
-  f.new_values = {{"G_S_GDESC", wp::Value::C("NONE")},     {"G_W_GDESC", wp::Value::C("NONE")},
-                  {"G_TBLID", wp::Value::C("NONE")},       {"G_PHONE", wp::Value::C("(000)000-0000")},
-                  {"GA_PHONE", wp::Value::C("(000)000-0000")}, {"G_NUMBER", wp::Value::N(0)},
-                  {"G_ACCEPT", wp::Value::L(false)},       {"G_S_GIFT", wp::Value::L(false)},
-                  {"G_W_GIFT", wp::Value::L(false)}};
+  f.new_values = {{fld::G_S_GDESC, wp::Value::C("NONE")},
+                  {fld::G_W_GDESC, wp::Value::C("NONE")},
+                  {fld::G_TBLID, wp::Value::C("NONE")},
+                  {fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                  {fld::GA_PHONE, wp::Value::C("(000)000-0000")},
+                  {fld::G_NUMBER, wp::Value::N(0)},
+                  {fld::G_ACCEPT, wp::Value::L(false)},
+                  {fld::G_S_GIFT, wp::Value::L(false)},
+                  {fld::G_W_GIFT, wp::Value::L(false)}};
   f.complete = [](App& app) { return names_complete(table_of(app, GUESTS)); };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, GUESTS);
-    return field_text(t, "G_FNAME") + std::string(5, ' ') + wp::str_num(field_num(t, "G_NUMBER"), 2, 0) +
-           std::string(10, ' ') + affiliation_word(field_text(t, "G_AFFIL"));
+    return field_text(t, fld::G_FNAME) + std::string(5, ' ') +
+           wp::str_num(field_num(t, fld::G_NUMBER), 2, 0) + std::string(10, ' ') +
+           affiliation_word(field_text(t, fld::G_AFFIL));
   };
   f.listing_line = [](App& app) {
     auto& t = table_of(app, GUESTS);
-    int width = t.fields()[static_cast<size_t>(t.field_index("G_NUMBER"))].width;
-    return field_text(t, "G_FNAME") + " " + field_text(t, "G_TBLID") + "   " +
-           wp::str_num(field_num(t, "G_NUMBER"), width, 0) + std::string(9, ' ') +
-           affiliation_word(field_text(t, "G_AFFIL"));
+    int width = t.fields()[static_cast<size_t>(t.field_index(fld::G_NUMBER))].width;
+    return field_text(t, fld::G_FNAME) + " " + field_text(t, fld::G_TBLID) + "   " +
+           wp::str_num(field_num(t, fld::G_NUMBER), width, 0) + std::string(9, ' ') +
+           affiliation_word(field_text(t, fld::G_AFFIL));
   };
   f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
                           Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
@@ -103,7 +110,7 @@ RecordFlow make_guest_flow() {
   f.selection.count_after = " GUEST RECORDS";
   f.selection.geometry = guest_list_geometry;
   f.selection.chosen_for_deletion = "GUEST CHOSEN FOR DELETION-> ";
-  f.selection.chosen_field = "G_FNAME";
+  f.selection.chosen_field = fld::G_FNAME;
   f.listing.headings = {
       Draw::text_at(2, 1, "GUESTS FORMAL NAME(S)                   TABLE         NUMBER OF  GUESTS", Draw::Help),
       Draw::text_at(3, 1, "                                        ASSIGNMENT    GUESTS     AFFILIATION", Draw::Help),

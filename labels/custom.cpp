@@ -1,6 +1,7 @@
 #include "labels/custom.h"
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "guests/guests.h"
 #include "term/keys.h"
@@ -24,13 +25,13 @@ std::string field_text(App& app, const char* name) { return table_of(app, CUSTOM
 // form so that the two lists look alike.
 std::vector<FormField> custom_fields() {
   return {
-      {"LAST NAME", 5, 18, "G_LNAME", 5, 28, "", "", 0, 0},
-      {"FORMAL NAME(S)", 7, 13, "G_FNAME", 7, 28, "", "", 0, 0},
-      {"INFORMAL NAME(S)", 9, 11, "G_INAME", 9, 28, "", "", 0, 0},
-      {"STREET", 12, 7, "G_STREET", 12, 14, "", "", 0, 0},
-      {"CITY", 12, 50, "G_CITY", 12, 55, "", "", 0, 0},
-      {"STATE", 14, 7, "G_STATE", 14, 14, "", "", 0, 0},
-      {"ZIP CODE", 14, 23, "G_ZIP", 14, 32, "", "", 0, 0},
+      {"LAST NAME", 5, 18, fld::G_LNAME, 5, 28, "", "", 0, 0},
+      {"FORMAL NAME(S)", 7, 13, fld::G_FNAME, 7, 28, "", "", 0, 0},
+      {"INFORMAL NAME(S)", 9, 11, fld::G_INAME, 9, 28, "", "", 0, 0},
+      {"STREET", 12, 7, fld::G_STREET, 12, 14, "", "", 0, 0},
+      {"CITY", 12, 50, fld::G_CITY, 12, 55, "", "", 0, 0},
+      {"STATE", 14, 7, fld::G_STATE, 14, 14, "", "", 0, 0},
+      {"ZIP CODE", 14, 23, fld::G_ZIP, 14, 32, "", "", 0, 0},
   };
 }
 
@@ -50,7 +51,7 @@ MemoDesc notes_window() {
       Draw::text_at(13, 16, "FINISH EDITING THE NOTES-------------------Ctrl W"),
       Draw::text_at(14, 16, "LEAVE THE NOTES AS THEY WERE------------------Esc"),
   };
-  m.field = "G_MEMO";
+  m.field = fld::G_MEMO;
   m.top = 2;
   m.left = 2;
   m.bottom = 7;
@@ -65,9 +66,11 @@ RecordFlow make_custom_flow() {
   f.edit_form = custom_form(true);
   f.complete = [](App& app) { return names_complete(table_of(app, CUSTOM)); };
   f.selection_line = [](App& app) {
-    return field_text(app, "G_FNAME") + std::string(5, ' ') + field_text(app, "G_CITY");
+    return field_text(app, fld::G_FNAME) + std::string(5, ' ') + field_text(app, fld::G_CITY);
   };
-  f.listing_line = [](App& app) { return field_text(app, "G_FNAME") + " " + field_text(app, "G_STREET"); };
+  f.listing_line = [](App& app) {
+    return field_text(app, fld::G_FNAME) + " " + field_text(app, fld::G_STREET);
+  };
   f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
                           Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
                           Draw::text_at(13, 16, "NAME TO ADD A RECORD. PRESS ENTER TO CONTINUE.")};
@@ -77,7 +80,7 @@ RecordFlow make_custom_flow() {
   f.selection.count_after = " NAMES ON THE LIST";
   f.selection.geometry = guest_list_geometry;
   f.selection.chosen_for_deletion = "NAME CHOSEN FOR DELETION-> ";
-  f.selection.chosen_field = "G_FNAME";
+  f.selection.chosen_field = fld::G_FNAME;
   f.listing.headings = {
       Draw::text_at(2, 1, "FORMAL NAME(S)                          STREET", Draw::Help),
   };

@@ -6,14 +6,15 @@
 
 #include "core/app.h"
 #include "core/procs.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "db/expr.h"
 #include "guests/guests.h"
 #include "input/form.h"
 #include "labels/output.h"
+#include "labels/screens.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "labels/screens.h"
 #include "print/label_runner.h"
 #include "sys/alert.h"
 #include "term/keys.h"
@@ -59,10 +60,10 @@ LabelForm block_form(EnvelopeKind kind) {
   f.lines_between = 0;
   if (kind == EnvelopeKind::Inside) {
     f.height = 1;
-    f.lines = {"G_INAME"};
+    f.lines = {fld::G_INAME};
   } else {
     f.height = 3;
-    f.lines = {"G_FNAME", "G_STREET", "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP"};
+    f.lines = {fld::G_FNAME, fld::G_STREET, "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP"};
   }
   return f;
 }
@@ -303,8 +304,8 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
   const LabelForm form = block_form(kind);
   LabelRun run;
   run.want = [kind](const wp::db::Table& r) {
-    if (wp::text_empty(r.get("G_FNAME").str)) return false;  // incomplete guest
-    return kind == EnvelopeKind::Outside || !wp::text_empty(wp::trim_left(r.get("G_INAME").str));
+    if (wp::text_empty(r.get(fld::G_FNAME).str)) return false;  // incomplete guest
+    return kind == EnvelopeKind::Outside || !wp::text_empty(wp::trim_left(r.get(fld::G_INAME).str));
   };
   if (count_labels(t, run) == 0) {
     message_box(app, {"THERE ARE NO GUESTS TO PRINT ENVELOPES FOR.", "PRESS ANY KEY TO CONTINUE."});

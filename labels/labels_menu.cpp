@@ -3,6 +3,7 @@
 
 #include "core/app.h"
 #include "core/procs.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "db/expr.h"
 #include "guests/guests.h"
@@ -73,7 +74,7 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   auto& t = table_of(app, id);
   LabelRun run;
   run.filter = filter;
-  run.want = [](const wp::db::Table& r) { return !wp::text_empty(r.get("G_FNAME").str); };
+  run.want = [](const wp::db::Table& r) { return !wp::text_empty(r.get(fld::G_FNAME).str); };
   run.variables = [&app](std::string_view name) -> std::optional<wp::Value> {
     for (const auto& v : app.g.named_vars())
       if (v.name == name) return v.value;
@@ -191,7 +192,7 @@ void LABELS(App& app, LabelEntry entry) {
       break;
     case LabelEntry::RsvpGuests:
       GUESTS_CHE(app, "O");
-      print_labels(app, GUESTS, "G_ACCEPT", "RSVP guest labels");
+      print_labels(app, GUESTS, fld::G_ACCEPT, "RSVP guest labels");
       break;
     case LabelEntry::WeddingParty:
       WPARTY_CHE(app, "O");

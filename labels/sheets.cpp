@@ -1,3 +1,4 @@
+#include "data/fields.h"
 #include "labels/labels.h"
 
 namespace app {
@@ -7,8 +8,8 @@ namespace {
 // 02101"; without a city "MA 02101").  The fields are those of the guest
 // list, the wedding party and the custom list alike.
 const std::vector<std::string> kAddressLines = {
-    "G_FNAME",
-    "G_STREET",
+    fld::G_FNAME,
+    fld::G_STREET,
     "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP",
 };
 

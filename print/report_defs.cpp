@@ -1,5 +1,7 @@
 #include "print/report_defs.h"
 
+#include "data/fields.h"
+
 namespace app {
 namespace {
 
@@ -7,7 +9,7 @@ namespace {
 const std::string kNewLine = "+CHR(13)+CHR(10)+";
 
 const std::string kAddress = "TRIM(G_STREET)" + kNewLine + "IIF(EMPTY(G_CITY), '', TRIM(G_CITY)+', ')+TRIM(G_STATE)+' '+G_ZIP";
-const std::string kPhones = "G_PHONE" + kNewLine + "IIF(GA_PHONE='(000)000-0000', '', GA_PHONE)";
+const std::string kPhones = fld::G_PHONE + kNewLine + "IIF(GA_PHONE='(000)000-0000', '', GA_PHONE)";
 
 Frm page(std::string title, std::vector<FrmColumn> columns, bool double_space) {
   Frm f;
@@ -25,16 +27,16 @@ Frm page(std::string title, std::vector<FrmColumn> columns, bool double_space) {
 // Names, addresses, phones and the persons each guest brings.
 Frm guest_list(std::string title) {
   return page(std::move(title),
-              {{26, 0, false, "G_FNAME", "NAME"},
+              {{26, 0, false, fld::G_FNAME, "NAME"},
                {28, 0, false, kAddress, "ADDRESS"},
                {13, 0, false, kPhones, "PHONE;ALT. PHONE"},
-               {7, 0, true, "G_NUMBER", "PERSONS"}},
+               {7, 0, true, fld::G_NUMBER, "PERSONS"}},
               true);
 }
 
 Frm gift_list(std::string title, const std::string& desc) {
   return page(std::move(title),
-              {{26, 0, false, "G_FNAME", "NAME"},
+              {{26, 0, false, fld::G_FNAME, "NAME"},
                {18, 0, false, kAddress, "ADDRESS"},
                {23, 0, false, desc, "GIFT"},
                {9, 0, false, "'  [   ]'", "THANK YOU;NOTE SENT"}},
@@ -45,37 +47,37 @@ std::vector<ShippedForm> make_forms() {
   std::vector<ShippedForm> v;
   v.push_back({"aguests", guest_list("LIST OF ALL WEDDING GUESTS")});
   v.push_back({"rguests", page("WEDDING GUESTS",
-                               {{30, 0, false, "G_FNAME", "NAME"},
-                                {13, 0, false, "G_PHONE", "PHONE"},
+                               {{30, 0, false, fld::G_FNAME, "NAME"},
+                                {13, 0, false, fld::G_PHONE, "PHONE"},
                                 {4, 0, false, "IIF(G_ACCEPT, 'YES', 'NO')", "RSVP"},
-                                {9, 0, true, "G_NUMBER", "PERSONS;ATTENDING"}},
+                                {9, 0, true, fld::G_NUMBER, "PERSONS;ATTENDING"}},
                                false)});
   v.push_back({"bguests", guest_list("GUESTS OF THE BRIDE")});
   v.push_back({"gguests", guest_list("GUESTS OF THE GROOM")});
   v.push_back({"wparty", page("THE WEDDING PARTY",
-                              {{24, 0, false, "G_FNAME", "NAME"},
-                               {18, 0, false, "G_FUNC", "FUNCTION"},
+                              {{24, 0, false, fld::G_FNAME, "NAME"},
+                               {18, 0, false, fld::G_FUNC, "FUNCTION"},
                                {20, 0, false, kAddress, "ADDRESS"},
                                {13, 0, false, kPhones, "PHONE;ALT. PHONE"}},
                               true)});
   v.push_back({"wcosts", page("WEDDING COSTS",
-                              {{25, 0, false, "C_ITEM", "ITEM"},
-                               {26, 0, false, "C_BNAME", "BUSINESS"},
+                              {{25, 0, false, fld::C_ITEM, "ITEM"},
+                               {26, 0, false, fld::C_BNAME, "BUSINESS"},
                                {10, 0, false, "DTOC(C_DATE)", "DATE"},
-                               {11, 2, true, "C_COST", "COST"}},
+                               {11, 2, true, fld::C_COST, "COST"}},
                               false)});
-  v.push_back({"wgifts", gift_list("WEDDING GIFTS RECEIVED", "G_W_GDESC")});
-  v.push_back({"sgifts", gift_list("SHOWER GIFTS RECEIVED", "G_S_GDESC")});
+  v.push_back({"wgifts", gift_list("WEDDING GIFTS RECEIVED", fld::G_W_GDESC)});
+  v.push_back({"sgifts", gift_list("SHOWER GIFTS RECEIVED", fld::G_S_GDESC)});
   v.push_back({"dates", page("CALENDAR OF IMPORTANT EVENTS",
                              {{10, 0, false, "DTOC(D_DATE)", "DATE"},
                               {9, 0, false, "CDOW(D_DATE)", "DAY"},
-                              {58, 0, false, "D_MEMO", "EVENT"}},
+                              {58, 0, false, fld::D_MEMO, "EVENT"}},
                              true)});
   v.push_back({"tables", page("RECEPTION SEATING ASSIGNMENTS",
-                              {{24, 0, false, "G_LNAME", "LAST NAME"},
-                               {32, 0, false, "G_FNAME", "NAME"},
-                               {10, 0, false, "G_TBLID", "TABLE"},
-                               {7, 0, true, "G_NUMBER", "PERSONS"}},
+                              {{24, 0, false, fld::G_LNAME, "LAST NAME"},
+                               {32, 0, false, fld::G_FNAME, "NAME"},
+                               {10, 0, false, fld::G_TBLID, "TABLE"},
+                               {7, 0, true, fld::G_NUMBER, "PERSONS"}},
                               false)});
   return v;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/months.h"
 #include "data/openers.h"
 #include "input/form.h"
@@ -58,7 +59,7 @@ void guest_reports(App& app) {
   if (escaped(app) || choice == 0) return;
   static const ReportOrder runs[4] = {
       {"aguests", "", "", "AGUESTS.RPT", false, {}},
-      {"rguests", "G_ACCEPT", "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
+      {"rguests", fld::G_ACCEPT, "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
       {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}},
       {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}},
   };
@@ -208,8 +209,12 @@ void REPORT(App& app, ReportEntry entry) {
     case ReportEntry::Guests: guest_reports(app); break;
     case ReportEntry::WeddingParty: simple_report(app, WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}); break;
     case ReportEntry::Costs: cost_reports(app); break;
-    case ReportEntry::WeddingGifts: simple_report(app, GUESTS, {"wgifts", "G_W_GIFT", "", "WGIFTS.RPT", false, {}}); break;
-    case ReportEntry::ShowerGifts: simple_report(app, GUESTS, {"sgifts", "G_S_GIFT", "", "SGIFTS.RPT", true, {}}); break;
+    case ReportEntry::WeddingGifts:
+      simple_report(app, GUESTS, {"wgifts", fld::G_W_GIFT, "", "WGIFTS.RPT", false, {}});
+      break;
+    case ReportEntry::ShowerGifts:
+      simple_report(app, GUESTS, {"sgifts", fld::G_S_GIFT, "", "SGIFTS.RPT", true, {}});
+      break;
     case ReportEntry::Calendar: dates_reports(app); break;
     case ReportEntry::Seating:
       simple_report(app, GUESTS,

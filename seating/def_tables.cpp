@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "data/recflow.h"
 #include "db/table.h"
@@ -25,7 +26,7 @@ namespace seating {
 bool id_in_use(App& app, const std::string& id) {
   auto& t = table_of(app, GUESTS);
   for (t.go_top(); !t.eof(); t.skip(1))
-    if (wp::text_equal(t.get("G_TBLID").str, id)) return true;
+    if (wp::text_equal(t.get(fld::G_TBLID).str, id)) return true;
   return false;
 }
 
@@ -39,7 +40,7 @@ bool write_tblid(App& app, uint32_t recno, const std::string& id) {
   return wp::guarded(app.sys, [&] {
     auto& t = table_of(app, GUESTS);
     t.go_to(recno);
-    t.put("G_TBLID", wp::Value::C(id));
+    t.put(fld::G_TBLID, wp::Value::C(id));
     t.flush();
   });
 }
@@ -142,7 +143,7 @@ std::string GET_TABLE(App& app) {
   auto& scr = app.scr();
   std::vector<std::string> ids;
   for (t.go_top(); !t.eof(); t.skip(1)) {
-    std::string id = t.get("G_TBLID").str;
+    std::string id = t.get(fld::G_TBLID).str;
     if (wp::text_empty(id) || wp::text_equal(wp::trim_right(id), "NONE")) continue;
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
   }
@@ -178,9 +179,9 @@ void INIT_NAMES(App& app, SeatingState& st) {
   count = 0;
   st.unlisted = 0;
   for (t.go_top(); !t.eof(); t.skip(1)) {
-    if (!wp::text_equal(t.get("G_TBLID").str, st.TABLE_ID_S)) continue;
+    if (!wp::text_equal(t.get(fld::G_TBLID).str, st.TABLE_ID_S)) continue;
     // The seats of guests that do not fit into the list still count.
-    st.SEATS_FILL += t.get("G_NUMBER").num;
+    st.SEATS_FILL += t.get(fld::G_NUMBER).num;
     if (count == kSeatLimit) {
       ++st.unlisted;
       continue;
@@ -195,15 +196,15 @@ void INIT_NAMES(App& app, SeatingState& st) {
 
 std::string seating_line(App& app) {
   auto& t = table_of(app, GUESTS);
-  return t.get("G_FNAME").str + "  " + wp::str_num(t.get("G_NUMBER").num, 2, 0) + std::string(10, ' ') +
-         affiliation_word(t.get("G_AFFIL").str);
+  return t.get(fld::G_FNAME).str + "  " + wp::str_num(t.get(fld::G_NUMBER).num, 2, 0) + std::string(10, ' ') +
+         affiliation_word(t.get(fld::G_AFFIL).str);
 }
 
 std::string guest_choice_line(App& app) {
   auto& t = table_of(app, GUESTS);
-  return t.get("G_FNAME").str + "  " + t.get("G_TBLID").str + "    " +
-         wp::str_num(t.get("G_NUMBER").num, 2, 0) + std::string(10, ' ') +
-         affiliation_word(t.get("G_AFFIL").str);
+  return t.get(fld::G_FNAME).str + "  " + t.get(fld::G_TBLID).str + "    " +
+         wp::str_num(t.get(fld::G_NUMBER).num, 2, 0) + std::string(10, ' ') +
+         affiliation_word(t.get(fld::G_AFFIL).str);
 }
 
 }  // namespace app

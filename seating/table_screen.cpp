@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "data/recflow.h"
 #include "db/table.h"
@@ -209,7 +210,7 @@ void ADD_NAME(App& app, SeatingState& st) {
       cleared_message(app, "THE GUEST YOU CHOSE IS ALREADY SITTING AT THIS TABLE. PRESS ANY KEY TO CONTINUE");
       return;
     }
-  const double persons = t.get("G_NUMBER").num;
+  const double persons = t.get(fld::G_NUMBER).num;
   if (!seating::write_tblid(app, recno, st.TABLE_ID_S)) return;
   st.NAMES[static_cast<size_t>(count)] = line;
   st.REC_NUM[static_cast<size_t>(count)] = recno;
@@ -250,7 +251,7 @@ void DEL_NAME(App& app, SeatingState& st) {
   if (s < 1 || s > r) return;
   const size_t i = static_cast<size_t>(s - 1);
   if (!seating::write_tblid(app, st.REC_NUM[i], "NONE")) return;
-  st.SEATS_FILL -= t.get("G_NUMBER").num;
+  st.SEATS_FILL -= t.get(fld::G_NUMBER).num;
   for (size_t j = i; j + 1 < st.NAMES.size(); ++j) {
     st.NAMES[j] = std::move(st.NAMES[j + 1]);
     st.REC_NUM[j] = st.REC_NUM[j + 1];
@@ -293,7 +294,7 @@ void RENAME_TBL(App& app, SeatingState& st) {
       t.set_order(kGuestsOrder);
       bool renamed = false;
       for (t.go_top(); !t.eof(); t.skip(1)) {
-        if (!wp::text_equal(t.get("G_TBLID").str, st.TABLE_ID_S)) continue;
+        if (!wp::text_equal(t.get(fld::G_TBLID).str, st.TABLE_ID_S)) continue;
         const uint32_t recno = t.recno();
         if (!seating::write_tblid(app, recno, st.NEW_ID_STR)) break;
         renamed = true;

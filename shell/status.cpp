@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "dates/dates.h"
 #include "input/form.h"
@@ -27,7 +28,7 @@ void CHECK_DATE(App& app) {
   int today = app.today();
   t.go_top();
   while (!t.eof()) {
-    wp::Value d = t.get("D_DATE");
+    wp::Value d = t.get(fld::D_DATE);
     if (d.is_date() && near_date(d.date, today)) ++app.g.PENDING_DA;
     t.skip(1);
   }

@@ -11,11 +11,14 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/fields.h"
 #include "data/tables.h"
 #include "db/table.h"
 #include "shell/shell.h"
 #include "term/headless.h"
 #include "term/keys.h"
+
+namespace fld = app::fld;
 
 namespace fixture {
 
@@ -69,15 +72,15 @@ struct AppFixture {
     }
     auto& t = *db.table(1);
     t.append_blank();
-    t.put("G_LNAME", wp::Value::C(lname));
-    t.put("G_FNAME", wp::Value::C(fname));
-    t.put("G_AFFIL", wp::Value::C(affil));
-    t.put("G_NUMBER", wp::Value::N(number));
-    t.put("G_TBLID", wp::Value::C(tblid));
-    t.put("G_S_GDESC", wp::Value::C("NONE"));
-    t.put("G_W_GDESC", wp::Value::C("NONE"));
-    t.put("G_PHONE", wp::Value::C("(000)000-0000"));
-    t.put("GA_PHONE", wp::Value::C("(000)000-0000"));
+    t.put(fld::G_LNAME, wp::Value::C(lname));
+    t.put(fld::G_FNAME, wp::Value::C(fname));
+    t.put(fld::G_AFFIL, wp::Value::C(affil));
+    t.put(fld::G_NUMBER, wp::Value::N(number));
+    t.put(fld::G_TBLID, wp::Value::C(tblid));
+    t.put(fld::G_S_GDESC, wp::Value::C("NONE"));
+    t.put(fld::G_W_GDESC, wp::Value::C("NONE"));
+    t.put(fld::G_PHONE, wp::Value::C("(000)000-0000"));
+    t.put(fld::GA_PHONE, wp::Value::C("(000)000-0000"));
     t.flush();
   }
   // Close everything and read a table afresh: its live records' field.

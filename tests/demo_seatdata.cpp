@@ -14,11 +14,14 @@
 #include <iostream>
 #include <string>
 
+#include "data/fields.h"
 #include "data/tables.h"
 #include "db/memfile.h"
 #include "db/table.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -94,15 +97,15 @@ int main(int argc, char** argv) {
     std::string id = i < seated ? table_id(i % (tables > 0 ? tables : 1)) : "NONE";
     std::string stored = cp(formal);
     if (stored.size() > 40) stored.resize(40);
-    guests->append_record({{"G_LNAME", wp::Value::C(cp(last))},
-                           {"G_FNAME", wp::Value::C(stored)},
-                           {"G_NUMBER", wp::Value::N(persons)},
-                           {"G_TBLID", wp::Value::C(id)},
-                           {"G_AFFIL", wp::Value::C(i % 2 ? "B" : "G")},
-                           {"G_S_GDESC", wp::Value::C("NONE")},
-                           {"G_W_GDESC", wp::Value::C("NONE")},
-                           {"G_PHONE", wp::Value::C("(000)000-0000")},
-                           {"GA_PHONE", wp::Value::C("(000)000-0000")}});
+    guests->append_record({{fld::G_LNAME, wp::Value::C(cp(last))},
+                           {fld::G_FNAME, wp::Value::C(stored)},
+                           {fld::G_NUMBER, wp::Value::N(persons)},
+                           {fld::G_TBLID, wp::Value::C(id)},
+                           {fld::G_AFFIL, wp::Value::C(i % 2 ? "B" : "G")},
+                           {fld::G_S_GDESC, wp::Value::C("NONE")},
+                           {fld::G_W_GDESC, wp::Value::C("NONE")},
+                           {fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                           {fld::GA_PHONE, wp::Value::C("(000)000-0000")}});
     std::cout << wp::cp437::to_utf8(stored) << "\t" << id << "\n";
   }
   guests->close();

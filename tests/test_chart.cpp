@@ -11,6 +11,7 @@
 #include "cli/chart_data.h"
 #include "cli/chart_draw.h"
 #include "cli/commands.h"
+#include "data/fields.h"
 #include "db/memfile.h"
 #include "db/table.h"
 #include "platform/cp437.h"
@@ -18,6 +19,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -40,10 +43,10 @@ struct Folder {
     fixture::make_empty_tables(dir.path());
     auto t = wp::db::Table::open(dir.file("guests.dbf"));
     for (const auto& g : guests) {
-      t->append_record({{"G_LNAME", wp::Value::C(g.lname)},
-                        {"G_FNAME", wp::Value::C(g.fname)},
-                        {"G_NUMBER", wp::Value::N(g.persons)},
-                        {"G_TBLID", wp::Value::C(g.tblid)}});
+      t->append_record({{fld::G_LNAME, wp::Value::C(g.lname)},
+                        {fld::G_FNAME, wp::Value::C(g.fname)},
+                        {fld::G_NUMBER, wp::Value::N(g.persons)},
+                        {fld::G_TBLID, wp::Value::C(g.tblid)}});
       if (g.deleted) t->mark_deleted();
     }
     t->close();

@@ -7,8 +7,11 @@
 
 #include "app_fixture.h"
 #include "costs/costs.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "platform/date.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -25,12 +28,12 @@ std::vector<Row> costs(AppFixture& f) {
   for (t->go_top(); !t->eof(); t->skip(1)) {
     EXPECT_FALSE(t->deleted()) << "a record marked deleted was left in the file";
     Row r;
-    for (const char* name : {"C_ITEM", "C_BNAME", "C_BCONTACT", "C_BSTREET", "C_BCITY", "C_BSTATE", "C_BZIP",
-                             "C_BPHONE", "C_MEMO"})
+    for (const char* name : {fld::C_ITEM, fld::C_BNAME, fld::C_BCONTACT, fld::C_BSTREET, fld::C_BCITY,
+                             fld::C_BSTATE, fld::C_BZIP, fld::C_BPHONE, fld::C_MEMO})
       r[name] = wp::trim_right(t->get(name).str);
-    std::string cost = wp::str_num(t->get("C_COST").num, 12, 2);
-    r["C_COST"] = cost.substr(cost.find_first_not_of(' '));
-    r["C_DATE"] = wp::trim_right(wp::date::dtos(t->get("C_DATE").date));
+    std::string cost = wp::str_num(t->get(fld::C_COST).num, 12, 2);
+    r[fld::C_COST] = cost.substr(cost.find_first_not_of(' '));
+    r[fld::C_DATE] = wp::trim_right(wp::date::dtos(t->get(fld::C_DATE).date));
     out.push_back(r);
   }
   return out;
@@ -38,7 +41,7 @@ std::vector<Row> costs(AppFixture& f) {
 
 std::vector<std::string> items(AppFixture& f) {
   std::vector<std::string> out;
-  for (const Row& r : costs(f)) out.push_back(r.at("C_ITEM"));
+  for (const Row& r : costs(f)) out.push_back(r.at(fld::C_ITEM));
   return out;
 }
 
@@ -52,11 +55,11 @@ void add_cost(AppFixture& f, const std::string& item, double cost = 0, const std
   }
   auto& t = *db.table(3);
   t.append_blank();
-  t.put("C_ITEM", wp::Value::C(item));
-  t.put("C_COST", wp::Value::N(cost));
-  t.put("C_BNAME", wp::Value::C(business));
-  t.put("C_BPHONE", wp::Value::C("(000)000-0000"));
-  if (!memo.empty()) t.put("C_MEMO", wp::Value::C(memo));
+  t.put(fld::C_ITEM, wp::Value::C(item));
+  t.put(fld::C_COST, wp::Value::N(cost));
+  t.put(fld::C_BNAME, wp::Value::C(business));
+  t.put(fld::C_BPHONE, wp::Value::C("(000)000-0000"));
+  if (!memo.empty()) t.put(fld::C_MEMO, wp::Value::C(memo));
   t.flush();
 }
 
@@ -100,9 +103,9 @@ TEST(AddCost, ItemLeftThenEscKeepsItAndEscInTheMemoStepStoresNone) {
   app::COSTS_CHEC(f.app(), "A");
   auto c = costs(f);
   ASSERT_EQ(c.size(), 1u);
-  EXPECT_EQ(c[0]["C_ITEM"], "Cake");
-  EXPECT_EQ(c[0]["C_MEMO"], "NONE");
-  EXPECT_EQ(c[0]["C_BPHONE"], "(000)000-0000");
+  EXPECT_EQ(c[0][fld::C_ITEM], "Cake");
+  EXPECT_EQ(c[0][fld::C_MEMO], "NONE");
+  EXPECT_EQ(c[0][fld::C_BPHONE], "(000)000-0000");
 }
 
 TEST(AddCost, EveryFieldAsTypedAndTheMemoAsOneLine) {
@@ -114,10 +117,17 @@ TEST(AddCost, EveryFieldAsTypedAndTheMemoAsOneLine) {
   app::COSTS_CHEC(f.app(), "A");
   auto c = costs(f);
   ASSERT_EQ(c.size(), 1u);
-  const Row want = {{"C_ITEM", "Wedding cake"}, {"C_COST", "1250.50"},         {"C_BNAME", "Sweet Bakery"},
-                    {"C_BCONTACT", "Ann"},      {"C_DATE", "20270615"},        {"C_BSTREET", "5 Main St"},
-                    {"C_BCITY", "Salem"},       {"C_BSTATE", "OR"},            {"C_BZIP", "97301"},
-                    {"C_BPHONE", "(503)555-1234"}, {"C_MEMO", "Three tiers lemon filling"}};
+  const Row want = {{fld::C_ITEM, "Wedding cake"},
+                    {fld::C_COST, "1250.50"},
+                    {fld::C_BNAME, "Sweet Bakery"},
+                    {fld::C_BCONTACT, "Ann"},
+                    {fld::C_DATE, "20270615"},
+                    {fld::C_BSTREET, "5 Main St"},
+                    {fld::C_BCITY, "Salem"},
+                    {fld::C_BSTATE, "OR"},
+                    {fld::C_BZIP, "97301"},
+                    {fld::C_BPHONE, "(503)555-1234"},
+                    {fld::C_MEMO, "Three tiers lemon filling"}};
   EXPECT_EQ(c[0], want);
 }
 
@@ -139,7 +149,7 @@ TEST(AddCost, TheCostFieldRefusesAMinus) {
     EXPECT_EQ(f.be.bells(), 1);
     auto rows = costs(f);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].at("C_COST"), c.stored);
+    EXPECT_EQ(rows[0].at(fld::C_COST), c.stored);
   }
 }
 
@@ -153,13 +163,13 @@ TEST(AddCost, ImpossibleDatesAreRefusedInTheField) {
     f.be.then([&] { EXPECT_EQ(f.row(12, 49, 10), "07/04/2027") << typed; });
     f.be.key(key::CtrlW).key(key::CtrlW).key(key::Esc);
     app::COSTS_CHEC(f.app(), "A");
-    EXPECT_EQ(costs(f).at(0)["C_DATE"], "20270704") << typed;
+    EXPECT_EQ(costs(f).at(0)[fld::C_DATE], "20270704") << typed;
   }
   // A bad date abandoned with Esc is never stored; an empty date is fine.
   AppFixture f;
   f.be.keys("Cake\r\r\r\r02302027").key(key::Esc).key(key::Esc).key(key::Esc);
   app::COSTS_CHEC(f.app(), "A");
-  EXPECT_EQ(costs(f).at(0)["C_DATE"], "");
+  EXPECT_EQ(costs(f).at(0)[fld::C_DATE], "");
 }
 
 TEST(AddCost, LeavingAnEmptyFormShowsTheMessage) {
@@ -232,8 +242,8 @@ TEST(AddCost, DeletingTheRecordBeingAddedGivesAFreshFormAndTouchesNoOther) {
   EXPECT_EQ(f.app().g.DELETE_COS, 1);
   auto c = costs(f);
   ASSERT_EQ(c.size(), 2u);
-  EXPECT_EQ(c[0]["C_MEMO"], "Band memo");
-  EXPECT_EQ(c[1]["C_MEMO"], "Dress memo");
+  EXPECT_EQ(c[0][fld::C_MEMO], "Band memo");
+  EXPECT_EQ(c[1][fld::C_MEMO], "Dress memo");
 }
 
 TEST(AddCost, F3ListsAndTheReadGoesOnInTheSameField) {
@@ -328,8 +338,8 @@ TEST(EditCost, F10SavesTheMemoAndMovesOnEscKeepsItAndStays) {
   f.be.key(key::Esc);
   app::COSTS_CHEC(f.app(), "E");
   auto c = costs(f);
-  EXPECT_EQ(c[0]["C_MEMO"], "old and new");
-  EXPECT_EQ(c[1]["C_MEMO"], "");
+  EXPECT_EQ(c[0][fld::C_MEMO], "old and new");
+  EXPECT_EQ(c[1][fld::C_MEMO], "");
 }
 
 TEST(EditCost, CostAndDateChangedWithPgDn) {
@@ -340,8 +350,8 @@ TEST(EditCost, CostAndDateChangedWithPgDn) {
   f.be.key(key::Enter).keys("\r1100\r\r\r12312026").key(key::PgDn).key(key::Esc);
   app::COSTS_CHEC(f.app(), "E");
   auto c = costs(f);
-  EXPECT_EQ(c[0]["C_COST"], "1100.00");
-  EXPECT_EQ(c[0]["C_DATE"], "20261231");
+  EXPECT_EQ(c[0][fld::C_COST], "1100.00");
+  EXPECT_EQ(c[0][fld::C_DATE], "20261231");
 }
 
 TEST(EditCost, OneListableCostOpensAtOnceAndF2AsksUntilYOrEsc) {

@@ -7,11 +7,14 @@
 
 #include "app_fixture.h"
 #include "costs/costs.h"
+#include "data/fields.h"
 #include "dates/dates.h"
 #include "db/memfile.h"
 #include "labels/envelopes.h"
 #include "platform/date.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -44,11 +47,12 @@ TEST(DamagedValues, ADateThatIsNoDateIsKeptMarkedAndNamedOnce) {
     auto t = wp::db::Table::open(f.dir.file("dates.dbf"));
     const char* memos[] = {"GOOD DAY", "FEB 30 TEXT", "NINES", "LETTER X"};
     for (int i = 0; i < 4; ++i)
-      t->append_record({{"D_DATE", wp::Value::D(wp::date::from_ymd(2027, 1, 10 + i))}, {"D_MEMO", wp::Value::C(memos[i])}});
+      t->append_record({{fld::D_DATE, wp::Value::D(wp::date::from_ymd(2027, 1, 10 + i))},
+                        {fld::D_MEMO, wp::Value::C(memos[i])}});
   }
-  damage(f.dir.file("dates.dbf"), 2, "D_DATE", "20270230");
-  damage(f.dir.file("dates.dbf"), 3, "D_DATE", "99999999");
-  damage(f.dir.file("dates.dbf"), 4, "D_DATE", "2027013x");
+  damage(f.dir.file("dates.dbf"), 2, fld::D_DATE, "20270230");
+  damage(f.dir.file("dates.dbf"), 3, fld::D_DATE, "99999999");
+  damage(f.dir.file("dates.dbf"), 4, fld::D_DATE, "2027013x");
   bool alerted = false, listed = false;
   f.be.then([&] {
     const std::string screen = f.be.dump();
@@ -72,7 +76,7 @@ TEST(DamagedValues, ADateThatIsNoDateIsKeptMarkedAndNamedOnce) {
   f.be.key(key::Esc);
   app::ADD_DATE(f.app());  // Esc at once: the add flow ends and packs
   EXPECT_TRUE(f.be.script_empty());
-  auto memos = f.column("dates.dbf", "D_MEMO");
+  auto memos = f.column("dates.dbf", fld::D_MEMO);
   EXPECT_EQ(memos, (std::vector<std::string>{"GOOD DAY", "FEB 30 TEXT", "NINES", "LETTER X"}));
   // The stored text is as it was: nothing was written over it.
   EXPECT_NE(wp::fs::read_all(f.dir.file("dates.dbf")).find("2027013x"), std::string::npos);
@@ -82,10 +86,10 @@ TEST(DamagedValues, ACostHoldingLettersIsNamed) {
   AppFixture f;
   {
     auto t = wp::db::Table::open(f.dir.file("costs.dbf"));
-    t->append_record({{"C_ITEM", wp::Value::C("CAKE")}, {"C_COST", wp::Value::N(120)}});
-    t->append_record({{"C_ITEM", wp::Value::C("FLOWERS")}, {"C_COST", wp::Value::N(80)}});
+    t->append_record({{fld::C_ITEM, wp::Value::C("CAKE")}, {fld::C_COST, wp::Value::N(120)}});
+    t->append_record({{fld::C_ITEM, wp::Value::C("FLOWERS")}, {fld::C_COST, wp::Value::N(80)}});
   }
-  damage(f.dir.file("costs.dbf"), 2, "C_COST", "  EIGHTY ");
+  damage(f.dir.file("costs.dbf"), 2, fld::C_COST, "  EIGHTY ");
   bool alerted = false;
   f.be.then([&] {
     const std::string screen = f.be.dump();
@@ -96,17 +100,17 @@ TEST(DamagedValues, ACostHoldingLettersIsNamed) {
   f.be.keys("D");
   app::COSTS_CHEC(f.app(), "O");
   EXPECT_TRUE(alerted);
-  EXPECT_EQ(f.column("costs.dbf", "C_ITEM"), (std::vector<std::string>{"CAKE", "FLOWERS"}));
+  EXPECT_EQ(f.column("costs.dbf", fld::C_ITEM), (std::vector<std::string>{"CAKE", "FLOWERS"}));
 }
 
 TEST(DamagedValues, BlankAndWellFormedValuesAreNoDamage) {
   AppFixture f;
   {
     auto t = wp::db::Table::open(f.dir.file("costs.dbf"));
-    t->append_record({{"C_ITEM", wp::Value::C("CAKE")}, {"C_COST", wp::Value::N(-12.5)}});
-    t->append_record({{"C_ITEM", wp::Value::C("RINGS")}});  // blank date, cost 0
+    t->append_record({{fld::C_ITEM, wp::Value::C("CAKE")}, {fld::C_COST, wp::Value::N(-12.5)}});
+    t->append_record({{fld::C_ITEM, wp::Value::C("RINGS")}});  // blank date, cost 0
   }
-  damage(f.dir.file("costs.dbf"), 2, "C_DATE", "        ");
+  damage(f.dir.file("costs.dbf"), 2, fld::C_DATE, "        ");
   auto t = wp::db::Table::open(f.dir.file("costs.dbf"));
   for (uint32_t r = 1; r <= 2; ++r) {
     t->go_to(r);

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "dates/dates.h"
 #include "db/memfile.h"
 #include "platform/date.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -24,8 +27,8 @@ void add_date(AppFixture& f, int32_t date, const std::string& memo) {
   }
   auto& t = *db.table(4);
   t.append_blank();
-  t.put("D_DATE", wp::Value::D(date));
-  t.put("D_MEMO", wp::Value::C(memo));
+  t.put(fld::D_DATE, wp::Value::D(date));
+  t.put(fld::D_MEMO, wp::Value::C(memo));
   t.flush();
 }
 
@@ -44,7 +47,7 @@ std::vector<OnDisk> dates_on_disk(AppFixture& f) {
   auto t = wp::db::Table::open(f.dir.file("dates.dbf"), false);
   std::vector<OnDisk> out;
   for (t->go_top(); !t->eof(); t->skip(1))
-    if (!t->deleted()) out.push_back({t->get("D_DATE").date, t->get("D_MEMO").str});
+    if (!t->deleted()) out.push_back({t->get(fld::D_DATE).date, t->get(fld::D_MEMO).str});
   std::sort(out.begin(), out.end(), [](const OnDisk& a, const OnDisk& b) { return a.date < b.date; });
   return out;
 }

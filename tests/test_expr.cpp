@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/fields.h"
 #include "db/expr.h"
 #include "platform/date.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -24,19 +27,19 @@ using wp::expr::ExprError;
 class FixtureContext : public Context {
  public:
   std::map<std::string, Value> fields{
-      {"G_LNAME", Value::C("Smith     ")},
-      {"G_FNAME", Value::C("Mr. John  ")},
-      {"G_TBLID", Value::C("NONE      ")},
-      {"G_NUMBER", Value::N(3)},
-      {"G_ACCEPT", Value::L(true)},
-      {"C_DATE", Value::D(wp::date::from_ymd(2026, 6, 20))},
-      {"D_DATE", Value::D(0)},
+      {fld::G_LNAME, Value::C("Smith     ")},
+      {fld::G_FNAME, Value::C("Mr. John  ")},
+      {fld::G_TBLID, Value::C("NONE      ")},
+      {fld::G_NUMBER, Value::N(3)},
+      {fld::G_ACCEPT, Value::L(true)},
+      {fld::C_DATE, Value::D(wp::date::from_ymd(2026, 6, 20))},
+      {fld::D_DATE, Value::D(0)},
   };
   std::map<std::string, Value> vars{
       {"WEDDING_DA", Value::D(wp::date::from_ymd(2026, 9, 12))},
       {"ENVELOPE_L", Value::N(6.5)},
-      {"G_NUMBER", Value::N(99)},  // shadowed by the field
-      {"PERMISSION", Value{}},     // declared, never assigned
+      {fld::G_NUMBER, Value::N(99)},  // shadowed by the field
+      {"PERMISSION", Value{}},        // declared, never assigned
       {"ABORT", Value::C("Y")},
   };
   uint32_t rec = 17;
@@ -110,8 +113,8 @@ TEST(Expr, LiteralsNamesAndTextOperators) {
       {"{}", Value::D(0)},
       {"g_lname", Value::C("Smith     ")},
       {"guests->G_FNAME", Value::C("Mr. John  ")},
-      {"G_NUMBER", Value::N(3)},          // the field wins over the variable
-      {"M->G_NUMBER", Value::N(99)},      // unless M-> asks for the variable
+      {fld::G_NUMBER, Value::N(3)},   // the field wins over the variable
+      {"M->G_NUMBER", Value::N(99)},  // unless M-> asks for the variable
       {"envelope_l * 2", Value::N(13)},
       {"g_lname + g_fname", Value::C("Smith     Mr. John  ")},
       {"g_lname - g_fname", Value::C("SmithMr. John       ")},
@@ -420,7 +423,7 @@ TEST(Expr, CompiledOnceEvaluatedManyTimes) {
   Expr moved = std::move(e);
   EXPECT_EQ(moved.text(), "UPPER(g_lname + g_fname)");
   for (int i = 0; i < 3; ++i) {
-    ctx.fields["G_LNAME"] = Value::C(i == 1 ? "jones     " : "Smith     ");
+    ctx.fields[fld::G_LNAME] = Value::C(i == 1 ? "jones     " : "Smith     ");
     EXPECT_EQ(moved.eval(ctx).str, i == 1 ? "JONES     MR. JOHN  " : "SMITH     MR. JOHN  ");
   }
   // Two field lookups per evaluation, nothing re-parsed or repeated.
@@ -456,8 +459,11 @@ class SlotContext : public Context {
 
 TEST(Expr, FieldsFoundOncePerContextAndReadByNumber) {
   Expr e = Expr::compile("TRIM(G_LNAME) + '/' + GUESTS->G_FNAME + STR(G_NUMBER + LIMIT, 2)");
-  SlotContext a({{"G_LNAME", Value::C("Smith  ")}, {"G_FNAME", Value::C("Ann")}, {"G_NUMBER", Value::N(1)}}, 0);
-  SlotContext b({{"G_NUMBER", Value::N(2)}, {"G_FNAME", Value::C("Bob")}, {"G_LNAME", Value::C("Jones")}}, 10);
+  SlotContext a(
+      {{fld::G_LNAME, Value::C("Smith  ")}, {fld::G_FNAME, Value::C("Ann")}, {fld::G_NUMBER, Value::N(1)}},
+      0);
+  SlotContext b(
+      {{fld::G_NUMBER, Value::N(2)}, {fld::G_FNAME, Value::C("Bob")}, {fld::G_LNAME, Value::C("Jones")}}, 10);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(e.eval(a).str, "Smith/Ann 5");
   // Four references (LIMIT is no field, so a variable), each asked once.
   EXPECT_EQ(a.slot_calls, 4);

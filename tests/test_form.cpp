@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "data/fields.h"
 #include "input/form.h"
 #include "input/memo_editor.h"
 #include "input/ui.h"
 #include "platform/date.h"
 #include "term/headless.h"
 #include "term/keys.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -208,7 +211,7 @@ TEST_F(FormTest, ScoreboardShowsInsertMode) {
 }
 
 TEST_F(FormTest, InvalidDateShowsTheNoteAndStays) {
-  fields.push_back(field(5, 20, "", 'D', 8, Value::D(0), "D_DATE"));
+  fields.push_back(field(5, 20, "", 'D', 8, Value::D(0), fld::D_DATE));
   text_fields(1, fields, 6);
   be.keys("13452024")
       .key(k::Enter)
@@ -227,7 +230,7 @@ TEST_F(FormTest, InvalidDateShowsTheNoteAndStays) {
 }
 
 TEST_F(FormTest, PhoneMaskRefusesNonDigitsWithTheBell) {
-  fields.push_back(field(5, 20, "(999)999-9999", 'C', 13, Value::C("(000)000-0000"), "G_PHONE"));
+  fields.push_back(field(5, 20, "(999)999-9999", 'C', 13, Value::C("(000)000-0000"), fld::G_PHONE));
   be.keys("55x5-1").key(k::Enter);
   wi::FORM_READ(ui, fields);
   EXPECT_EQ(var(0), "(555)100-0000");
@@ -366,7 +369,7 @@ TEST_F(FormTest, RightClickPlacesTheEditCursor) {
 }
 
 TEST_F(FormTest, RightClickOnTheDecimalPointGoesToTheFirstDecimal) {
-  fields.push_back(field(5, 20, "$99999.99", 'N', 9, Value::N(12.5), "C_COST"));
+  fields.push_back(field(5, 20, "$99999.99", 'N', 9, Value::N(12.5), fld::C_COST));
   fields.back().decimals = 2;
   be.click(5, 26, 2).keys("7").key(k::Enter);
   wi::FORM_READ(ui, fields);
@@ -444,8 +447,8 @@ TEST_F(FormTest, HotSpotActionSeesTheStoredEntry) {
 }
 
 TEST_F(FormTest, LogicalAndNumberFieldsInAForm) {
-  fields.push_back(field(5, 20, "Y", 'L', 1, Value::L(false), "G_ACCEPT"));
-  fields.push_back(field(6, 20, "", 'N', 8, Value::N(0), "G_NUMBER"));
+  fields.push_back(field(5, 20, "Y", 'L', 1, Value::L(false), fld::G_ACCEPT));
+  fields.push_back(field(6, 20, "", 'N', 8, Value::N(0), fld::G_NUMBER));
   be.keys("xy").key(k::Enter).keys("4").key(k::Enter);
   EXPECT_TRUE(wi::FORM_READ(ui, fields));
   EXPECT_EQ(vars[0], Value::L(true));

@@ -5,17 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cerrno>
+#include <csignal>
 #include <functional>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "db/index.h"
 #include "guests/guests.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -29,7 +31,7 @@ std::vector<std::pair<std::string, std::string>> guests_on_disk(AppFixture& f) {
   std::vector<std::pair<std::string, std::string>> out;
   for (t->go_top(); !t->eof(); t->skip(1)) {
     EXPECT_FALSE(t->deleted()) << "a record marked deleted was left in the file";
-    out.emplace_back(wp::trim_right(t->get("G_LNAME").str), wp::trim_right(t->get("G_FNAME").str));
+    out.emplace_back(wp::trim_right(t->get(fld::G_LNAME).str), wp::trim_right(t->get(fld::G_FNAME).str));
   }
   return out;
 }
@@ -133,7 +135,7 @@ TEST(AddGuest, KillAfterAnAddLeavesTheGuestInBothOrdersAtTheNextStart) {
   auto names = [&] {
     std::vector<std::string> out;
     for (t.go_top(); !t.eof(); t.skip(1))
-      if (!wp::text_empty(t.get("G_LNAME").str)) out.push_back(wp::trim_right(t.get("G_LNAME").str));
+      if (!wp::text_empty(t.get(fld::G_LNAME).str)) out.push_back(wp::trim_right(t.get(fld::G_LNAME).str));
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"ADAMS", "MILLER", "YOUNG"}));
@@ -189,18 +191,18 @@ TEST(AddGuest, NewRecordValuesAndTypedFields) {
   ASSERT_EQ(t->reccount(), 1u);
   t->go_top();
   auto s = [&](const char* n) { return wp::trim_right(t->get(n).str); };
-  EXPECT_EQ(s("G_LNAME"), "Smith");
-  EXPECT_EQ(s("G_INAME"), "Bob and Jane");
-  EXPECT_EQ(s("G_ZIP"), "62704");
-  EXPECT_EQ(s("G_PHONE"), "(217)555-1234");
-  EXPECT_EQ(s("GA_PHONE"), "(000)000-0000");
-  EXPECT_EQ(s("G_AFFIL"), "X");
-  EXPECT_TRUE(t->get("G_ACCEPT").log);
-  EXPECT_EQ(t->get("G_NUMBER").num, 0);
-  EXPECT_FALSE(t->get("G_S_GIFT").log);
-  EXPECT_EQ(s("G_S_GDESC"), "NONE");
-  EXPECT_EQ(s("G_W_GDESC"), "NONE");
-  EXPECT_EQ(s("G_TBLID"), "NONE");
+  EXPECT_EQ(s(fld::G_LNAME), "Smith");
+  EXPECT_EQ(s(fld::G_INAME), "Bob and Jane");
+  EXPECT_EQ(s(fld::G_ZIP), "62704");
+  EXPECT_EQ(s(fld::G_PHONE), "(217)555-1234");
+  EXPECT_EQ(s(fld::GA_PHONE), "(000)000-0000");
+  EXPECT_EQ(s(fld::G_AFFIL), "X");
+  EXPECT_TRUE(t->get(fld::G_ACCEPT).log);
+  EXPECT_EQ(t->get(fld::G_NUMBER).num, 0);
+  EXPECT_FALSE(t->get(fld::G_S_GIFT).log);
+  EXPECT_EQ(s(fld::G_S_GDESC), "NONE");
+  EXPECT_EQ(s(fld::G_W_GDESC), "NONE");
+  EXPECT_EQ(s(fld::G_TBLID), "NONE");
 }
 
 TEST(GuestLines, AffiliationWords) {

@@ -5,11 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "data/fields.h"
 #include "db/index.h"
 #include "db/table.h"
 #include "platform/cp437.h"
@@ -17,6 +18,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
+
+namespace fld = app::fld;
 
 namespace fsys = std::filesystem;
 using wp::FileError;
@@ -44,7 +47,8 @@ class IndexTest : public ::testing::Test {
   std::string p(const std::string& name) const { return dir + "/" + name; }
 
   std::unique_ptr<Table> guests(const std::vector<Guest>& rows) {
-    wp::db::create_table(p("guests.dbf"), {{"G_LNAME", 'C', 10, 0}, {"G_FNAME", 'C', 8, 0}, {"G_TBLID", 'C', 6, 0}});
+    wp::db::create_table(p("guests.dbf"),
+                         {{fld::G_LNAME, 'C', 10, 0}, {fld::G_FNAME, 'C', 8, 0}, {fld::G_TBLID, 'C', 6, 0}});
     auto t = Table::open(p("guests.dbf"));
     t->set_hide_deleted(true);
     for (const auto& g : rows) add(*t, g);
@@ -52,9 +56,9 @@ class IndexTest : public ::testing::Test {
   }
   static void add(Table& t, const Guest& g) {
     t.append_blank();
-    t.put("G_LNAME", Value::C(g.lname));
-    t.put("G_FNAME", Value::C(g.fname));
-    t.put("G_TBLID", Value::C(g.tblid));
+    t.put(fld::G_LNAME, Value::C(g.lname));
+    t.put(fld::G_FNAME, Value::C(g.fname));
+    t.put(fld::G_TBLID, Value::C(g.tblid));
   }
   // Record numbers in the controlling order, from the top.
   static std::vector<uint32_t> order_of(Table& t) {
@@ -87,14 +91,14 @@ TEST_F(IndexTest, NoneSortsAmongTheNs) {
 }
 
 TEST_F(IndexTest, DatesSortChronologicallyWithTheBlankDateFirst) {
-  wp::db::create_table(p("dates.dbf"), {{"D_DATE", 'D', 8, 0}, {"D_MEMO", 'M', 10, 0}});
+  wp::db::create_table(p("dates.dbf"), {{fld::D_DATE, 'D', 8, 0}, {fld::D_MEMO, 'M', 10, 0}});
   auto t = Table::open(p("dates.dbf"));
   const int32_t days[] = {wp::date::from_ymd(2025, 1, 5), wp::date::from_ymd(2024, 12, 31), 0,
                           wp::date::from_ymd(1999, 6, 1), wp::date::from_ymd(2024, 2, 1),
                           wp::date::from_ymd(2024, 11, 30)};
   for (int32_t d : days) {
     t->append_blank();
-    t->put("D_DATE", Value::D(d));
+    t->put(fld::D_DATE, Value::D(d));
   }
   t->index_on("d_date", p("dates"));
   EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{3, 4, 5, 6, 2, 1}));
@@ -129,8 +133,8 @@ TEST_F(IndexTest, EveryAttachedIndexFollowsAppendReplaceAndDelete) {
   t->set_order(2);
   EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 1, 3}));
   t->go_to(2);
-  t->put("G_TBLID", Value::C("T5"));
-  t->put("G_LNAME", Value::C("Aaron"));
+  t->put(fld::G_TBLID, Value::C("T5"));
+  t->put(fld::G_LNAME, Value::C("Aaron"));
   EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{1, 2, 3}));
   t->set_order(1);
   EXPECT_EQ(order_of(*t), (std::vector<uint32_t>{2, 3, 1}));
@@ -162,7 +166,7 @@ TEST_F(IndexTest, ChangedRecordIsInPlaceForWhateverComesNext) {
   };
   auto names = [](Table& t) {
     std::vector<std::string> out;
-    for (t.go_top(); !t.eof(); t.skip()) out.push_back(wp::trim_right(t.get("G_LNAME").str));
+    for (t.go_top(); !t.eof(); t.skip()) out.push_back(wp::trim_right(t.get(fld::G_LNAME).str));
     return out;
   };
   const std::vector<Case> cases = {
@@ -170,21 +174,22 @@ TEST_F(IndexTest, ChangedRecordIsInPlaceForWhateverComesNext) {
       {"walk from the bottom",
        [](Table& t) {
          std::vector<std::string> out;
-         for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1)) out.insert(out.begin(), wp::trim_right(t.get("G_LNAME").str));
+         for (t.go_bottom(); !t.bof() && !t.eof(); t.skip(-1))
+           out.insert(out.begin(), wp::trim_right(t.get(fld::G_LNAME).str));
          return out;
        }},
       {"skip from the record",
        [](Table& t) {
          t.skip(1);
-         std::vector<std::string> out{t.eof() ? "<eof>" : wp::trim_right(t.get("G_LNAME").str)};
+         std::vector<std::string> out{t.eof() ? "<eof>" : wp::trim_right(t.get(fld::G_LNAME).str)};
          t.skip(-2);
-         out.push_back(t.bof() ? "<bof>" : wp::trim_right(t.get("G_LNAME").str));
+         out.push_back(t.bof() ? "<bof>" : wp::trim_right(t.get(fld::G_LNAME).str));
          return out;
        }},
       {"seek",
        [](Table& t) {
          bool hit = t.seek("MILLER");
-         return std::vector<std::string>{hit ? wp::trim_right(t.get("G_FNAME").str) : "<none>"};
+         return std::vector<std::string>{hit ? wp::trim_right(t.get(fld::G_FNAME).str) : "<none>"};
        }},
       {"other order", [&](Table& t) {
          t.set_order(2);
@@ -199,7 +204,7 @@ TEST_F(IndexTest, ChangedRecordIsInPlaceForWhateverComesNext) {
          t.copy_to(p("copy.dbf"));
          auto c = Table::open(p("copy.dbf"));
          std::vector<std::string> out;
-         for (c->go_top(); !c->eof(); c->skip()) out.push_back(wp::trim_right(c->get("G_LNAME").str));
+         for (c->go_top(); !c->eof(); c->skip()) out.push_back(wp::trim_right(c->get(fld::G_LNAME).str));
          return out;
        }},
   };
@@ -219,8 +224,8 @@ TEST_F(IndexTest, ChangedRecordIsInPlaceForWhateverComesNext) {
     // A change of a record already in place, on its way back to the top.
     t->set_order(1);
     t->go_to(3);
-    t->put("G_LNAME", Value::C("Aaron"));
-    t->put("G_TBLID", Value::C("T0"));
+    t->put(fld::G_LNAME, Value::C("Aaron"));
+    t->put(fld::G_TBLID, Value::C("T0"));
     EXPECT_EQ(names(*t), (std::vector<std::string>{"Aaron", "Adams", "Young"}));
     t->set_order(2);
     EXPECT_EQ(names(*t), (std::vector<std::string>{"Aaron", "Young", "Adams"}));
@@ -241,7 +246,7 @@ TEST_F(IndexTest, LargeIndexStaysSortedThroughAddsChangesAndDeletes) {
   for (int i = 0; i < 3000; ++i) add(*t, {name().c_str(), "F", "T"});
   for (uint32_t r = 1; r <= 3000; r += 7) {
     t->go_to(r);
-    t->put("G_LNAME", Value::C(name()));
+    t->put(fld::G_LNAME, Value::C(name()));
   }
   for (uint32_t r = 5; r <= 3000; r += 11) {
     t->go_to(r);
@@ -250,19 +255,20 @@ TEST_F(IndexTest, LargeIndexStaysSortedThroughAddsChangesAndDeletes) {
   t->set_hide_deleted(false);
   for (uint32_t r = 1; r <= t->reccount(); ++r) {
     t->go_to(r);
-    keys.push_back(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+    keys.push_back(wp::cp437::upper(t->get(fld::G_LNAME).str + t->get(fld::G_FNAME).str));
   }
   std::vector<std::string> sorted = keys;
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::string> walked, back;
-  for (t->go_top(); !t->eof(); t->skip()) walked.push_back(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+  for (t->go_top(); !t->eof(); t->skip())
+    walked.push_back(wp::cp437::upper(t->get(fld::G_LNAME).str + t->get(fld::G_FNAME).str));
   for (t->go_bottom(); !t->bof() && !t->eof(); t->skip(-1))
-    back.insert(back.begin(), wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str));
+    back.insert(back.begin(), wp::cp437::upper(t->get(fld::G_LNAME).str + t->get(fld::G_FNAME).str));
   EXPECT_EQ(walked, sorted);
   EXPECT_EQ(back, sorted);
   for (size_t i = 0; i < sorted.size(); i += 97) {
     ASSERT_TRUE(t->seek(sorted[i])) << sorted[i];
-    EXPECT_EQ(wp::cp437::upper(t->get("G_LNAME").str + t->get("G_FNAME").str), sorted[i]);
+    EXPECT_EQ(wp::cp437::upper(t->get(fld::G_LNAME).str + t->get(fld::G_FNAME).str), sorted[i]);
   }
   t->set_hide_deleted(true);
   size_t live = 0;
@@ -348,14 +354,14 @@ TEST_F(IndexTest, DamagedOrForeignIndexFilesAreRefused) {
   t->close_indexes();
   // Another table with the same number of records.
   {
-    wp::db::create_table(p("other.dbf"), {{"G_LNAME", 'C', 10, 0}, {"G_FNAME", 'C', 8, 0}});
+    wp::db::create_table(p("other.dbf"), {{fld::G_LNAME, 'C', 10, 0}, {fld::G_FNAME, 'C', 8, 0}});
     auto o = Table::open(p("other.dbf"));
     for (const char* n : {"Q", "R", "S"}) {
       o->append_blank();
-      o->put("G_LNAME", Value::C(n));
+      o->put(fld::G_LNAME, Value::C(n));
     }
     o->index_on(kGuestsKey, p("foreign"));
-    o->index_on("G_FNAME", p("otherkey"));  // a field this table has, other keys
+    o->index_on(fld::G_FNAME, p("otherkey"));  // a field this table has, other keys
   }
   const std::string good = wp::fs::read_all(p("guests.idx"));
   auto write = [&](const std::string& name, const std::string& bytes) {
@@ -398,7 +404,7 @@ TEST_F(IndexTest, EveryKeyInTheFileIsTheEvaluatorsKey) {
     t->set_index({base});
     add(*t, {"\x94rn", "b\x81" "b", "T9"});
     t->go_top();
-    t->put("G_FNAME", Value::C("\x82mile"));
+    t->put(fld::G_FNAME, Value::C("\x82mile"));
     t->close_indexes();
     auto c = wp::db::idx::decode(wp::fs::read_all(base + ".idx"), base);
     ASSERT_EQ(c.entries.size(), t->reccount()) << key;

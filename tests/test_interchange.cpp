@@ -16,6 +16,7 @@
 #include "app_fixture.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
+#include "data/fields.h"
 #include "data/steps.h"
 #include "db/codepage.h"
 #include "kill_lib.h"
@@ -27,6 +28,8 @@
 #include "shell/shell.h"
 #include "term/keys.h"
 #include "wparty/wparty.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -128,25 +131,38 @@ void fill(Folder& f) {
     for (const auto& r : recs) t->append_record(r);
     t->close();
   };
-  add("guests.dbf", {{{"G_LNAME", Value::C(cp("Müller"))}, {"G_FNAME", Value::C(cp("Hélène, \"Léna\""))},
-                      {"G_ZIP", Value::C("01234")}, {"G_ACCEPT", Value::L(true)}, {"G_NUMBER", Value::N(2)},
-                      {"G_TBLID", Value::C("T1")}, {"G_PHONE", Value::C("(617)555-1234")}},
-                     {{"G_LNAME", Value::C("Adams")}, {"G_FNAME", Value::C("John")}, {"G_TBLID", Value::C("NONE")}},
-                     {{"G_LNAME", Value::C("Gone")}, {"G_FNAME", Value::C("Deleted")}}});
+  add("guests.dbf", {{{fld::G_LNAME, Value::C(cp("Müller"))},
+                      {fld::G_FNAME, Value::C(cp("Hélène, \"Léna\""))},
+                      {fld::G_ZIP, Value::C("01234")},
+                      {fld::G_ACCEPT, Value::L(true)},
+                      {fld::G_NUMBER, Value::N(2)},
+                      {fld::G_TBLID, Value::C("T1")},
+                      {fld::G_PHONE, Value::C("(617)555-1234")}},
+                     {{fld::G_LNAME, Value::C("Adams")},
+                      {fld::G_FNAME, Value::C("John")},
+                      {fld::G_TBLID, Value::C("NONE")}},
+                     {{fld::G_LNAME, Value::C("Gone")}, {fld::G_FNAME, Value::C("Deleted")}}});
   {
     auto t = wp::db::Table::open(f.file("guests.dbf"));
     t->go_to(3);
     t->mark_deleted();
     t->close();
   }
-  add("wparty.dbf", {{{"G_LNAME", Value::C("Brown")}, {"G_FNAME", Value::C("Ann")},
-                      {"G_FUNC", Value::C("Maid of honour")}, {"G_MEMO", Value::C(cp("Arrives Friday;\r\nbrings the veil ç"))}}});
-  add("costs.dbf", {{{"C_ITEM", Value::C("Cake")}, {"C_COST", Value::N(1234.5)}, {"C_DATE", Value::D(wp::date::from_ymd(2027, 6, 12))},
-                     {"C_MEMO", Value::C("three tiers")}},
-                    {{"C_ITEM", Value::C("Band")}, {"C_COST", Value::N(-20)}}});
-  add("dates.dbf", {{{"D_DATE", Value::D(wp::date::from_ymd(2027, 1, 2))}, {"D_MEMO", Value::C("Book the hall\r\nand the band")}},
-                    {{"D_DATE", Value::D(wp::date::from_ymd(2026, 12, 31))}, {"D_MEMO", Value::C("")}}});
-  add("custom.dbf", {{{"G_LNAME", Value::C(cp("Åre"))}, {"G_FNAME", Value::C("Kai")}, {"G_MEMO", Value::C("x")}}});
+  add("wparty.dbf", {{{fld::G_LNAME, Value::C("Brown")},
+                      {fld::G_FNAME, Value::C("Ann")},
+                      {fld::G_FUNC, Value::C("Maid of honour")},
+                      {fld::G_MEMO, Value::C(cp("Arrives Friday;\r\nbrings the veil ç"))}}});
+  add("costs.dbf", {{{fld::C_ITEM, Value::C("Cake")},
+                     {fld::C_COST, Value::N(1234.5)},
+                     {fld::C_DATE, Value::D(wp::date::from_ymd(2027, 6, 12))},
+                     {fld::C_MEMO, Value::C("three tiers")}},
+                    {{fld::C_ITEM, Value::C("Band")}, {fld::C_COST, Value::N(-20)}}});
+  add("dates.dbf",
+      {{{fld::D_DATE, Value::D(wp::date::from_ymd(2027, 1, 2))},
+        {fld::D_MEMO, Value::C("Book the hall\r\nand the band")}},
+       {{fld::D_DATE, Value::D(wp::date::from_ymd(2026, 12, 31))}, {fld::D_MEMO, Value::C("")}}});
+  add("custom.dbf",
+      {{{fld::G_LNAME, Value::C(cp("Åre"))}, {fld::G_FNAME, Value::C("Kai")}, {fld::G_MEMO, Value::C("x")}}});
 }
 
 TEST(Export, OrderFormsAndFile) {
@@ -236,7 +252,8 @@ TEST(Import, RoundTripOfEveryTable) {
   auto guests = sorted(records(to.file("guests.dbf")));
   auto want = sorted(records(from.file("guests.dbf")));
   ASSERT_EQ(guests.size(), want.size() + 1);
-  for (const auto& w : want) EXPECT_NE(std::find(guests.begin(), guests.end(), w), guests.end()) << w.at("G_LNAME").str;
+  for (const auto& w : want)
+    EXPECT_NE(std::find(guests.begin(), guests.end(), w), guests.end()) << w.at(fld::G_LNAME).str;
 }
 
 TEST(Import, SpreadsheetFileWithDefaults) {
@@ -260,20 +277,20 @@ TEST(Import, SpreadsheetFileWithDefaults) {
   EXPECT_EQ(r.out, "3 records added, 0 skipped, table guests\n");
   auto g = records(f.file("guests.dbf"));
   ASSERT_EQ(g.size(), 3u);
-  EXPECT_EQ(g[0].at("G_LNAME").str, wp::pad_right("Lukasz", 30));
-  EXPECT_EQ(g[0].at("G_FNAME").str, wp::pad_right("Anna; Zaneta", 40));
-  EXPECT_EQ(g[0].at("G_ACCEPT"), Value::L(true));
-  EXPECT_EQ(g[0].at("G_S_GIFT"), Value::L(true));
-  EXPECT_EQ(g[1].at("G_FNAME").str, wp::pad_right("John \"Jack\"", 40));
-  EXPECT_EQ(g[2].at("G_ACCEPT"), Value::L(true));
-  EXPECT_EQ(g[2].at("G_NUMBER"), Value::N(3));
+  EXPECT_EQ(g[0].at(fld::G_LNAME).str, wp::pad_right("Lukasz", 30));
+  EXPECT_EQ(g[0].at(fld::G_FNAME).str, wp::pad_right("Anna; Zaneta", 40));
+  EXPECT_EQ(g[0].at(fld::G_ACCEPT), Value::L(true));
+  EXPECT_EQ(g[0].at(fld::G_S_GIFT), Value::L(true));
+  EXPECT_EQ(g[1].at(fld::G_FNAME).str, wp::pad_right("John \"Jack\"", 40));
+  EXPECT_EQ(g[2].at(fld::G_ACCEPT), Value::L(true));
+  EXPECT_EQ(g[2].at(fld::G_NUMBER), Value::N(3));
   // The columns the file leaves out take the guest form's new-record values.
   for (const auto& rec : g) {
-    EXPECT_EQ(rec.at("G_PHONE").str, "(000)000-0000");
-    EXPECT_EQ(rec.at("GA_PHONE").str, "(000)000-0000");
-    EXPECT_EQ(rec.at("G_TBLID").str, wp::pad_right("NONE", 10));
-    EXPECT_EQ(rec.at("G_W_GDESC").str, wp::pad_right("NONE", 23));
-    EXPECT_EQ(rec.at("G_W_GIFT"), Value::L(false));
+    EXPECT_EQ(rec.at(fld::G_PHONE).str, "(000)000-0000");
+    EXPECT_EQ(rec.at(fld::GA_PHONE).str, "(000)000-0000");
+    EXPECT_EQ(rec.at(fld::G_TBLID).str, wp::pad_right("NONE", 10));
+    EXPECT_EQ(rec.at(fld::G_W_GDESC).str, wp::pad_right("NONE", 23));
+    EXPECT_EQ(rec.at(fld::G_W_GIFT), Value::L(false));
   }
 
   // Phones and the affiliation as the form takes them: the mask's own
@@ -281,9 +298,9 @@ TEST(Import, SpreadsheetFileWithDefaults) {
   write_file(f.file("m.csv"), "G_LNAME,G_FNAME,G_PHONE,GA_PHONE,G_AFFIL\nMask,One,617-555-1234,6175559876,b\n");
   ASSERT_EQ(wedding(f.path(), {"import", "guests", f.file("m.csv")}).status, cli::Done);
   g = records(f.file("guests.dbf"));
-  EXPECT_EQ(g.back().at("G_PHONE").str, "(617)555-1234");
-  EXPECT_EQ(g.back().at("GA_PHONE").str, "(617)555-9876");
-  EXPECT_EQ(g.back().at("G_AFFIL").str, "B");
+  EXPECT_EQ(g.back().at(fld::G_PHONE).str, "(617)555-1234");
+  EXPECT_EQ(g.back().at(fld::GA_PHONE).str, "(617)555-9876");
+  EXPECT_EQ(g.back().at(fld::G_AFFIL).str, "B");
 
   // Costs: the decimal comma of a semicolon file, both date forms; a date
   // left out is today's on the dates form.
@@ -291,15 +308,15 @@ TEST(Import, SpreadsheetFileWithDefaults) {
   ASSERT_EQ(wedding(f.path(), {"import", "costs", f.file("c.csv")}).status, cli::Done);
   auto c = records(f.file("costs.dbf"));
   ASSERT_EQ(c.size(), 2u);
-  EXPECT_EQ(c[0].at("C_COST"), Value::N(1234.5));
-  EXPECT_EQ(c[1].at("C_DATE"), Value::D(wp::date::from_ymd(2027, 6, 13)));
-  EXPECT_EQ(c[1].at("C_BPHONE").str, "(000)000-0000");
+  EXPECT_EQ(c[0].at(fld::C_COST), Value::N(1234.5));
+  EXPECT_EQ(c[1].at(fld::C_DATE), Value::D(wp::date::from_ymd(2027, 6, 13)));
+  EXPECT_EQ(c[1].at(fld::C_BPHONE).str, "(000)000-0000");
   write_file(f.file("d.csv"), "d_memo\n\"Call the florist\nabout roses\"\n");
   ASSERT_EQ(wedding(f.path(), {"import", "dates", f.file("d.csv")}).status, cli::Done);
   auto d = records(f.file("dates.dbf"));
   ASSERT_EQ(d.size(), 1u);
-  EXPECT_EQ(d[0].at("D_DATE"), Value::D(wp::SystemClock().today()));
-  EXPECT_EQ(d[0].at("D_MEMO").str, "Call the florist\r\nabout roses");
+  EXPECT_EQ(d[0].at(fld::D_DATE), Value::D(wp::SystemClock().today()));
+  EXPECT_EQ(d[0].at(fld::D_MEMO).str, "Call the florist\r\nabout roses");
 }
 
 TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
@@ -385,7 +402,7 @@ TEST(Import, ATableOfAnotherLayoutIsNamedAndLeftAsItIs) {
   Folder f;
   std::vector<wp::db::FieldDef> fields;
   for (const auto& d : app::table_def(app::GUESTS).fields)
-    if (d.name != "G_TBLID") fields.push_back(d);
+    if (d.name != fld::G_TBLID) fields.push_back(d);
   wp::db::create_table(f.file("guests.dbf"), fields);
   const std::string before = wp::fs::read_all(f.file("guests.dbf"));
   write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nAdams,John\n");
@@ -408,13 +425,13 @@ TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
   ASSERT_EQ(after.size(), before.size() + 1);
   EXPECT_EQ(after[0], before[0]);
   const auto& copy = after.back();
-  EXPECT_EQ(copy.at("G_LNAME").str, wp::pad_right("Clark", 30));
-  EXPECT_EQ(copy.at("G_CITY").str, wp::pad_right("Boston", 20));
-  EXPECT_EQ(copy.at("G_PHONE").str, "(000)000-0000");
-  EXPECT_EQ(copy.at("G_NUMBER"), Value::N(1));
-  EXPECT_EQ(copy.at("G_TBLID").str, wp::pad_right("NONE", 10));
-  EXPECT_EQ(copy.at("G_S_GDESC").str, wp::pad_right("NONE", 23));
-  EXPECT_EQ(copy.at("G_ACCEPT"), Value::L(false));
+  EXPECT_EQ(copy.at(fld::G_LNAME).str, wp::pad_right("Clark", 30));
+  EXPECT_EQ(copy.at(fld::G_CITY).str, wp::pad_right("Boston", 20));
+  EXPECT_EQ(copy.at(fld::G_PHONE).str, "(000)000-0000");
+  EXPECT_EQ(copy.at(fld::G_NUMBER), Value::N(1));
+  EXPECT_EQ(copy.at(fld::G_TBLID).str, wp::pad_right("NONE", 10));
+  EXPECT_EQ(copy.at(fld::G_S_GDESC).str, wp::pad_right("NONE", 23));
+  EXPECT_EQ(copy.at(fld::G_ACCEPT), Value::L(false));
   // The index files beside the tables hold the new records.
   {
     auto t = wp::db::Table::open(f.file("guests.dbf"));
@@ -485,7 +502,7 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
       auto after = records(f.file(dbf));
       if (after.size() != before.size()) {
         ASSERT_EQ(after.size(), before.size() + 3) << table << " step " << n;
-        EXPECT_EQ(wp::trim_right(after.back().at("G_FNAME").str), "Three");
+        EXPECT_EQ(wp::trim_right(after.back().at(fld::G_FNAME).str), "Three");
       } else {
         EXPECT_EQ(after, before) << table << " step " << n;
       }
@@ -507,8 +524,8 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
 namespace fsys = std::filesystem;
 
 // The fields a wedding party member shares with its guest copy.
-const char* const kShared[] = {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY",
-                               "G_STATE", "G_ZIP",   "G_PHONE", "GA_PHONE"};
+const char* const kShared[] = {fld::G_LNAME, fld::G_FNAME, fld::G_INAME, fld::G_STREET, fld::G_CITY,
+                               fld::G_STATE, fld::G_ZIP,   fld::G_PHONE, fld::GA_PHONE};
 
 // What is wrong between the party and the guest list of a folder (nothing:
 // ""): every member with both names has exactly one guest copy holding its
@@ -518,11 +535,12 @@ std::string out_of_step(const std::string& dir, size_t others) {
   auto guests = records(dir + "/guests.dbf");
   size_t copies = 0;
   for (const auto& m : members) {
-    const std::string name = wp::trim_right(m.at("G_LNAME").str) + ", " + wp::trim_right(m.at("G_FNAME").str);
-    if (wp::text_empty(m.at("G_LNAME").str) || wp::text_empty(m.at("G_FNAME").str)) continue;
+    const std::string name =
+        wp::trim_right(m.at(fld::G_LNAME).str) + ", " + wp::trim_right(m.at(fld::G_FNAME).str);
+    if (wp::text_empty(m.at(fld::G_LNAME).str) || wp::text_empty(m.at(fld::G_FNAME).str)) continue;
     int found = 0;
     for (const auto& g : guests) {
-      if (g.at("G_LNAME") != m.at("G_LNAME") || g.at("G_FNAME") != m.at("G_FNAME")) continue;
+      if (g.at(fld::G_LNAME) != m.at(fld::G_LNAME) || g.at(fld::G_FNAME) != m.at(fld::G_FNAME)) continue;
       ++found;
       for (const char* field : kShared)
         if (g.at(field) != m.at(field)) return name + ": the copy's " + field + " differs";
@@ -540,7 +558,7 @@ std::vector<std::map<std::string, Value>> guests_but(const std::string& dir, con
                                                      const std::string& b) {
   auto out = records(dir + "/guests.dbf");
   std::erase_if(out, [&](const auto& g) {
-    std::string l = wp::trim_right(g.at("G_LNAME").str);
+    std::string l = wp::trim_right(g.at(fld::G_LNAME).str);
     return l == a || l == b;
   });
   return out;
@@ -578,7 +596,7 @@ TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
       const bool whole = m.size() == members.size() + 3;
       EXPECT_TRUE(whole || m == members) << what << ": " << m.size() << " members";
       if (whole) {
-        EXPECT_EQ(m.back().at("G_MEMO").str, "c\r\nd") << what;
+        EXPECT_EQ(m.back().at(fld::G_MEMO).str, "c\r\nd") << what;
       }
       EXPECT_EQ(out_of_step(dir, others), "") << what;
       EXPECT_EQ(guests_but(dir, "New", "Later"), guests) << what;
@@ -812,9 +830,9 @@ TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWri
       // Read only: the file stays as it was.
       auto g = records(f.file("guests.dbf"));
       ASSERT_EQ(g.size(), 2u);
-      EXPECT_EQ(g[0].at("G_LNAME").str, wp::pad_right(cp("Müller"), 30)) << c.encoding;
-      EXPECT_EQ(g[0].at("G_FNAME").str, wp::pad_right(cp("Héléna"), 40)) << c.encoding;
-      EXPECT_EQ(g[1].at("G_FNAME").str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
+      EXPECT_EQ(g[0].at(fld::G_LNAME).str, wp::pad_right(cp("Müller"), 30)) << c.encoding;
+      EXPECT_EQ(g[0].at(fld::G_FNAME).str, wp::pad_right(cp("Héléna"), 40)) << c.encoding;
+      EXPECT_EQ(g[1].at(fld::G_FNAME).str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
       EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), original);
     }
     {
@@ -822,7 +840,7 @@ TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWri
       t->index_on("UPPER(g_lname + g_fname)", f.file("guests"));
       t->seek(cp("MÜLLER"));
       EXPECT_TRUE(t->found()) << c.encoding;
-      t->put("G_CITY", Value::C("Paris"));
+      t->put(fld::G_CITY, Value::C("Paris"));
       t->close();
     }
     std::string now = wp::fs::read_all(f.file("guests.dbf"));
@@ -830,15 +848,15 @@ TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWri
     EXPECT_NE(now.find(cp("Héléna")), std::string::npos) << c.encoding;
     EXPECT_EQ(wp::fs::read_all(f.file("guests.bkf")), original) << c.encoding;
     auto g = records(f.file("guests.dbf"));
-    EXPECT_EQ(g[0].at("G_FNAME").str, wp::pad_right(cp("Héléna"), 40));
-    EXPECT_EQ(g[1].at("G_FNAME").str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
-    EXPECT_EQ(wp::trim_right(g[0].at("G_CITY").str), "Paris");
+    EXPECT_EQ(g[0].at(fld::G_FNAME).str, wp::pad_right(cp("Héléna"), 40));
+    EXPECT_EQ(g[1].at(fld::G_FNAME).str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
+    EXPECT_EQ(wp::trim_right(g[0].at(fld::G_CITY).str), "Paris");
   }
   // A table of this program's older runs (mark 0, code page 437 letters)
   // is read as it stands.
   Folder f;
   foreign_guests(f.path(), "cp437", "0", "Ortiz,Eva");
-  EXPECT_EQ(records(f.file("guests.dbf"))[0].at("G_FNAME").str, wp::pad_right(cp("Héléna"), 40));
+  EXPECT_EQ(records(f.file("guests.dbf"))[0].at(fld::G_FNAME).str, wp::pad_right(cp("Héléna"), 40));
 }
 
 }  // namespace

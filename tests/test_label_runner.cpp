@@ -6,11 +6,14 @@
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "db/expr.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "print/label_form.h"
 #include "print/label_runner.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -35,24 +38,24 @@ class Labels : public ::testing::Test {
 
   void make(const std::vector<Person>& people) {
     std::string path = dir.file("people.dbf");
-    wp::db::create_table(path, {{"G_LNAME", 'C', 20, 0},
-                                {"G_FNAME", 'C', 40, 0},
-                                {"G_STREET", 'C', 30, 0},
-                                {"G_CITY", 'C', 20, 0},
-                                {"G_STATE", 'C', 8, 0},
-                                {"G_ZIP", 'C', 10, 0},
-                                {"G_ACCEPT", 'L', 1, 0}});
+    wp::db::create_table(path, {{fld::G_LNAME, 'C', 20, 0},
+                                {fld::G_FNAME, 'C', 40, 0},
+                                {fld::G_STREET, 'C', 30, 0},
+                                {fld::G_CITY, 'C', 20, 0},
+                                {fld::G_STATE, 'C', 8, 0},
+                                {fld::G_ZIP, 'C', 10, 0},
+                                {fld::G_ACCEPT, 'L', 1, 0}});
     t = wp::db::Table::open(path);
     t->set_hide_deleted(true);
     for (const Person& p : people) {
       t->append_blank();
-      t->put("G_LNAME", Value::C(p.last));
-      t->put("G_FNAME", Value::C(p.formal));
-      t->put("G_STREET", Value::C(p.street));
-      t->put("G_CITY", Value::C(p.city));
-      t->put("G_STATE", Value::C(p.state));
-      t->put("G_ZIP", Value::C(p.zip));
-      t->put("G_ACCEPT", Value::L(p.accept));
+      t->put(fld::G_LNAME, Value::C(p.last));
+      t->put(fld::G_FNAME, Value::C(p.formal));
+      t->put(fld::G_STREET, Value::C(p.street));
+      t->put(fld::G_CITY, Value::C(p.city));
+      t->put(fld::G_STATE, Value::C(p.state));
+      t->put(fld::G_ZIP, Value::C(p.zip));
+      t->put(fld::G_ACCEPT, Value::L(p.accept));
     }
     t->index_on("UPPER(g_lname + g_fname)", dir.file("people"));
   }
@@ -63,7 +66,7 @@ class Labels : public ::testing::Test {
 LabelForm address_form(int across) {
   LabelForm f;
   f.height = 5;
-  f.lines = {"G_FNAME", "G_STREET", "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP"};
+  f.lines = {fld::G_FNAME, fld::G_STREET, "IIF(EMPTY(G_CITY), '', TRIM(G_CITY) + ','), G_STATE, G_ZIP"};
   if (across == 1) {
     f.width = 35;
     f.margin = 0;
@@ -201,7 +204,7 @@ TEST_F(Labels, FilterTestAndDeletedRecordsChooseTheLabels) {
   t->mark_deleted();
   app::LabelRun run;
   run.filter = "G_ACCEPT .OR. G_STATE = 'CO'";
-  run.want = [](const wp::db::Table& tt) { return tt.get("G_LNAME").str[0] != 'C'; };
+  run.want = [](const wp::db::Table& tt) { return tt.get(fld::G_LNAME).str[0] != 'C'; };
   app::LabelResult r = app::run_labels(*t, address_form(1), run);
   EXPECT_EQ(r.labels, 1);
   EXPECT_EQ(r.lines.front(), "Ms Brown");
@@ -213,7 +216,7 @@ TEST_F(Labels, ProceedIsAskedBeforeEveryRecordAndStopsTheRun) {
   make(kPeople);
   int asked = 0;
   app::LabelRun run;
-  run.filter = "G_ACCEPT";
+  run.filter = fld::G_ACCEPT;
   run.proceed = [&] { return ++asked < 3; };  // Adams, Brown, then no
   app::LabelResult r = app::run_labels(*t, address_form(1), run);
   EXPECT_TRUE(r.stopped);
@@ -226,7 +229,7 @@ TEST_F(Labels, ValuesOfEveryTypeAndMemoryVariables) {
   LabelForm f;
   f.height = 4;
   f.width = 30;
-  f.lines = {"G_ACCEPT", "12.5 * 2, 3 / 4", "CTOD('06/20/2026')", "M->GREETING + ' ' + TRIM(G_FNAME)"};
+  f.lines = {fld::G_ACCEPT, "12.5 * 2, 3 / 4", "CTOD('06/20/2026')", "M->GREETING + ' ' + TRIM(G_FNAME)"};
   app::LabelMaker maker(f, [](std::string_view name) -> std::optional<Value> {
     if (name == "GREETING") return Value::C("Dear");
     return std::nullopt;
@@ -238,7 +241,7 @@ TEST_F(Labels, ValuesOfEveryTypeAndMemoryVariables) {
 TEST(LabelLineParts, CommasInsideQuotesBracketsAndCallsStay) {
   struct Case { const char* line; std::vector<std::string> parts; };
   const Case cases[] = {
-      {"G_FNAME", {"G_FNAME"}},
+      {fld::G_FNAME, {fld::G_FNAME}},
       {" g_city , g_state,g_zip ", {"g_city", "g_state", "g_zip"}},
       {"IIF(a, b, c), 'x,y', [p,q], \"r,s\"", {"IIF(a, b, c)", "'x,y'", "[p,q]", "\"r,s\""}},
       {"a,,b", {"a", "", "b"}},
@@ -261,7 +264,7 @@ TEST(LabelFormFile, RoundTripAndTheWordsAtTheirOffsets) {
   EXPECT_EQ(b[67], 1);   // lines between
   EXPECT_EQ(b[69], 3);   // spaces between
   EXPECT_EQ(b[71], 3);   // across
-  EXPECT_EQ(b.substr(73 + 60, 8), "G_STREET");
+  EXPECT_EQ(b.substr(73 + 60, 8), fld::G_STREET);
   LabelForm back = app::decode_label_form(b, "x.lbl");
   EXPECT_EQ(back.remarks, f.remarks);
   EXPECT_EQ(back.height, 5);

@@ -8,14 +8,17 @@
 #include <filesystem>
 
 #include "app_fixture.h"
-#include "env_guard.h"
+#include "data/fields.h"
 #include "db/memfile.h"
+#include "env_guard.h"
 #include "labels/custom.h"
 #include "labels/envelopes.h"
 #include "labels/labels.h"
 #include "platform/files.h"
 #include "print/label_form.h"
 #include "print/report_out.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -38,8 +41,8 @@ std::vector<Named> custom_on_disk(AppFixture& f) {
   std::vector<Named> out;
   for (t->go_top(); !t->eof(); t->skip(1)) {
     EXPECT_FALSE(t->deleted()) << "a record marked deleted was left in the file";
-    out.push_back({wp::trim_right(t->get("G_LNAME").str), wp::trim_right(t->get("G_FNAME").str),
-                   wp::trim_right(t->get("G_CITY").str), t->get("G_MEMO").str});
+    out.push_back({wp::trim_right(t->get(fld::G_LNAME).str), wp::trim_right(t->get(fld::G_FNAME).str),
+                   wp::trim_right(t->get(fld::G_CITY).str), t->get(fld::G_MEMO).str});
   }
   return out;
 }
@@ -57,7 +60,7 @@ TEST(ShippedLabels, TheGeneratorWritesTheCommittedFiles) {
     EXPECT_EQ(made, app::encode_label_form(sheet.form)) << sheet.file;
     app::LabelForm back = app::read_label_form(kShipped + sheet.file);
     EXPECT_EQ(back.across, sheet.form.across) << sheet.file;
-    EXPECT_EQ(back.lines[0], "G_FNAME") << sheet.file;
+    EXPECT_EQ(back.lines[0], fld::G_FNAME) << sheet.file;
   }
   // One across and three across, both within a line of 80 columns.
   EXPECT_EQ(app::label_sheets()[0].form.across, 1);
@@ -74,10 +77,11 @@ TEST(CustomList, TheTableItsIndexAndItsOpener) {
   EXPECT_EQ(def.file, "custom.dbf");
   EXPECT_EQ(def.memo, "custom.dbt");
   // The guest record's names and address, as wide as the guest fields.
-  for (const char* field : {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY", "G_STATE", "G_ZIP"})
+  for (const char* field :
+       {fld::G_LNAME, fld::G_FNAME, fld::G_INAME, fld::G_STREET, fld::G_CITY, fld::G_STATE, fld::G_ZIP})
     EXPECT_EQ(app::field_width(app::CUSTOM, field), app::field_width(app::GUESTS, field)) << field;
-  EXPECT_EQ(app::field_width(app::CUSTOM, "G_MEMO"), 10);
-  EXPECT_EQ(app::field_width(app::CUSTOM, "G_PHONE"), 0);
+  EXPECT_EQ(app::field_width(app::CUSTOM, fld::G_MEMO), 10);
+  EXPECT_EQ(app::field_width(app::CUSTOM, fld::G_PHONE), 0);
   // Shipped empty, as defined.
   auto shipped = wp::db::Table::open(kShipped + "custom.dbf", false);
   EXPECT_EQ(shipped->reccount(), 0u);
@@ -150,9 +154,9 @@ TEST(CustomList, CompactedAndBackedUpAtShutdown) {
   auto& t = f.app().db().current();
   for (const char* name : {"ADAMS", "BROWN"}) {
     t.append_blank();
-    t.put("G_LNAME", wp::Value::C(name));
-    t.put("G_FNAME", wp::Value::C(std::string("MR ") + name));
-    t.put("G_MEMO", wp::Value::C(std::string("notes of ") + name));
+    t.put(fld::G_LNAME, wp::Value::C(name));
+    t.put(fld::G_FNAME, wp::Value::C(std::string("MR ") + name));
+    t.put(fld::G_MEMO, wp::Value::C(std::string("notes of ") + name));
   }
   t.go_top();
   t.mark_deleted();
@@ -164,8 +168,8 @@ TEST(CustomList, CompactedAndBackedUpAtShutdown) {
   auto back = wp::db::Table::open(f.dir.file("custom.dbf"), false);
   ASSERT_EQ(back->reccount(), 1u);
   back->go_top();
-  EXPECT_EQ(wp::trim_right(back->get("G_LNAME").str), "BROWN");
-  EXPECT_EQ(back->get("G_MEMO").str, "notes of BROWN");
+  EXPECT_EQ(wp::trim_right(back->get(fld::G_LNAME).str), "BROWN");
+  EXPECT_EQ(back->get(fld::G_MEMO).str, "notes of BROWN");
 }
 
 }  // namespace
@@ -182,12 +186,12 @@ struct LabelFixture : AppFixture {
              const std::string& informal = "") {
     add_guest(last, formal);
     auto& t = *program->db().table(1);
-    t.put("G_ACCEPT", wp::Value::L(accept));
-    t.put("G_STREET", wp::Value::C(street));
-    t.put("G_CITY", wp::Value::C(city));
-    t.put("G_STATE", wp::Value::C(state));
-    t.put("G_ZIP", wp::Value::C(zip));
-    t.put("G_INAME", wp::Value::C(informal));
+    t.put(fld::G_ACCEPT, wp::Value::L(accept));
+    t.put(fld::G_STREET, wp::Value::C(street));
+    t.put(fld::G_CITY, wp::Value::C(city));
+    t.put(fld::G_STATE, wp::Value::C(state));
+    t.put(fld::G_ZIP, wp::Value::C(zip));
+    t.put(fld::G_INAME, wp::Value::C(informal));
     t.flush();
   }
   std::vector<std::string> file_lines(const std::string& name) {
@@ -304,9 +308,9 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   f.app().db().use("wparty.dbf", "WPARTY", true);
   auto& w = f.app().db().current();
   w.append_blank();
-  w.put("G_LNAME", wp::Value::C("Hill"));
-  w.put("G_FNAME", wp::Value::C("Ms Hill"));
-  w.put("G_STREET", wp::Value::C("2 Bay Rd"));
+  w.put(fld::G_LNAME, wp::Value::C("Hill"));
+  w.put(fld::G_FNAME, wp::Value::C("Ms Hill"));
+  w.put(fld::G_STREET, wp::Value::C("2 Bay Rd"));
   f.app().db().close_all();
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::WeddingParty);
@@ -416,19 +420,19 @@ TEST(LabelsMenu, ADamagedSheetShowsTheAlertNamingTheFile) {
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
   // A sheet naming a field the table does not have.
   app::LabelForm odd = app::label_sheets()[0].form;
-  odd.lines[1] = "G_PHONE";
+  odd.lines[1] = fld::G_PHONE;
   app::write_label_form(f.dir.file("labels1.lbl"), odd);
   app::CUSTOM_CHE(f.app(), "O");
   auto& c = f.app().db().current();
   c.append_blank();
-  c.put("G_LNAME", wp::Value::C("Ward"));
-  c.put("G_FNAME", wp::Value::C("Mr Ward"));
+  c.put(fld::G_LNAME, wp::Value::C("Ward"));
+  c.put(fld::G_FNAME, wp::Value::C("Mr Ward"));
   f.app().db().close_all();
   f.be.keys("3").keys("1");
   f.be.then([&] {
     std::string screen = f.be.dump();
     EXPECT_NE(screen.find("labels1.lbl"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("G_PHONE"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(fld::G_PHONE), std::string::npos) << screen;
   });
   f.be.keys("D").key(key::Esc);
   app::LABELS(f.app(), app::LabelEntry::CustomList);

@@ -2,7 +2,6 @@
 // (built by hand here, and read back with a decoder of this test's own),
 // round trips, files as other xBase programs write them, and damage.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "data/fields.h"
 #include "db/memfile.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -135,19 +137,14 @@ const int32_t kWedding = wp::date::from_ymd(2026, 9, 12);
 // One variable of each type, as the program's settings hold them.
 std::vector<Var> each_type() {
   return {
-      {"WEDDING_DA", Value::D(kWedding)},
-      {"ENVELOPE_L", Value::N(6.5)},
-      {"PRINTER_TY", Value::N(2)},
-      {"G_LNAME", Value::C("Smith")},
-      {"INT_KEY", Value::L(true)},
+      {"WEDDING_DA", Value::D(kWedding)}, {"ENVELOPE_L", Value::N(6.5)}, {"PRINTER_TY", Value::N(2)},
+      {fld::G_LNAME, Value::C("Smith")},  {"INT_KEY", Value::L(true)},
   };
 }
 
 Bytes each_type_bytes() {
-  return header("WEDDING_DA", 0xC4, 8, 0) + kJd2461296 +
-         header("ENVELOPE_L", 0xCE, 12, 1) + k6_5 +
-         header("PRINTER_TY", 0xCE, 10, 0) + k2 +
-         header("G_LNAME", 0xC3, 6, 0) + "Smith" + raw({0}) +
+  return header("WEDDING_DA", 0xC4, 8, 0) + kJd2461296 + header("ENVELOPE_L", 0xCE, 12, 1) + k6_5 +
+         header("PRINTER_TY", 0xCE, 10, 0) + k2 + header(fld::G_LNAME, 0xC3, 6, 0) + "Smith" + raw({0}) +
          header("INT_KEY", 0xCC, 1, 0) + raw({1}) + raw({0x1A});
 }
 

@@ -11,12 +11,15 @@
 
 #include "app_fixture.h"
 #include "costs/costs.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "dates/dates.h"
 #include "guests/guests.h"
 #include "labels/custom.h"
 #include "platform/date.h"
 #include "wparty/wparty.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -28,10 +31,10 @@ wp::Value C(const char* s) { return wp::Value::C(s); }
 wp::Value D(int y, int m, int d) { return wp::Value::D(wp::date::from_ymd(y, m, d)); }
 
 Record person(const char* last, const char* formal, bool phones = true) {
-  Record r{{"G_LNAME", C(last)}, {"G_FNAME", C(formal)}};
+  Record r{{fld::G_LNAME, C(last)}, {fld::G_FNAME, C(formal)}};
   if (phones) {
-    r.emplace_back("G_PHONE", C("(000)000-0000"));
-    r.emplace_back("GA_PHONE", C("(000)000-0000"));
+    r.emplace_back(fld::G_PHONE, C("(000)000-0000"));
+    r.emplace_back(fld::GA_PHONE, C("(000)000-0000"));
   }
   return r;
 }
@@ -58,29 +61,101 @@ struct Editor {
 
 const std::vector<Editor>& editors() {
   static const std::vector<Editor> all = {
-      {"guests", app::GUESTS, app::GUESTS_CHE,
+      {"guests",
+       app::GUESTS,
+       app::GUESTS_CHE,
        {person("ADAMS", "MR ADAMS"), person("BROWN", "MS BROWN"), person("CLARK", "DR CLARK")},
-       " GUEST RECORDS", "G_LNAME", 4, 28, {"ADAMS", "BROWN", "CLARK"}, "CLARK", "Z", "ZROWN", {"ADAMS", "ZROWN", "CLARK"}, false, true, 0, "", 0},
-      {"wedding party", app::WPARTY, app::WPARTY_CHE,
+       " GUEST RECORDS",
+       fld::G_LNAME,
+       4,
+       28,
+       {"ADAMS", "BROWN", "CLARK"},
+       "CLARK",
+       "Z",
+       "ZROWN",
+       {"ADAMS", "ZROWN", "CLARK"},
+       false,
+       true,
+       0,
+       "",
+       0},
+      {"wedding party",
+       app::WPARTY,
+       app::WPARTY_CHE,
        {person("ADAMS", "MR ADAMS"), person("BROWN", "MS BROWN"), person("CLARK", "DR CLARK")},
-       " MEMBERS IN THE WEDDING PARTY", "G_LNAME", 6, 28, {"ADAMS", "BROWN", "CLARK"}, "CLARK", "Z", "ZROWN", {"ADAMS", "ZROWN", "CLARK"}, false, false,
-       key::F10, "G_MEMO", 75},
-      {"costs", app::COSTS, app::COSTS_CHEC,
-       {{{"C_ITEM", C("CAKE")}, {"C_BPHONE", C("(000)000-0000")}},
-        {{"C_ITEM", C("DRESS")}, {"C_BPHONE", C("(000)000-0000")}},
-        {{"C_ITEM", C("FLOWERS")}, {"C_BPHONE", C("(000)000-0000")}}},
-       " PURCHASED ITEM RECORDS", "C_ITEM", 6, 26, {"CAKE", "DRESS", "FLOWERS"}, "FLOWERS", "Z", "ZRESS", {"CAKE", "ZRESS", "FLOWERS"}, false, false, key::F10,
-       "C_MEMO", 75},
-      {"dates", app::DATES, app::DATES_CHEC,
-       {{{"D_DATE", D(2027, 5, 1)}, {"D_MEMO", C("SHOWER")}},
-        {{"D_DATE", D(2027, 6, 15)}, {"D_MEMO", C("FITTING")}},
-        {{"D_DATE", D(2027, 7, 4)}, {"D_MEMO", C("RINGS")}}},
-       " IMPORTANT DATE RECORDS", "D_DATE", 6, 42, {"20270501", "20270615", "20270704"}, "07/04/2027", "0620", "06/20/2027", {"20270501", "20270620", "20270704"}, true,
-       false, key::F10, "D_MEMO", 68},
-      {"custom list", app::CUSTOM, app::CUSTOM_CHE,
-       {person("ADAMS", "MR ADAMS", false), person("BROWN", "MS BROWN", false), person("CLARK", "DR CLARK", false)},
-       " NAMES ON THE LIST", "G_LNAME", 5, 28, {"ADAMS", "BROWN", "CLARK"}, "CLARK", "Z", "ZROWN", {"ADAMS", "ZROWN", "CLARK"}, false, true, key::F5,
-       "G_MEMO", 75},
+       " MEMBERS IN THE WEDDING PARTY",
+       fld::G_LNAME,
+       6,
+       28,
+       {"ADAMS", "BROWN", "CLARK"},
+       "CLARK",
+       "Z",
+       "ZROWN",
+       {"ADAMS", "ZROWN", "CLARK"},
+       false,
+       false,
+       key::F10,
+       fld::G_MEMO,
+       75},
+      {"costs",
+       app::COSTS,
+       app::COSTS_CHEC,
+       {{{fld::C_ITEM, C("CAKE")}, {fld::C_BPHONE, C("(000)000-0000")}},
+        {{fld::C_ITEM, C("DRESS")}, {fld::C_BPHONE, C("(000)000-0000")}},
+        {{fld::C_ITEM, C("FLOWERS")}, {fld::C_BPHONE, C("(000)000-0000")}}},
+       " PURCHASED ITEM RECORDS",
+       fld::C_ITEM,
+       6,
+       26,
+       {"CAKE", "DRESS", "FLOWERS"},
+       "FLOWERS",
+       "Z",
+       "ZRESS",
+       {"CAKE", "ZRESS", "FLOWERS"},
+       false,
+       false,
+       key::F10,
+       fld::C_MEMO,
+       75},
+      {"dates",
+       app::DATES,
+       app::DATES_CHEC,
+       {{{fld::D_DATE, D(2027, 5, 1)}, {fld::D_MEMO, C("SHOWER")}},
+        {{fld::D_DATE, D(2027, 6, 15)}, {fld::D_MEMO, C("FITTING")}},
+        {{fld::D_DATE, D(2027, 7, 4)}, {fld::D_MEMO, C("RINGS")}}},
+       " IMPORTANT DATE RECORDS",
+       fld::D_DATE,
+       6,
+       42,
+       {"20270501", "20270615", "20270704"},
+       "07/04/2027",
+       "0620",
+       "06/20/2027",
+       {"20270501", "20270620", "20270704"},
+       true,
+       false,
+       key::F10,
+       fld::D_MEMO,
+       68},
+      {"custom list",
+       app::CUSTOM,
+       app::CUSTOM_CHE,
+       {person("ADAMS", "MR ADAMS", false), person("BROWN", "MS BROWN", false),
+        person("CLARK", "DR CLARK", false)},
+       " NAMES ON THE LIST",
+       fld::G_LNAME,
+       5,
+       28,
+       {"ADAMS", "BROWN", "CLARK"},
+       "CLARK",
+       "Z",
+       "ZROWN",
+       {"ADAMS", "ZROWN", "CLARK"},
+       false,
+       true,
+       key::F5,
+       fld::G_MEMO,
+       75},
   };
   return all;
 }

@@ -7,11 +7,14 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "platform/date.h"
 #include "platform/files.h"
 #include "print/report_defs.h"
 #include "print/report_runner.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -76,12 +79,12 @@ TEST(ShippedForms, AllGuestsShowsNamesAddressesPhonesAndPersons) {
   fx.add_guest("ADAMS", "MS ANN ADAMS", "G", 1);
   auto& t = *fx.app().db().table(1);
   t.go_to(1);
-  t.put("G_STREET", wp::Value::C("12 ELM STREET"));
-  t.put("G_CITY", wp::Value::C("SPRINGFIELD"));
-  t.put("G_STATE", wp::Value::C("IL"));
-  t.put("G_ZIP", wp::Value::C("62701"));
-  t.put("G_PHONE", wp::Value::C("(217)555-0100"));
-  t.put("GA_PHONE", wp::Value::C("(217)555-0199"));
+  t.put(fld::G_STREET, wp::Value::C("12 ELM STREET"));
+  t.put(fld::G_CITY, wp::Value::C("SPRINGFIELD"));
+  t.put(fld::G_STATE, wp::Value::C("IL"));
+  t.put(fld::G_ZIP, wp::Value::C("62701"));
+  t.put(fld::G_PHONE, wp::Value::C("(217)555-0100"));
+  t.put(fld::GA_PHONE, wp::Value::C("(217)555-0199"));
   t.flush();
   fx.app().db().close_all();
   app::open_table(fx.app(), app::GUESTS);

@@ -8,18 +8,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
-#include <filesystem>
-
 #include "app_fixture.h"
-#include "env_guard.h"
+#include "data/fields.h"
 #include "data/openers.h"
+#include "env_guard.h"
 #include "platform/date.h"
 #include "platform/files.h"
 #include "print/printer.h"
 #include "print/report_defs.h"
 #include "print/reports.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -49,7 +51,7 @@ struct ReportFixture : AppFixture {
              const std::string& tblid = "NONE") {
     add_guest(lname, fname, " ", number, tblid);
     auto& t = *app().db().table(1);
-    t.put("G_ACCEPT", wp::Value::L(accept));
+    t.put(fld::G_ACCEPT, wp::Value::L(accept));
     t.flush();
   }
   void cost(const std::string& item, double amount, int32_t date) {
@@ -58,10 +60,10 @@ struct ReportFixture : AppFixture {
     if (!db.table(3)) db.use("costs.dbf", "COSTS", true);
     auto& t = db.current();
     t.append_blank();
-    t.put("C_ITEM", wp::Value::C(item));
-    t.put("C_COST", wp::Value::N(amount));
-    t.put("C_BNAME", wp::Value::C("SHOP " + item));
-    t.put("C_DATE", wp::Value::D(date));
+    t.put(fld::C_ITEM, wp::Value::C(item));
+    t.put(fld::C_COST, wp::Value::N(amount));
+    t.put(fld::C_BNAME, wp::Value::C("SHOP " + item));
+    t.put(fld::C_DATE, wp::Value::D(date));
     t.flush();
   }
   void event(int32_t date, const std::string& memo) {
@@ -70,8 +72,8 @@ struct ReportFixture : AppFixture {
     if (!db.table(4)) db.use("dates.dbf", "DATES", true);
     auto& t = db.current();
     t.append_blank();
-    t.put("D_DATE", wp::Value::D(date));
-    t.put("D_MEMO", wp::Value::C(memo));
+    t.put(fld::D_DATE, wp::Value::D(date));
+    t.put(fld::D_MEMO, wp::Value::C(memo));
     t.flush();
   }
   // Keys that send a report to a file: the closing line that names the

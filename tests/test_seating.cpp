@@ -9,7 +9,10 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "seating/seating.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -35,8 +38,8 @@ std::string seat_line(const std::string& fname, const std::string& number, const
 
 // G_TBLID of every guest, by last name.
 std::map<std::string, std::string> ids_by_name(AppFixture& f) {
-  auto names = f.column("guests.dbf", "G_LNAME");
-  auto ids = f.column("guests.dbf", "G_TBLID");
+  auto names = f.column("guests.dbf", fld::G_LNAME);
+  auto ids = f.column("guests.dbf", fld::G_TBLID);
   std::map<std::string, std::string> out;
   for (size_t i = 0; i < names.size(); ++i) out[names[i]] = ids[i];
   return out;
@@ -123,7 +126,7 @@ TEST(TableScreen, NewTableAsksForTheIdInUpperCase) {
   f.be.key(key::Esc);
   app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
   // A new table that never got a guest leaves no trace.
-  EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), std::vector<std::string>{"NONE"});
+  EXPECT_EQ(f.column("guests.dbf", fld::G_TBLID), std::vector<std::string>{"NONE"});
 }
 
 TEST(TableScreen, EmptyIdOrEscEndsTheNewTablePath) {
@@ -367,7 +370,7 @@ TEST(AddName, ATableWrittenWithMoreThan100GuestsListsTheFirst100AndSaysSo) {
   f.be.then([&] { EXPECT_EQ(f.row(19, 27, 27), "THERE ARE 100 GUEST RECORDS"); });
   f.be.key(key::Esc).key(key::Esc);
   app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
-  EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), std::vector<std::string>(102, "BIG"));
+  EXPECT_EQ(f.column("guests.dbf", fld::G_TBLID), std::vector<std::string>(102, "BIG"));
 }
 
 // ---------------------------------------------------------------------------
@@ -379,7 +382,7 @@ TEST(DelName, OneGuestIsUnseatedAtOnceAndTheScreenEnds) {
   f.be.keys("d");
   app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);  // no key after D: the table screen ended
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), (std::vector<std::string>{"NONE", "NONE"}));
+  EXPECT_EQ(f.column("guests.dbf", fld::G_TBLID), (std::vector<std::string>{"NONE", "NONE"}));
 }
 
 TEST(DelName, ANewTableWithoutGuestsEndsToo) {
@@ -535,7 +538,7 @@ TEST(Rename, ANewTableWithoutGuestsTakesTheNewIdForItsFirstGuest) {
   add_all(f, {{"ADAMS", "MS ADAMS", "B", 1, "NONE"}});
   f.be.keys("T1\r").keys("R").keys("T7\r").keys("A").key(key::Enter).key(key::Esc);
   app::DEF_TABLES(f.app(), app::SeatingEntry::NewTable);
-  EXPECT_EQ(f.column("guests.dbf", "G_TBLID"), std::vector<std::string>{"T7"});
+  EXPECT_EQ(f.column("guests.dbf", fld::G_TBLID), std::vector<std::string>{"T7"});
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "costs/costs.h"
 #include "data/dbfstack.h"
 #include "data/del_record.h"
+#include "data/fields.h"
 #include "data/fileback.h"
 #include "data/openers.h"
 #include "dates/dates.h"
@@ -19,9 +20,11 @@
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "sys/alert.h"
 #include "shell/shell.h"
+#include "sys/alert.h"
 #include "wparty/wparty.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -196,10 +199,10 @@ TEST(StatusPanel, NearDatesCountTodayAndSevenDaysAheadOnly) {
     auto t = wp::db::Table::open(f.dir.file("dates.dbf"));
     for (int offset : {0, 7, 8, -1, 3}) {
       t->append_blank();
-      t->put("D_DATE", wp::Value::D(today + offset));
+      t->put(fld::D_DATE, wp::Value::D(today + offset));
     }
     t->append_blank();  // an empty date is never near
-    t->put("D_DATE", wp::Value::D(0));
+    t->put(fld::D_DATE, wp::Value::D(0));
     t->flush();
   }
   app::draw_main_screen(f.app());
@@ -443,10 +446,10 @@ TEST(Openers, ATableWhoseFieldsDifferFromTheDefinitionGivesTheAlertNamingTheFiel
     const char* reason;
   };
   const Case cases[] = {
-      {app::GUESTS, app::GUESTS_CHE, "G_TBLID", std::nullopt, "Error: GUESTS has no field G_TBLID"},
-      {app::COSTS, app::COSTS_CHEC, "C_COST", wp::db::FieldDef{"C_COST", 'C', 9, 0},
+      {app::GUESTS, app::GUESTS_CHE, fld::G_TBLID, std::nullopt, "Error: GUESTS has no field G_TBLID"},
+      {app::COSTS, app::COSTS_CHEC, fld::C_COST, wp::db::FieldDef{fld::C_COST, 'C', 9, 0},
        "Error: C_COST of COSTS is character, not numeric"},
-      {app::WPARTY, app::WPARTY_CHE, "G_LNAME", wp::db::FieldDef{"G_LNAME", 'C', 20, 0},
+      {app::WPARTY, app::WPARTY_CHE, fld::G_LNAME, wp::db::FieldDef{fld::G_LNAME, 'C', 20, 0},
        "Error: G_LNAME of WPARTY is 20 wide, not 30"},
   };
   for (const auto& c : cases) {
@@ -545,7 +548,7 @@ TEST(Backup, RefreshedOnlyWhenTheDataFileGrew) {
   {
     auto t = wp::db::Table::open(f.dir.file("guests.dbf"));
     t->go_top();
-    t->put("G_LNAME", wp::Value::C("JONES"));
+    t->put(fld::G_LNAME, wp::Value::C("JONES"));
     t->flush();
   }
   app::FILE_BACK(f.app());
@@ -567,7 +570,7 @@ TEST(Backup, AGrownMemoFileAloneGetsAFreshBackup) {
   {
     auto t = wp::db::Table::open(f.dir.file("dates.dbf"));
     t->append_blank();
-    t->put("D_MEMO", wp::Value::C("SHORT"));
+    t->put(fld::D_MEMO, wp::Value::C("SHORT"));
     t->flush();
   }
   app::FILE_BACK(f.app());
@@ -575,7 +578,7 @@ TEST(Backup, AGrownMemoFileAloneGetsAFreshBackup) {
   {
     auto t = wp::db::Table::open(f.dir.file("dates.dbf"));
     t->go_top();
-    t->put("D_MEMO", wp::Value::C(std::string(2000, 'M')));
+    t->put(fld::D_MEMO, wp::Value::C(std::string(2000, 'M')));
     t->flush();
   }
   app::FILE_BACK(f.app());
@@ -596,8 +599,8 @@ TEST(Shutdown, CompactsOnlyFlaggedTablesAndLeavesNoNewFile) {
     auto t = wp::db::Table::open(f.dir.file("dates.dbf"));
     for (int i = 0; i < 3; ++i) {
       t->append_blank();
-      t->put("D_DATE", wp::Value::D(ymd(2027, 1, 10 - i)));
-      t->put("D_MEMO", wp::Value::C("EVENT " + std::to_string(i)));
+      t->put(fld::D_DATE, wp::Value::D(ymd(2027, 1, 10 - i)));
+      t->put(fld::D_MEMO, wp::Value::C("EVENT " + std::to_string(i)));
     }
     t->flush();
   }
@@ -610,7 +613,7 @@ TEST(Shutdown, CompactsOnlyFlaggedTablesAndLeavesNoNewFile) {
   app::shutdown(f.app());
   EXPECT_FALSE(wp::fs::exists(f.dir.path(), "NEW_FILE.DBF"));
   EXPECT_FALSE(wp::fs::exists(f.dir.path(), "NEW_FILE.DBT"));
-  auto memos = f.column("dates.dbf", "D_MEMO");
+  auto memos = f.column("dates.dbf", fld::D_MEMO);
   EXPECT_EQ(memos, (std::vector<std::string>{"EVENT 1", "EVENT 0"}));
   auto raw = wp::db::Table::open(f.dir.file("dates.dbf"), false);
   EXPECT_EQ(raw->reccount(), 2u);
@@ -643,7 +646,7 @@ TEST(Openers, ADamagedIndexOnALaterOpeningIsRebuiltOnDefault) {
   app::GUESTS_CHE(f.app(), "O");
   auto& t = f.app().db().current();
   t.go_top();
-  EXPECT_EQ(wp::trim_right(t.get("G_LNAME").str), "ADAMS");
+  EXPECT_EQ(wp::trim_right(t.get(fld::G_LNAME).str), "ADAMS");
   EXPECT_EQ(t.index_count(), 2u);
 }
 

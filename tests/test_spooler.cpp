@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "env_guard.h"
 #include "labels/envelopes.h"
 #include "labels/labels.h"
@@ -32,6 +33,8 @@
 #include "print/report_defs.h"
 #include "print/reports.h"
 #include "term/keys.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -453,10 +456,10 @@ void address(AppFixture& f, const std::string& last, const std::string& formal, 
              const std::string& city) {
   f.add_guest(last, formal);
   auto& t = *f.app().db().table(1);
-  t.put("G_STREET", wp::Value::C(street));
-  t.put("G_CITY", wp::Value::C(city));
-  t.put("G_STATE", wp::Value::C("MA"));
-  t.put("G_ZIP", wp::Value::C("02101"));
+  t.put(fld::G_STREET, wp::Value::C(street));
+  t.put(fld::G_CITY, wp::Value::C(city));
+  t.put(fld::G_STATE, wp::Value::C("MA"));
+  t.put(fld::G_ZIP, wp::Value::C("02101"));
   t.flush();
 }
 

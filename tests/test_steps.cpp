@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
 #include "app_fixture.h"
 #include "costs/costs.h"
+#include "data/fields.h"
 #include "data/steps.h"
 #include "dates/dates.h"
 #include "guests/guests.h"
@@ -21,14 +22,16 @@
 #include "shell/shell.h"
 #include "wparty/wparty.h"
 
+namespace fld = app::fld;
+
 namespace {
 
 using fixture::AppFixture;
 namespace key = wp::key;
 namespace fsys = std::filesystem;
 
-const char* const kShared[] = {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY",
-                               "G_STATE", "G_ZIP",   "G_PHONE", "GA_PHONE"};
+const char* const kShared[] = {fld::G_LNAME, fld::G_FNAME, fld::G_INAME, fld::G_STREET, fld::G_CITY,
+                               fld::G_STATE, fld::G_ZIP,   fld::G_PHONE, fld::GA_PHONE};
 
 // The live records of a table as stored (fields only), in record order.
 std::vector<std::string> live(const std::string& path) {
@@ -74,25 +77,25 @@ State after_restart(AppFixture& f) {
 
 void add_member(AppFixture& f, const std::string& lname, const std::string& fname, const std::string& city) {
   auto t = wp::db::Table::open(f.dir.file("wparty.dbf"));
-  t->append_record({{"G_LNAME", wp::Value::C(lname)},
-                    {"G_FNAME", wp::Value::C(fname)},
-                    {"G_CITY", wp::Value::C(city)},
-                    {"G_FUNC", wp::Value::C("USHER")},
-                    {"G_PHONE", wp::Value::C("(000)000-0000")},
-                    {"GA_PHONE", wp::Value::C("(000)000-0000")}});
+  t->append_record({{fld::G_LNAME, wp::Value::C(lname)},
+                    {fld::G_FNAME, wp::Value::C(fname)},
+                    {fld::G_CITY, wp::Value::C(city)},
+                    {fld::G_FUNC, wp::Value::C("USHER")},
+                    {fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                    {fld::GA_PHONE, wp::Value::C("(000)000-0000")}});
 }
 
 void add_guest(AppFixture& f, const std::string& lname, const std::string& fname, const std::string& city) {
   auto t = wp::db::Table::open(f.dir.file("guests.dbf"));
-  t->append_record({{"G_LNAME", wp::Value::C(lname)},
-                    {"G_FNAME", wp::Value::C(fname)},
-                    {"G_CITY", wp::Value::C(city)},
-                    {"G_NUMBER", wp::Value::N(1)},
-                    {"G_TBLID", wp::Value::C("NONE")},
-                    {"G_S_GDESC", wp::Value::C("NONE")},
-                    {"G_W_GDESC", wp::Value::C("NONE")},
-                    {"G_PHONE", wp::Value::C("(000)000-0000")},
-                    {"GA_PHONE", wp::Value::C("(000)000-0000")}});
+  t->append_record({{fld::G_LNAME, wp::Value::C(lname)},
+                    {fld::G_FNAME, wp::Value::C(fname)},
+                    {fld::G_CITY, wp::Value::C(city)},
+                    {fld::G_NUMBER, wp::Value::N(1)},
+                    {fld::G_TBLID, wp::Value::C("NONE")},
+                    {fld::G_S_GDESC, wp::Value::C("NONE")},
+                    {fld::G_W_GDESC, wp::Value::C("NONE")},
+                    {fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                    {fld::GA_PHONE, wp::Value::C("(000)000-0000")}});
 }
 
 // Marks a guest deleted, as an earlier deletion left it (the next pack
@@ -186,11 +189,12 @@ TEST(PartySteps, AnAddKilledAnywhereLeavesMemberAndCopyInStep) {
     if (s.members.size() != 1) return false;
     auto m = rows(f.dir.file("wparty.dbf")).at(0);
     auto g = rows(f.dir.file("guests.dbf"));
-    if (m["G_LNAME"].empty() || m["G_FNAME"].empty()) return s.guests == std::vector<std::string>{jones};
+    if (m[fld::G_LNAME].empty() || m[fld::G_FNAME].empty())
+      return s.guests == std::vector<std::string>{jones};
     if (g.size() != 2 || s.guests[0] != jones) return false;
     for (const char* field : kShared)
       if (g[1][field] != m[field]) return false;
-    return g[1]["G_TBLID"] == "NONE" && g[1]["G_S_GDESC"] == "NONE";
+    return g[1][fld::G_TBLID] == "NONE" && g[1][fld::G_S_GDESC] == "NONE";
   };
   int points = kill_everywhere(f, script, [](app::App& a) { app::WPARTY_CHE(a, "A"); }, in_step);
   EXPECT_GE(points, 24);
@@ -212,8 +216,8 @@ TEST(PartySteps, AnEditKilledAnywhereLeavesTheCopyInStepAndOtherGuestsAlone) {
   // The finished edit: both cities new, Smithson untouched.
   auto g = rows(f.dir.file("guests.dbf"));
   ASSERT_EQ(g.size(), 2u);
-  EXPECT_EQ(g[0]["G_CITY"], "NEWTOWN");
-  EXPECT_EQ(g[1]["G_CITY"], "ELSEWHERE");
+  EXPECT_EQ(g[0][fld::G_CITY], "NEWTOWN");
+  EXPECT_EQ(g[1][fld::G_CITY], "ELSEWHERE");
 }
 
 TEST(PartySteps, ADeletionKilledAnywhereTakesMemberAndCopyTogether) {
@@ -236,8 +240,8 @@ TEST(PartySteps, ADeletionKilledAnywhereTakesMemberAndCopyTogether) {
   EXPECT_GE(points, 6);
   auto g = rows(f.dir.file("guests.dbf"));
   ASSERT_EQ(g.size(), 2u);
-  EXPECT_EQ(g[0]["G_LNAME"], "BROWN");
-  EXPECT_EQ(g[1]["G_CITY"], "HAND");
+  EXPECT_EQ(g[0][fld::G_LNAME], "BROWN");
+  EXPECT_EQ(g[1][fld::G_CITY], "HAND");
   EXPECT_EQ(rows(f.dir.file("wparty.dbf")).size(), 1u);
 }
 
@@ -261,8 +265,8 @@ TEST(PartySteps, ARenameKilledAnywhereAndItsRecoveryKilledAnywhereEndInStep) {
     ASSERT_EQ(guests.size(), 2u) << n << "/" << m;
     int copies = 0;
     for (const auto& g : guests) {
-      if (g.at("G_LNAME") == "SMITHSON") {
-        EXPECT_EQ(g.at("G_CITY"), "ELSEWHERE") << n << "/" << m;
+      if (g.at(fld::G_LNAME) == "SMITHSON") {
+        EXPECT_EQ(g.at(fld::G_CITY), "ELSEWHERE") << n << "/" << m;
         continue;
       }
       ++copies;
@@ -309,8 +313,8 @@ TEST(PartySteps, ARenameKilledAnywhereAndItsRecoveryKilledAnywhereEndInStep) {
   }
   EXPECT_GT(recoveries, 10) << "starts killed while they settled a step";
   auto m = rows(f.dir.file("wparty.dbf"));
-  EXPECT_EQ(m.at(0).at("G_LNAME"), "JONES");
-  EXPECT_EQ(m.at(0).at("G_CITY"), "NEWTOWN");
+  EXPECT_EQ(m.at(0).at(fld::G_LNAME), "JONES");
+  EXPECT_EQ(m.at(0).at(fld::G_CITY), "NEWTOWN");
 }
 
 // An add form killed while it waits: its record goes at the next start if
@@ -372,7 +376,7 @@ TEST(AddForms, AFormRecordHoldingAnythingTypedIsKept) {
   after_restart(f);
   auto g = rows(f.dir.file("guests.dbf"));
   ASSERT_EQ(g.size(), 1u);
-  EXPECT_EQ(g[0]["G_LNAME"], "Smith");
+  EXPECT_EQ(g[0][fld::G_LNAME], "Smith");
 }
 
 // A record appended with its values, killed at every system call: the
@@ -388,21 +392,21 @@ TEST(AddForms, AnAppendedRecordIsThereWholeOrNotAtAll) {
     put_back(f, files);
     bool done = killer::run_killed_at(n, [&] {
       auto t = wp::db::Table::open(f.dir.file("wparty.dbf"));
-      t->append_record({{"G_LNAME", wp::Value::C("SMITH")},
-                        {"G_FNAME", wp::Value::C("MR SMITH")},
-                        {"G_CITY", wp::Value::C("SPRINGFIELD")},
-                        {"G_MEMO", wp::Value::C(std::string(700, 'm'))}});
+      t->append_record({{fld::G_LNAME, wp::Value::C("SMITH")},
+                        {fld::G_FNAME, wp::Value::C("MR SMITH")},
+                        {fld::G_CITY, wp::Value::C("SPRINGFIELD")},
+                        {fld::G_MEMO, wp::Value::C(std::string(700, 'm'))}});
       t->close();
     });
     auto now = rows(f.dir.file("wparty.dbf"));
     if (now.size() == before.size()) continue;
     ASSERT_EQ(now.size(), 2u) << n;
-    EXPECT_EQ(now[1]["G_LNAME"], "SMITH") << n;
-    EXPECT_EQ(now[1]["G_FNAME"], "MR SMITH") << n;
-    EXPECT_EQ(now[1]["G_CITY"], "SPRINGFIELD") << n;
+    EXPECT_EQ(now[1][fld::G_LNAME], "SMITH") << n;
+    EXPECT_EQ(now[1][fld::G_FNAME], "MR SMITH") << n;
+    EXPECT_EQ(now[1][fld::G_CITY], "SPRINGFIELD") << n;
     auto t = wp::db::Table::open(f.dir.file("wparty.dbf"), false);
     t->go_to(2);
-    EXPECT_EQ(t->get("G_MEMO").str, std::string(700, 'm')) << n;
+    EXPECT_EQ(t->get(fld::G_MEMO).str, std::string(700, 'm')) << n;
     if (done) {
       points = n - 1;
       break;

@@ -11,11 +11,14 @@
 #include <fstream>
 #include <functional>
 
+#include "data/fields.h"
 #include "db/dbf.h"
 #include "db/table.h"
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace fsys = std::filesystem;
 using wp::FileError;
@@ -285,7 +288,7 @@ TEST_F(TableTest, EmptyTableIsAtBothEnds) {
 }
 
 TEST_F(TableTest, NamesAreMatchedIgnoringCase) {
-  wp::db::create_table(p("GUESTS.DBF"), {{"G_LNAME", 'C', 5, 0}, {"G_MEMO", 'M', 10, 0}});
+  wp::db::create_table(p("GUESTS.DBF"), {{fld::G_LNAME, 'C', 5, 0}, {fld::G_MEMO, 'M', 10, 0}});
   ASSERT_TRUE(fsys::exists(p("GUESTS.DBT")));
   auto t = Table::open(p("guests.dbf"));
   EXPECT_EQ(t->path(), p("GUESTS.DBF"));

@@ -4,9 +4,12 @@
 
 #include <optional>
 
+#include "data/fields.h"
 #include "data/tables.h"
 #include "db/table.h"
 #include "platform/files.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -15,15 +18,15 @@ using app::field_width;
 TEST(TableDefs, EveryFieldFitsItsRoomOnTheForms) {
   struct Room { app::TableId table; const char* field; int room; };
   const Room rooms[] = {
-      {app::GUESTS, "G_LNAME", 50},    {app::GUESTS, "G_FNAME", 50},   {app::GUESTS, "G_INAME", 50},
-      {app::GUESTS, "G_STREET", 36},   {app::GUESTS, "G_CITY", 23},    {app::GUESTS, "G_STATE", 9},
-      {app::GUESTS, "G_ZIP", 17},      {app::GUESTS, "G_NUMBER", 8},   {app::GUESTS, "G_S_GDESC", 23},
-      {app::GUESTS, "G_W_GDESC", 23},  {app::WPARTY, "G_LNAME", 48},   {app::WPARTY, "G_FNAME", 48},
-      {app::WPARTY, "G_INAME", 48},    {app::WPARTY, "G_STREET", 36},  {app::WPARTY, "G_CITY", 21},
-      {app::WPARTY, "G_STATE", 9},     {app::WPARTY, "G_ZIP", 17},     {app::WPARTY, "G_FUNC", 29},
-      {app::COSTS, "C_ITEM", 26},      {app::COSTS, "C_COST", 9},      {app::COSTS, "C_BNAME", 45},
-      {app::COSTS, "C_BCONTACT", 38},  {app::COSTS, "C_BSTREET", 32},  {app::COSTS, "C_BCITY", 25},
-      {app::COSTS, "C_BSTATE", 11},    {app::COSTS, "C_BZIP", 16},
+      {app::GUESTS, fld::G_LNAME, 50},   {app::GUESTS, fld::G_FNAME, 50},  {app::GUESTS, fld::G_INAME, 50},
+      {app::GUESTS, fld::G_STREET, 36},  {app::GUESTS, fld::G_CITY, 23},   {app::GUESTS, fld::G_STATE, 9},
+      {app::GUESTS, fld::G_ZIP, 17},     {app::GUESTS, fld::G_NUMBER, 8},  {app::GUESTS, fld::G_S_GDESC, 23},
+      {app::GUESTS, fld::G_W_GDESC, 23}, {app::WPARTY, fld::G_LNAME, 48},  {app::WPARTY, fld::G_FNAME, 48},
+      {app::WPARTY, fld::G_INAME, 48},   {app::WPARTY, fld::G_STREET, 36}, {app::WPARTY, fld::G_CITY, 21},
+      {app::WPARTY, fld::G_STATE, 9},    {app::WPARTY, fld::G_ZIP, 17},    {app::WPARTY, fld::G_FUNC, 29},
+      {app::COSTS, fld::C_ITEM, 26},     {app::COSTS, fld::C_COST, 9},     {app::COSTS, fld::C_BNAME, 45},
+      {app::COSTS, fld::C_BCONTACT, 38}, {app::COSTS, fld::C_BSTREET, 32}, {app::COSTS, fld::C_BCITY, 25},
+      {app::COSTS, fld::C_BSTATE, 11},   {app::COSTS, fld::C_BZIP, 16},
   };
   for (const auto& r : rooms) {
     int w = field_width(r.table, r.field);
@@ -32,18 +35,21 @@ TEST(TableDefs, EveryFieldFitsItsRoomOnTheForms) {
   }
   // The list lines: a seating line holds the formal name within 77
   // columns, a cost line item and business name together within 66.
-  EXPECT_LE(field_width(app::GUESTS, "G_FNAME"), 44);
-  EXPECT_LE(field_width(app::COSTS, "C_ITEM") + field_width(app::COSTS, "C_BNAME"), 51);
+  EXPECT_LE(field_width(app::GUESTS, fld::G_FNAME), 44);
+  EXPECT_LE(field_width(app::COSTS, fld::C_ITEM) + field_width(app::COSTS, fld::C_BNAME), 51);
   // Fixed widths.
-  for (auto [table, field, width] : {std::tuple{app::GUESTS, "G_PHONE", 13}, {app::GUESTS, "G_TBLID", 10},
-                                     {app::GUESTS, "G_AFFIL", 1}, {app::COSTS, "C_BPHONE", 13},
-                                     {app::DATES, "D_DATE", 8}, {app::WPARTY, "G_MEMO", 10}})
+  for (auto [table, field, width] : {std::tuple{app::GUESTS, fld::G_PHONE, 13},
+                                     {app::GUESTS, fld::G_TBLID, 10},
+                                     {app::GUESTS, fld::G_AFFIL, 1},
+                                     {app::COSTS, fld::C_BPHONE, 13},
+                                     {app::DATES, fld::D_DATE, 8},
+                                     {app::WPARTY, fld::G_MEMO, 10}})
     EXPECT_EQ(field_width(table, field), width) << field;
 }
 
 TEST(TableDefs, WeddingPartyFieldsCopiedToGuestsAreNoWider) {
-  for (const char* f : {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY", "G_STATE", "G_ZIP", "G_PHONE",
-                        "GA_PHONE"})
+  for (const char* f : {fld::G_LNAME, fld::G_FNAME, fld::G_INAME, fld::G_STREET, fld::G_CITY, fld::G_STATE,
+                        fld::G_ZIP, fld::G_PHONE, fld::GA_PHONE})
     EXPECT_LE(field_width(app::WPARTY, f), field_width(app::GUESTS, f)) << f;
 }
 
@@ -57,14 +63,16 @@ TEST(TableDefs, AFileMatchesWhenEachDefinedFieldIsThereWithItsTypeAndWidth) {
     std::string reason;              // "" when the file matches
   };
   const Case cases[] = {
-      {"missing", "C_BZIP", std::nullopt, "COSTS has no field C_BZIP"},
-      {"wrong type", "C_DATE", FieldDef{"C_DATE", 'C', 8, 0}, "C_DATE of COSTS is character, not date"},
-      {"memo as text", "C_MEMO", FieldDef{"C_MEMO", 'C', 10, 0}, "C_MEMO of COSTS is character, not memo"},
-      {"too narrow", "C_ITEM", FieldDef{"C_ITEM", 'C', 24, 0}, "C_ITEM of COSTS is 24 wide, not 25"},
-      {"too wide", "C_BNAME", FieldDef{"C_BNAME", 'C', 40, 0}, "C_BNAME of COSTS is 40 wide, not 26"},
-      {"narrow number", "C_COST", FieldDef{"C_COST", 'N', 7, 2}, "C_COST of COSTS is 7 wide, not 9"},
-      {"other decimals", "C_COST", FieldDef{"C_COST", 'N', 9, 0}, "C_COST of COSTS has 0 decimals, not 2"},
-      {"name in lower case", "C_ITEM", FieldDef{"c_item", 'C', 25, 0}, ""},
+      {"missing", fld::C_BZIP, std::nullopt, "COSTS has no field C_BZIP"},
+      {"wrong type", fld::C_DATE, FieldDef{fld::C_DATE, 'C', 8, 0}, "C_DATE of COSTS is character, not date"},
+      {"memo as text", fld::C_MEMO, FieldDef{fld::C_MEMO, 'C', 10, 0},
+       "C_MEMO of COSTS is character, not memo"},
+      {"too narrow", fld::C_ITEM, FieldDef{fld::C_ITEM, 'C', 24, 0}, "C_ITEM of COSTS is 24 wide, not 25"},
+      {"too wide", fld::C_BNAME, FieldDef{fld::C_BNAME, 'C', 40, 0}, "C_BNAME of COSTS is 40 wide, not 26"},
+      {"narrow number", fld::C_COST, FieldDef{fld::C_COST, 'N', 7, 2}, "C_COST of COSTS is 7 wide, not 9"},
+      {"other decimals", fld::C_COST, FieldDef{fld::C_COST, 'N', 9, 0},
+       "C_COST of COSTS has 0 decimals, not 2"},
+      {"name in lower case", fld::C_ITEM, FieldDef{"c_item", 'C', 25, 0}, ""},
   };
   for (const auto& c : cases) {
     std::vector<FieldDef> fields;

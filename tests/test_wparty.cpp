@@ -8,8 +8,11 @@
 #include <map>
 
 #include "app_fixture.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "wparty/wparty.h"
+
+namespace fld = app::fld;
 
 namespace {
 
@@ -17,11 +20,13 @@ using fixture::AppFixture;
 namespace key = wp::key;
 using Row = std::map<std::string, std::string>;
 
-const char* const kGuestFields[] = {"G_LNAME", "G_FNAME",  "G_INAME",  "G_STREET", "G_CITY",   "G_STATE",
-                                    "G_ZIP",   "G_PHONE",  "GA_PHONE", "G_AFFIL",  "G_ACCEPT", "G_NUMBER",
-                                    "G_S_GIFT", "G_S_GDESC", "G_W_GIFT", "G_W_GDESC", "G_TBLID"};
-const char* const kMemberFields[] = {"G_LNAME", "G_FNAME", "G_INAME", "G_STREET", "G_CITY",
-                                     "G_STATE", "G_ZIP",   "G_PHONE", "GA_PHONE", "G_FUNC", "G_MEMO"};
+const char* const kGuestFields[] = {
+    fld::G_LNAME,  fld::G_FNAME,   fld::G_INAME,  fld::G_STREET,  fld::G_CITY,   fld::G_STATE,
+    fld::G_ZIP,    fld::G_PHONE,   fld::GA_PHONE, fld::G_AFFIL,   fld::G_ACCEPT, fld::G_NUMBER,
+    fld::G_S_GIFT, fld::G_S_GDESC, fld::G_W_GIFT, fld::G_W_GDESC, fld::G_TBLID};
+const char* const kMemberFields[] = {fld::G_LNAME,  fld::G_FNAME, fld::G_INAME, fld::G_STREET,
+                                     fld::G_CITY,   fld::G_STATE, fld::G_ZIP,   fld::G_PHONE,
+                                     fld::GA_PHONE, fld::G_FUNC,  fld::G_MEMO};
 
 // Every record of a table as it is on disk (trimmed texts, numbers and
 // logicals as text); records marked deleted fail the test.
@@ -46,7 +51,7 @@ std::vector<Row> members(AppFixture& f) { return on_disk(f, "wparty.dbf", kMembe
 
 std::vector<std::string> names(const std::vector<Row>& rows) {
   std::vector<std::string> out;
-  for (const Row& r : rows) out.push_back(r.at("G_LNAME") + "/" + r.at("G_FNAME"));
+  for (const Row& r : rows) out.push_back(r.at(fld::G_LNAME) + "/" + r.at(fld::G_FNAME));
   return out;
 }
 
@@ -65,13 +70,13 @@ void add_member(AppFixture& f, const std::string& lname, const std::string& fnam
   }
   auto& t = *db.table(2);
   t.append_blank();
-  t.put("G_LNAME", wp::Value::C(lname));
-  t.put("G_FNAME", wp::Value::C(fname));
-  t.put("G_CITY", wp::Value::C(city));
-  t.put("G_FUNC", wp::Value::C(func));
-  t.put("G_PHONE", wp::Value::C("(000)000-0000"));
-  t.put("GA_PHONE", wp::Value::C("(000)000-0000"));
-  if (!memo.empty()) t.put("G_MEMO", wp::Value::C(memo));
+  t.put(fld::G_LNAME, wp::Value::C(lname));
+  t.put(fld::G_FNAME, wp::Value::C(fname));
+  t.put(fld::G_CITY, wp::Value::C(city));
+  t.put(fld::G_FUNC, wp::Value::C(func));
+  t.put(fld::G_PHONE, wp::Value::C("(000)000-0000"));
+  t.put(fld::GA_PHONE, wp::Value::C("(000)000-0000"));
+  if (!memo.empty()) t.put(fld::G_MEMO, wp::Value::C(memo));
   t.flush();
 }
 
@@ -81,7 +86,7 @@ void add_member_with_copy(AppFixture& f, const std::string& lname, const std::st
   add_member(f, lname, fname, city);
   f.add_guest(lname, fname, " ", 1);
   auto& g = *f.app().db().table(1);
-  g.put("G_CITY", wp::Value::C(city));
+  g.put(fld::G_CITY, wp::Value::C(city));
   g.flush();
 }
 
@@ -111,16 +116,27 @@ TEST(AddMember, MemoOnThreeLinesIsStoredAsOneLineAndTheGuestCopyIsMade) {
 
   auto m = members(f);
   ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0]["G_MEMO"], "Rents the suit Picks up the rings Gives the toast");
-  EXPECT_EQ(m[0]["G_FUNC"], "Best man");
+  EXPECT_EQ(m[0][fld::G_MEMO], "Rents the suit Picks up the rings Gives the toast");
+  EXPECT_EQ(m[0][fld::G_FUNC], "Best man");
   auto g = guests(f);
   ASSERT_EQ(g.size(), 1u);
-  const Row want = {{"G_LNAME", "Smith"},   {"G_FNAME", "Mr John Smith"},  {"G_INAME", "John"},
-                    {"G_STREET", "12 Elm St"}, {"G_CITY", "Springfield"},   {"G_STATE", "IL"},
-                    {"G_ZIP", "62704"},     {"G_PHONE", "(217)555-1234"}, {"GA_PHONE", "(000)000-0000"},
-                    {"G_AFFIL", ""},        {"G_ACCEPT", "F"},             {"G_NUMBER", "1"},
-                    {"G_S_GIFT", "F"},      {"G_S_GDESC", "NONE"},         {"G_W_GIFT", "F"},
-                    {"G_W_GDESC", "NONE"},  {"G_TBLID", "NONE"}};
+  const Row want = {{fld::G_LNAME, "Smith"},
+                    {fld::G_FNAME, "Mr John Smith"},
+                    {fld::G_INAME, "John"},
+                    {fld::G_STREET, "12 Elm St"},
+                    {fld::G_CITY, "Springfield"},
+                    {fld::G_STATE, "IL"},
+                    {fld::G_ZIP, "62704"},
+                    {fld::G_PHONE, "(217)555-1234"},
+                    {fld::GA_PHONE, "(000)000-0000"},
+                    {fld::G_AFFIL, ""},
+                    {fld::G_ACCEPT, "F"},
+                    {fld::G_NUMBER, "1"},
+                    {fld::G_S_GIFT, "F"},
+                    {fld::G_S_GDESC, "NONE"},
+                    {fld::G_W_GIFT, "F"},
+                    {fld::G_W_GDESC, "NONE"},
+                    {fld::G_TBLID, "NONE"}};
   EXPECT_EQ(g[0], want);
 }
 
@@ -133,7 +149,7 @@ TEST(AddMember, AWrappedMemoLineKeepsOneBlankAtTheWrapPoint) {
   f.be.keys(text).key(key::CtrlW);
   f.be.key(key::Esc);
   app::WPARTY_CHE(f.app(), "A");
-  EXPECT_EQ(members(f).at(0)["G_MEMO"], text);
+  EXPECT_EQ(members(f).at(0)[fld::G_MEMO], text);
 }
 
 TEST(AddMember, EscAfterBothNamesOpensTheMemoWindowAndEscThereStillMakesTheCopy) {
@@ -144,7 +160,7 @@ TEST(AddMember, EscAfterBothNamesOpensTheMemoWindowAndEscThereStillMakesTheCopy)
   f.be.then([&] { EXPECT_TRUE(add_form_is_blank(f)) << f.be.dump(); });
   f.be.key(key::Esc);
   app::WPARTY_CHE(f.app(), "A");
-  EXPECT_EQ(members(f).at(0)["G_MEMO"], "");
+  EXPECT_EQ(members(f).at(0)[fld::G_MEMO], "");
   EXPECT_EQ(names(guests(f)), std::vector<std::string>{"Smith/Mr Smith"});
 }
 
@@ -216,7 +232,7 @@ TEST(AddMember, F2DeletesAnotherMemberWithItsCopyAndTheFormKeepsItsRecord) {
   AppFixture f;
   add_member_with_copy(f, "Adams", "Mr Adams");
   add_member_with_copy(f, "Clark", "Dr Clark");
-  f.app().db().table(2)->put("G_MEMO", wp::Value::C("Clark's memo"));
+  f.app().db().table(2)->put(fld::G_MEMO, wp::Value::C("Clark's memo"));
   close_tables(f);
   // Both names typed and left, then F2: the record being added is listed.
   f.be.keys("Brown\rMs Brown\r").key(key::F2);
@@ -234,8 +250,8 @@ TEST(AddMember, F2DeletesAnotherMemberWithItsCopyAndTheFormKeepsItsRecord) {
   EXPECT_EQ(f.app().g.DELETE_WPA, 1);
   auto m = members(f);
   EXPECT_EQ(names(m), (std::vector<std::string>{"Clark/Dr Clark", "Brown/Ms Brown"}));
-  EXPECT_EQ(m[0]["G_MEMO"], "Clark's memo");
-  EXPECT_EQ(m[1]["G_MEMO"], "Brown's memo");
+  EXPECT_EQ(m[0][fld::G_MEMO], "Clark's memo");
+  EXPECT_EQ(m[1][fld::G_MEMO], "Brown's memo");
   EXPECT_EQ(names(guests(f)), (std::vector<std::string>{"Clark/Dr Clark", "Brown/Ms Brown"}));
 }
 
@@ -255,8 +271,8 @@ TEST(AddMember, DeletingTheMemberBeingAddedGivesAFreshFormAndTouchesNoNeighbour)
   app::WPARTY_CHE(f.app(), "A");
   auto m = members(f);
   EXPECT_EQ(names(m), (std::vector<std::string>{"Adams/Mr Adams", "Clark/Dr Clark"}));
-  EXPECT_EQ(m[0]["G_MEMO"], "Adams memo");
-  EXPECT_EQ(m[1]["G_MEMO"], "Clark memo");
+  EXPECT_EQ(m[0][fld::G_MEMO], "Adams memo");
+  EXPECT_EQ(m[1][fld::G_MEMO], "Clark memo");
   EXPECT_TRUE(guests(f).empty()) << "no copy of the deleted member";
 }
 
@@ -295,8 +311,8 @@ TEST(EditMember, CtrlWUpdatesTheCopyAndMovesOnStayingOnTheLast) {
   f.be.key(key::Esc);
   app::WPARTY_CHE(f.app(), "E");
   auto g = guests(f);
-  EXPECT_EQ(g[0]["G_CITY"], "Austin");
-  EXPECT_EQ(g[1]["G_CITY"], "Denver");
+  EXPECT_EQ(g[0][fld::G_CITY], "Austin");
+  EXPECT_EQ(g[1][fld::G_CITY], "Denver");
 }
 
 TEST(EditMember, PgDnKeepsTheCopyAsItWasUntilALaterCtrlW) {
@@ -309,12 +325,12 @@ TEST(EditMember, PgDnKeepsTheCopyAsItWasUntilALaterCtrlW) {
   f.be.then([&] { EXPECT_EQ(f.row(6, 28, 5), "Brown"); });
   f.be.key(key::Esc);
   app::WPARTY_CHE(f.app(), "E");
-  EXPECT_EQ(members(f)[0]["G_CITY"], "Austin");
-  EXPECT_EQ(guests(f)[0]["G_CITY"], "Boston");
+  EXPECT_EQ(members(f)[0][fld::G_CITY], "Austin");
+  EXPECT_EQ(guests(f)[0][fld::G_CITY], "Boston");
 
   f.be.key(key::Enter).key(key::CtrlW).key(key::Esc);
   app::WPARTY_CHE(f.app(), "E");
-  EXPECT_EQ(guests(f)[0]["G_CITY"], "Austin");
+  EXPECT_EQ(guests(f)[0][fld::G_CITY], "Austin");
 }
 
 TEST(EditMember, F10SavesTheMemoUpdatesTheCopyAndMovesOnEscKeepsBoth) {
@@ -322,7 +338,7 @@ TEST(EditMember, F10SavesTheMemoUpdatesTheCopyAndMovesOnEscKeepsBoth) {
   add_member_with_copy(f, "Adams", "Mr Adams", "Boston");
   add_member_with_copy(f, "Brown", "Ms Brown");
   f.app().db().table(2)->go_top();
-  f.app().db().table(2)->put("G_MEMO", wp::Value::C("old"));
+  f.app().db().table(2)->put(fld::G_MEMO, wp::Value::C("old"));
   close_tables(f);
   f.be.key(key::Enter);
   f.be.keys("\r\r\r\r").key(key::CtrlY).keys("Austin").key(key::F10);
@@ -339,8 +355,8 @@ TEST(EditMember, F10SavesTheMemoUpdatesTheCopyAndMovesOnEscKeepsBoth) {
   f.be.then([&] { EXPECT_EQ(f.row(6, 28, 5), "Adams"); });
   f.be.key(key::Esc);
   app::WPARTY_CHE(f.app(), "E");
-  EXPECT_EQ(members(f)[0]["G_MEMO"], "old and new");
-  EXPECT_EQ(guests(f)[0]["G_CITY"], "Austin");
+  EXPECT_EQ(members(f)[0][fld::G_MEMO], "old and new");
+  EXPECT_EQ(guests(f)[0][fld::G_CITY], "Austin");
 }
 
 TEST(DeleteMember, DeletesExactlyTheGuestWithBothNamesAndSetsTheFlag) {
@@ -397,15 +413,15 @@ TEST(UpdateCopy, RenamingAMemberRenamesItsOwnCopyAndTheSeatingIndexFollows) {
   app::WPARTY_CHE(f.app(), "E");
   auto g = guests(f);
   EXPECT_EQ(names(g), (std::vector<std::string>{"Smyth/Mr John Smith", "Smith/Ms Jane Smith"}));
-  EXPECT_EQ(g[0]["G_CITY"], "Austin");
-  EXPECT_EQ(g[0]["G_NUMBER"], "1") << "the guest's own fields stay";
+  EXPECT_EQ(g[0][fld::G_CITY], "Austin");
+  EXPECT_EQ(g[0][fld::G_NUMBER], "1") << "the guest's own fields stay";
   // Both guest indexes were kept current: they attach without complaint
   // and the seating order holds the new name.
   auto t = wp::db::Table::open(f.dir.file("guests.dbf"), false);
   ASSERT_NO_THROW(t->set_index({f.dir.file("guests"), f.dir.file("tables")}));
   t->set_order(2);
   std::vector<std::string> by_table;
-  for (t->go_top(); !t->eof(); t->skip(1)) by_table.push_back(wp::trim_right(t->get("G_LNAME").str));
+  for (t->go_top(); !t->eof(); t->skip(1)) by_table.push_back(wp::trim_right(t->get(fld::G_LNAME).str));
   EXPECT_EQ(by_table, (std::vector<std::string>{"Smith", "Smyth"}));
 }
 
@@ -419,8 +435,8 @@ TEST(UpdateCopy, TwoSmithMembersKeepTheirOwnCopies) {
   app::WPARTY_CHE(f.app(), "E");
   auto g = guests(f);
   EXPECT_EQ(names(g), (std::vector<std::string>{"Smith/Mr John Smith", "Smith/Ms Jane Smith"}));
-  EXPECT_EQ(g[0]["G_CITY"], "Boston");
-  EXPECT_EQ(g[1]["G_CITY"], "Austin");
+  EXPECT_EQ(g[0][fld::G_CITY], "Boston");
+  EXPECT_EQ(g[1][fld::G_CITY], "Austin");
 }
 
 TEST(UpdateCopy, AMemberWithoutItsFormalNameWritesNothing) {

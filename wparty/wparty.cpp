@@ -1,9 +1,10 @@
 #include "wparty/wparty.h"
 
-#include "core/app.h"
 #include <cstdlib>
 #include <optional>
 
+#include "core/app.h"
+#include "data/fields.h"
 #include "data/openers.h"
 #include "data/steps.h"
 #include "db/value.h"
@@ -24,8 +25,8 @@ void WPARTY_CHE(App& app, const std::string& mode) {
 namespace {
 
 // The fields a member shares with the member's guest copy.
-const char* const kCopied[] = {"G_LNAME", "G_FNAME",  "G_INAME", "G_STREET", "G_CITY",
-                               "G_STATE", "G_ZIP",    "G_PHONE", "GA_PHONE"};
+const char* const kCopied[] = {fld::G_LNAME, fld::G_FNAME, fld::G_INAME, fld::G_STREET, fld::G_CITY,
+                               fld::G_STATE, fld::G_ZIP,   fld::G_PHONE, fld::GA_PHONE};
 
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
 
@@ -48,7 +49,8 @@ void write_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
 bool find_guest(wp::db::Table& g, const std::string& lname, const std::string& fname) {
   const std::string l = wp::trim_right(lname), f = wp::trim_right(fname);
   for (g.go_top(); !g.eof(); g.skip(1))
-    if (wp::trim_right(field_text(g, "G_LNAME")) == l && wp::trim_right(field_text(g, "G_FNAME")) == f) return true;
+    if (wp::trim_right(field_text(g, fld::G_LNAME)) == l && wp::trim_right(field_text(g, fld::G_FNAME)) == f)
+      return true;
   return false;
 }
 
@@ -60,10 +62,12 @@ void ensure_guest_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
   // One step, taken back whole when a write fails.
   std::vector<std::pair<std::string, wp::Value>> copy;
   for (size_t i = 0; i < values.size(); ++i) copy.emplace_back(kCopied[i], values[i]);
-  for (const char* f : {"G_S_GDESC", "G_W_GDESC", "G_TBLID"}) copy.emplace_back(f, wp::Value::C("NONE"));
-  copy.emplace_back("G_NUMBER", wp::Value::N(1));
+  for (const char* f : {fld::G_S_GDESC, fld::G_W_GDESC, fld::G_TBLID})
+    copy.emplace_back(f, wp::Value::C("NONE"));
+  copy.emplace_back(fld::G_NUMBER, wp::Value::N(1));
   // Written out so that other dBASE readers see F rather than blanks.
-  for (const char* f : {"G_ACCEPT", "G_S_GIFT", "G_W_GIFT"}) copy.emplace_back(f, wp::Value::L(false));
+  for (const char* f : {fld::G_ACCEPT, fld::G_S_GIFT, fld::G_W_GIFT})
+    copy.emplace_back(f, wp::Value::L(false));
   g.append_record(copy);
 }
 
@@ -97,7 +101,7 @@ void note_edit(App& app, uint32_t member, const std::string& bytes, const std::s
 
 void note_drawn_member(App& app) {
   auto& w = table_of(app, WPARTY);
-  note_edit(app, w.recno(), w.record_bytes(), field_text(w, "G_LNAME"), field_text(w, "G_FNAME"));
+  note_edit(app, w.recno(), w.record_bytes(), field_text(w, fld::G_LNAME), field_text(w, fld::G_FNAME));
 }
 
 FormDesc wparty_form(bool edit) {
@@ -107,16 +111,16 @@ FormDesc wparty_form(bool edit) {
   else
     f.before = form_head({18, 23, 2, 26, 53, " ADD TO THE WEDDING PARTY", 20, false, false});
   f.fields = {
-      {"LAST NAME", 6, 18, "G_LNAME", 6, 28, "", "", 0, 0},
-      {"FORMAL NAME(S)", 7, 13, "G_FNAME", 7, 28, "", "", 0, 0},
-      {"INFORMAL NAME(S)", 8, 11, "G_INAME", 8, 28, "", "", 0, 0},
-      {"STREET", 10, 7, "G_STREET", 10, 14, "", "", 0, 0},
-      {"CITY", 10, 50, "G_CITY", 10, 55, "", "", 0, 0},
-      {"STATE", 12, 7, "G_STATE", 12, 14, "", "", 0, 0},
-      {"ZIP CODE", 12, 23, "G_ZIP", 12, 32, "", "", 0, 0},
-      {"HOME PHONE #", 12, 49, "G_PHONE", 12, 62, "(999)999-9999", "", 0, 0},
-      {"ALT. PHONE #", 14, 49, "GA_PHONE", 14, 62, "(999)999-9999", "", 0, 0},
-      {"PERSONS FUNCTION IN THE WEDDING->", 16, 13, "G_FUNC", 16, 47, "", "", 0, 0},
+      {"LAST NAME", 6, 18, fld::G_LNAME, 6, 28, "", "", 0, 0},
+      {"FORMAL NAME(S)", 7, 13, fld::G_FNAME, 7, 28, "", "", 0, 0},
+      {"INFORMAL NAME(S)", 8, 11, fld::G_INAME, 8, 28, "", "", 0, 0},
+      {"STREET", 10, 7, fld::G_STREET, 10, 14, "", "", 0, 0},
+      {"CITY", 10, 50, fld::G_CITY, 10, 55, "", "", 0, 0},
+      {"STATE", 12, 7, fld::G_STATE, 12, 14, "", "", 0, 0},
+      {"ZIP CODE", 12, 23, fld::G_ZIP, 12, 32, "", "", 0, 0},
+      {"HOME PHONE #", 12, 49, fld::G_PHONE, 12, 62, "(999)999-9999", "", 0, 0},
+      {"ALT. PHONE #", 14, 49, fld::GA_PHONE, 14, 62, "(999)999-9999", "", 0, 0},
+      {"PERSONS FUNCTION IN THE WEDDING->", 16, 13, fld::G_FUNC, 16, 47, "", "", 0, 0},
   };
   // The legends say GUESTS although the keys work on the wedding party.
   if (edit)
@@ -132,15 +136,16 @@ RecordFlow make_wparty_flow() {
   f.table = WPARTY;
   f.add_form = wparty_form(false);
   f.edit_form = wparty_form(true);
-  f.new_values = {{"G_PHONE", wp::Value::C("(000)000-0000")}, {"GA_PHONE", wp::Value::C("(000)000-0000")}};
+  f.new_values = {{fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                  {fld::GA_PHONE, wp::Value::C("(000)000-0000")}};
   f.complete = [](App& app) { return names_complete(table_of(app, WPARTY)); };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, WPARTY);
-    return field_text(t, "G_FNAME") + "   " + field_text(t, "G_FUNC");
+    return field_text(t, fld::G_FNAME) + "   " + field_text(t, fld::G_FUNC);
   };
   f.listing_line = [](App& app) {
     auto& t = table_of(app, WPARTY);
-    return field_text(t, "G_FNAME") + " " + field_text(t, "G_FUNC");
+    return field_text(t, fld::G_FNAME) + " " + field_text(t, fld::G_FUNC);
   };
   f.incomplete_message = {Draw::double_box(11, 14, 14, 66),
                           Draw::text_at(12, 16, "YOU MUST ENTER AT LEAST A LAST NAME, AND A FORMAL"),
@@ -151,16 +156,16 @@ RecordFlow make_wparty_flow() {
   f.selection.count_after = " MEMBERS IN THE WEDDING PARTY";
   f.selection.geometry = [](int n, char) { return one_heading_geometry(n, 3, 76, 4, 75, {4}, 20); };
   f.selection.chosen_for_deletion = "GUEST CHOSEN FOR DELETION-> ";
-  f.selection.chosen_field = "G_FNAME";
+  f.selection.chosen_field = fld::G_FNAME;
   f.listing.headings = {
       Draw::text_at(2, 0, "GUESTS FORMAL NAME(S)                    PERSONS FUNCTION IN THE WEDDING", Draw::Help)};
   f.listing.first_row = 4;
 
-  f.add_memo = memo_window("G_MEMO", false);
+  f.add_memo = memo_window(fld::G_MEMO, false);
   f.after_add = make_guest_copy;
-  f.edit_memo = memo_window("G_MEMO", true);
+  f.edit_memo = memo_window(fld::G_MEMO, true);
   f.save_moves_on = true;
-  f.save_keys = {"G_LNAME", "G_FNAME"};
+  f.save_keys = {fld::G_LNAME, fld::G_FNAME};
   f.on_save = [](App& app, const std::vector<wp::Value>& as_drawn) {
     UPDATE_GUE(app, as_drawn[0].str, as_drawn[1].str);
   };
@@ -225,7 +230,7 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
 void DELETE_GUE(App& app, uint32_t position) {
   auto& w = table_of(app, WPARTY);
   w.go_to(position);
-  const std::string lname = field_text(w, "G_LNAME"), fname = field_text(w, "G_FNAME");
+  const std::string lname = field_text(w, fld::G_LNAME), fname = field_text(w, fld::G_FNAME);
   const std::string member_bytes = w.record_bytes();
   GUESTS_CHE(app, "O");
   auto& g = table_of(app, GUESTS);
