@@ -3,7 +3,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string_view>
 
 #include "cli/chart.h"
 #include "cli/interchange.h"
@@ -39,7 +41,10 @@ void usage(std::ostream& os) {
   os << "       wedding --help | --version\n";
   if (!commands().empty()) {
     os << "\ncommands (each works on the current directory; COMMAND --help for more):\n";
-    for (const auto& c : commands()) os << "  " << c.name << "  " << c.summary << "\n";
+    size_t width = 0;
+    for (const auto& c : commands()) width = std::max(width, std::string_view(c.name).size());
+    for (const auto& c : commands())
+      os << "  " << c.name << std::string(width - std::string_view(c.name).size() + 2, ' ') << c.summary << "\n";
   }
 }
 
