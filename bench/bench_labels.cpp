@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "peak_memory.h"
 #include "core/app.h"
 #include "data/openers.h"
 #include "guest_tables.h"
@@ -28,24 +29,7 @@
 
 namespace {
 
-long status_kb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1));
-  return 0;
-}
-
-// Peak resident bytes that f adds (the peak is reset first).
-template <class F>
-double peak_bytes_of(F f) {
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-  long before = status_kb("VmRSS");
-  f();
-  return static_cast<double>(status_kb("VmHWM") - before) * 1024.0;
-}
+using bench::peak_bytes_of;
 
 // The sheet's lines into a file through a buffer of 64 KiB.
 class FileLines : public app::LabelLineSink {

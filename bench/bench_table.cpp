@@ -30,6 +30,7 @@
 #include <fstream>
 #include <random>
 
+#include "peak_memory.h"
 #include "data/fields.h"
 #include "db/dbf.h"
 #include "db/table.h"
@@ -146,24 +147,7 @@ void report(benchmark::State& st, double op_seconds_per_iter, double floor_secon
   st.counters["per_rec_ns"] = op_seconds_per_iter / static_cast<double>(n) * 1e9;
 }
 
-// Peak resident memory (bytes) that f adds to the process: the peak is
-// reset first (Linux clear_refs), then read back from VmHWM.
-long status_kb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1));
-  return 0;
-}
-template <class F>
-double peak_bytes_of(F f) {
-  ::malloc_trim(0);  // memory freed earlier must not hide what f takes
-  std::ofstream("/proc/self/clear_refs") << "5";
-  long before = status_kb("VmRSS");
-  f();
-  return static_cast<double>(status_kb("VmHWM") - before) * 1024.0;
-}
+using bench::peak_bytes_of;
 
 // Opening the guest table the first time in a run: open, both indexes
 // built and written.  Memory: peak resident bytes per guest against the
