@@ -217,18 +217,8 @@ void ENV_SIZE(App& app) {
   double length = g.ENVELOPE_L, width = g.ENVELOPE_W;
   const std::string len_limits = "(" + inches_text(g.MIN_LEN) + " TO " + inches_text(g.MAX_LEN) + ")";
   const std::string wid_limits = "(" + inches_text(g.MIN_WID) + " TO " + inches_text(g.MAX_WID) + ")";
-  auto number_field = [&](int row, double& var, const char* name) {
-    wi::Field f;
-    f.row = row;
-    f.col = 46;
-    f.picture = "99.99";
-    f.type = 'N';
-    f.width = 5;
-    f.decimals = 2;
-    f.name = name;
-    f.get = [&var] { return wp::Value::N(var); };
-    f.set = [&var](const wp::Value& v) { var = v.num; };
-    return f;
+  auto field = [](int row, double& var, const char* name) {
+    return number_field(row, 46, var, name, "99.99", 5, 2);
   };
   bool from_length = true;
   for (;;) {
@@ -246,24 +236,14 @@ void ENV_SIZE(App& app) {
     scr.single_box(17, 1, 19, 78);
     scr.say(18, 5, "TYPE THE LENGTH AND THE WIDTH, THEN PRESS ENTER. Esc KEEPS THE OLD SIZE");
     if (from_length) {
-      wi::GET(app.ui, number_field(8, length, "ENVELOPE_L"));
+      wi::GET(app.ui, field(8, length, "ENVELOPE_L"));
     } else {
       app.color(g.COLOR_COMP);
       scr.say(8, 46, wp::str_num(length, 5, 2));
     }
-    wi::GET(app.ui, number_field(10, width, "ENVELOPE_W"));
+    wi::GET(app.ui, field(10, width, "ENVELOPE_W"));
     scr.show_cursor(true);
-    {
-      // The insert-mode note of the scoreboard would write into the
-      // frame's top line: this screen goes without it.
-      struct NoScoreboard {
-        bool& on;
-        bool was = on;
-        ~NoScoreboard() { on = was; }
-      } quiet{app.sys.set().scoreboard};
-      quiet.on = false;
-      wi::FORM_READ(app.ui);
-    }
+    read_settings_fields(app);
     wi::CLEAR_GETS(app.ui);
     if (app.con().last_key() == wp::key::Esc) break;
     if (!in_limits(length, g.MIN_LEN, g.MAX_LEN)) {

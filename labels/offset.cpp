@@ -115,18 +115,8 @@ void SHEET_OFFSET(App& app) {
   auto& g = app.g;
   const SheetOffset old = read_sheet_offset(app);
   double left = old.left, top = old.top;
-  auto number_field = [&](int row, double& var, const char* name) {
-    wi::Field f;
-    f.row = row;
-    f.col = 50;
-    f.picture = "99";
-    f.type = 'N';
-    f.width = 2;
-    f.decimals = 0;
-    f.name = name;
-    f.get = [&var] { return wp::Value::N(var); };
-    f.set = [&var](const wp::Value& v) { var = v.num; };
-    return f;
+  auto field = [](int row, double& var, const char* name) {
+    return number_field(row, 50, var, name, "99", 2, 0);
   };
   const std::string limits = "(0 TO " + std::to_string(kMaxSheetOffset) + ")";
   for (;;) {
@@ -143,20 +133,10 @@ void SHEET_OFFSET(App& app) {
     scr.say(10, 54, limits);
     scr.single_box(17, 1, 19, 78);
     scr.say(18, 5, "TYPE THE OFFSETS, THEN PRESS ENTER. Esc KEEPS THE OLD ONES");
-    wi::GET(app.ui, number_field(8, left, "LABEL_LEFT"));
-    wi::GET(app.ui, number_field(10, top, "LABEL_TOP"));
+    wi::GET(app.ui, field(8, left, "LABEL_LEFT"));
+    wi::GET(app.ui, field(10, top, "LABEL_TOP"));
     scr.show_cursor(true);
-    {
-      // The insert-mode note of the scoreboard would write into the
-      // frame's top line: this screen goes without it.
-      struct NoScoreboard {
-        bool& on;
-        bool was = on;
-        ~NoScoreboard() { on = was; }
-      } quiet{app.sys.set().scoreboard};
-      quiet.on = false;
-      wi::FORM_READ(app.ui);
-    }
+    read_settings_fields(app);
     wi::CLEAR_GETS(app.ui);
     if (app.con().last_key() == wp::key::Esc) break;
     if (!whole_offset(wp::Value::N(left)) || !whole_offset(wp::Value::N(top))) {

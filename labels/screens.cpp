@@ -32,6 +32,32 @@ void message_box(App& app, const std::vector<std::string>& lines) {
   scr.show_cursor(true);
 }
 
+wi::Field number_field(int row, int col, double& var, const char* name, const char* picture, int width,
+                       int decimals) {
+  wi::Field f;
+  f.row = row;
+  f.col = col;
+  f.picture = picture;
+  f.type = 'N';
+  f.width = width;
+  f.decimals = decimals;
+  f.name = name;
+  f.get = [&var] { return wp::Value::N(var); };
+  f.set = [&var](const wp::Value& v) { var = v.num; };
+  return f;
+}
+
+void read_settings_fields(App& app) {
+  bool& on = app.sys.set().scoreboard;
+  struct Restore {
+    bool& on;
+    bool was;
+    ~Restore() { on = was; }
+  } restore{on, on};
+  on = false;
+  wi::FORM_READ(app.ui);
+}
+
 LabelScreens::LabelScreens(App& app) : app_(app) {
   auto& set = app.sys.set();
   set.message_row = 20;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/form.h"
 #include "print/menu_screen.h"
 
 namespace app {
@@ -19,8 +20,17 @@ int menu_screen(App& app, const MenuScreen& menu);
 // longest line, centred; waits for a key.  The caller clears it.
 void message_box(App& app, const std::vector<std::string>& lines);
 
+// A number entry field at row, col bound to `var`, with its mask ("99",
+// "99.99"), for the settings screens of the labels (sheet offset, envelope
+// size); `name` is the variable the hot-key handlers see.
+wi::Field number_field(int row, int col, double& var, const char* name, const char* picture, int width,
+                       int decimals);
+// Read the fields defined on the screen without the scoreboard's
+// insert-mode note, which would write into a settings screen's top frame.
+void read_settings_fields(App& app);
+
 // The frame of every LABELS and INVITATIONS entry: menu messages on row
-// 20, the menu's Left and Right jumps released, the screen cleared and the
+// 20, the screen cleared and the
 // tables flushed; afterwards messages back on row 22 and the screen
 // cleared.
 class LabelScreens {
