@@ -8,6 +8,7 @@
 #include "core/procs.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "db/codepage.h"
 #include "db/expr.h"
 #include "guests/guests.h"
 #include "input/form.h"
@@ -99,12 +100,17 @@ EnvelopeBlock read_return_address(const std::string& path) {
   std::string bytes;
   try {
     bytes = wp::fs::read_all(path);
-  } catch (const wp::FileError&) {
-    return lines;  // no such file: no return address
+  } catch (const wp::FileError& e) {
+    if (e.dos_code() == wp::dos::FileNotFound) return lines;  // no return address
+    throw;
   }
-  // Text typed in an editor is UTF-8; anything else is taken as code page
-  // 437, byte for byte.
-  std::string text = wp::cp437::from_utf8(bytes).value_or(bytes);
+  // Text typed in an editor is UTF-8 (letters the code page lacks as their
+  // nearest letter); anything else is taken as code page 437, byte for
+  // byte.
+  std::string text = bytes;
+  if (wp::db::codepage::utf8_kind(bytes) == 1) {
+    if (auto utf8 = wp::db::codepage::Converter::make("UTF-8")) text = utf8->to_cp437(bytes);
+  }
   size_t start = 0;
   while (start < text.size() && static_cast<int>(lines.size()) < kReturnAddressLines) {
     size_t end = text.find('\n', start);
@@ -295,8 +301,18 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
   job.title = kind == EnvelopeKind::Outside ? "Formal name envelopes" : "Informal name envelopes";
   job.file = "ENVELOPE.TXT";
   job.options = envelope_options(size);
-  const EnvelopeBlock return_address =
-      kind == EnvelopeKind::Outside ? read_return_address(app.path(kReturnAddressFile)) : EnvelopeBlock{};
+  EnvelopeBlock return_address;
+  if (kind == EnvelopeKind::Outside) {
+    try {
+      return_address = read_return_address(app.path(kReturnAddressFile));
+    } catch (const wp::FileError& e) {
+      // Envelopes without the address the couple set up would be a
+      // failure that looks like success: nothing is printed.
+      message_box(app, {"THE RETURN ADDRESS COULD NOT BE READ:", wp::upper_ascii(e.description()) + ": " + e.file(),
+                        "NO ENVELOPES WERE PRINTED. PRESS ANY KEY TO CONTINUE."});
+      return;
+    }
+  }
   job.build = [&](LabelDestination dest) -> std::optional<std::string> {
     run.proceed = [&app] { return ABRTMON(app); };
     LabelResult r;

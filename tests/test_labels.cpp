@@ -14,6 +14,7 @@
 #include "labels/custom.h"
 #include "labels/envelopes.h"
 #include "labels/labels.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "print/label_form.h"
 #include "print/report_out.h"
@@ -746,6 +747,32 @@ TEST(Envelopes, TheReturnAddressSitsAtTheTopLeftOfOutsideEnvelopesOnly) {
   app::INVITES(f.app(), app::InviteEntry::InformalNames);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")),
             std::string(15, '\n') + std::string(27, ' ') + "Bob and Ann\n\f");
+}
+
+// A return address with letters the code page lacks keeps them as their
+// nearest letters; one that cannot be read stops the envelopes with a
+// message instead of printing them without it.
+TEST(Envelopes, AReturnAddressIsReadAsTypedOrTheEnvelopesWait) {
+  LabelFixture f;
+  envelope_guests(f);
+  wp::fs::write_atomic(f.dir.file("RETURN.TXT"), "\xC5\x81ucja \xC3\x98rsted\n\xC5\x81\xC3\xB3" "d\xC5\xBA\n");
+  // ó has a place in the code page; Ł, Ø and ź have their nearest letters.
+  EXPECT_EQ(app::read_return_address(f.dir.file("RETURN.TXT")),
+            (app::EnvelopeBlock{"Lucja Orsted", "L\xA2" "dz"}));
+
+  fs::remove(f.dir.file("RETURN.TXT"));
+  fs::create_directory(f.dir.file("RETURN.TXT"));
+  EXPECT_THROW(app::read_return_address(f.dir.file("RETURN.TXT")), wp::FileError);
+  // The message comes before the destination is asked for.
+  f.be.pause(0.1).then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("THE RETURN ADDRESS COULD NOT BE READ:"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("NO ENVELOPES WERE PRINTED."), std::string::npos) << screen;
+  });
+  f.be.key(key::Enter);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
 }
 
 // The sheet offset moves every page of a sheet: blanks before each line
