@@ -229,18 +229,12 @@ void ENV_SIZE(App& app) {
   bool from_length = true;
   for (;;) {
     app.cls();
-    app.color(g.COLOR_COMP);
-    scr.double_box(0, 0, 20, 79);
-    app.color(g.HELP_TEXT);
-    scr.double_box(3, 26, 5, 53);
-    scr.say(4, 28, "ENVELOPE SIZE SELECTION");
-    app.color(g.COLOR_COMP);
+    draw_settings_screen(app, "ENVELOPE SIZE SELECTION", 26, 53, 28,
+                         "TYPE THE LENGTH AND THE WIDTH, THEN PRESS ENTER. Esc KEEPS THE OLD SIZE");
     scr.say(8, 17, "ENVELOPE LENGTH IN INCHES");
     scr.say(8, 53, len_limits);
     scr.say(10, 17, "ENVELOPE WIDTH IN INCHES");
     scr.say(10, 53, wid_limits);
-    scr.single_box(17, 1, 19, 78);
-    scr.say(18, 5, "TYPE THE LENGTH AND THE WIDTH, THEN PRESS ENTER. Esc KEEPS THE OLD SIZE");
     if (from_length) {
       wi::GET(app.ui, field(8, length, "ENVELOPE_L"));
     } else {

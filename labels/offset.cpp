@@ -112,7 +112,6 @@ JobOptions offset_options(SheetOffset o) {
 
 void SHEET_OFFSET(App& app) {
   auto& scr = app.scr();
-  auto& g = app.g;
   const SheetOffset old = read_sheet_offset(app);
   double left = old.left, top = old.top;
   auto field = [](int row, double& var, const char* name) {
@@ -121,18 +120,12 @@ void SHEET_OFFSET(App& app) {
   const std::string limits = "(0 TO " + std::to_string(kMaxSheetOffset) + ")";
   for (;;) {
     app.cls();
-    app.color(g.COLOR_COMP);
-    scr.double_box(0, 0, 20, 79);
-    app.color(g.HELP_TEXT);
-    scr.double_box(3, 27, 5, 52);
-    scr.say(4, 29, "LABEL SHEET OFFSET");
-    app.color(g.COLOR_COMP);
+    draw_settings_screen(app, "LABEL SHEET OFFSET", 27, 52, 29,
+                         "TYPE THE OFFSETS, THEN PRESS ENTER. Esc KEEPS THE OLD ONES");
     scr.say(8, 10, "MOVE THE SHEET RIGHT, TENTHS OF AN INCH");
     scr.say(8, 54, limits);
     scr.say(10, 10, "MOVE THE SHEET DOWN, TENTHS OF AN INCH");
     scr.say(10, 54, limits);
-    scr.single_box(17, 1, 19, 78);
-    scr.say(18, 5, "TYPE THE OFFSETS, THEN PRESS ENTER. Esc KEEPS THE OLD ONES");
     wi::GET(app.ui, field(8, left, "LABEL_LEFT"));
     wi::GET(app.ui, field(10, top, "LABEL_TOP"));
     scr.show_cursor(true);

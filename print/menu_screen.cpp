@@ -30,6 +30,16 @@ void draw_menu_hint(App& app, int blanks) {
 
 }  // namespace
 
+void draw_settings_screen(App& app, const std::string& title, int title_left, int title_right, int title_col,
+                          const std::string& hint) {
+  auto& scr = app.scr();
+  app.color(app.g.COLOR_COMP);
+  scr.double_box(0, 0, 20, 79);
+  draw_menu_title(app, title_left, title_right, title_col, title);
+  scr.single_box(17, 1, 19, 78);
+  scr.say(18, 5, hint);
+}
+
 int run_menu_screen(App& app, const MenuScreen& m, int first, const char* var, const char* proc) {
   auto& scr = app.scr();
   app.color(app.g.COLOR_COMP);

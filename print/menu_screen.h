@@ -30,4 +30,10 @@ struct MenuScreen {
 int run_menu_screen(App& app, const MenuScreen& menu, int first = 1, const char* var = nullptr,
                     const char* proc = nullptr);
 
+// The frame of a settings screen of the same look (the envelope size, the
+// label sheet offset): the double frame, the title box and `hint` in the
+// hint box; COLOR_COMP colours after it.
+void draw_settings_screen(App& app, const std::string& title, int title_left, int title_right, int title_col,
+                          const std::string& hint);
+
 }  // namespace app
