@@ -244,17 +244,21 @@ TEST(LabelsMenu, AFileThatCannotBeWrittenKeepsTheOldOne) {
   LabelFixture f;
   three_guests(f);
   wp::fs::write_atomic(f.dir.file("LABELS.TXT"), "old labels\n");
+  // The labels to a file, which says it could not be written.
+  auto run_failing = [&f] {
+    f.be.keys("1").keys("3").pause(0.1).then([&] {
+      std::string screen = f.be.dump();
+      EXPECT_NE(screen.find("THE FILE LABELS.TXT COULD NOT BE WRITTEN:"), std::string::npos) << screen;
+    });
+    f.be.key(key::Enter);
+    app::LABELS(f.app(), app::LabelEntry::AllGuests);
+    wp::fs::set_write_fault(nullptr);
+    EXPECT_TRUE(f.be.script_empty());
+  };
   wp::fs::set_write_fault([](const std::string& file) {
     return file.size() >= 10 && file.compare(file.size() - 10, 10, "LABELS.TXT") == 0 ? ENOSPC : 0;
   });
-  f.be.keys("1").keys("3").pause(0.1).then([&] {
-    std::string screen = f.be.dump();
-    EXPECT_NE(screen.find("THE FILE LABELS.TXT COULD NOT BE WRITTEN:"), std::string::npos) << screen;
-  });
-  f.be.key(key::Enter);
-  app::LABELS(f.app(), app::LabelEntry::AllGuests);
-  wp::fs::set_write_fault(nullptr);
-  EXPECT_TRUE(f.be.script_empty());
+  run_failing();
   EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")), "old labels\n");
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT.new")));
   // Once the disk takes it again, the new sheet replaces the old.
@@ -272,14 +276,7 @@ TEST(LabelsMenu, AFileThatCannotBeWrittenKeepsTheOldOne) {
     bool labels = file.size() >= 10 && file.compare(file.size() - 10, 10, "LABELS.TXT") == 0;
     return labels && ++writes > 1 ? ENOSPC : 0;
   });
-  f.be.keys("1").keys("3").pause(0.1).then([&] {
-    std::string screen = f.be.dump();
-    EXPECT_NE(screen.find("THE FILE LABELS.TXT COULD NOT BE WRITTEN:"), std::string::npos) << screen;
-  });
-  f.be.key(key::Enter);
-  app::LABELS(f.app(), app::LabelEntry::AllGuests);
-  wp::fs::set_write_fault(nullptr);
-  EXPECT_TRUE(f.be.script_empty());
+  run_failing();
   EXPECT_GE(writes, 2);
   EXPECT_TRUE(wp::fs::read_all(f.dir.file("LABELS.TXT")) == before);
   EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT.new")));
