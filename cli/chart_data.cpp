@@ -17,6 +17,7 @@
 #include "platform/date.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace fld = app::fld;
 
@@ -25,11 +26,6 @@ namespace cli {
 namespace {
 
 namespace dbf = wp::db::dbf;
-
-std::string trim_right(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The bytes of a table file, read with the table layer's shared lock so
 // that no copy of the program is writing it meanwhile.
@@ -109,8 +105,8 @@ SeatingChart read_seating(const std::string& dir) {
     r.tblid = text(tblid);
     r.name_key = wp::cp437::upper(ln + fn);
     r.key = wp::cp437::upper(r.tblid) + r.name_key;
-    std::string shown = trim_right(fn);
-    if (shown.empty()) shown = trim_right(ln);
+    std::string shown = wp::trim_right(fn);
+    if (shown.empty()) shown = wp::trim_right(ln);
     r.guest.name = wp::cp437::to_utf8(shown);
     double n = dbf::decode_field(number.def, rec + number.offset).num;
     r.guest.persons = std::isfinite(n) ? std::lround(n) : 0;
@@ -126,7 +122,7 @@ SeatingChart read_seating(const std::string& dir) {
       unseated.push_back(&r);
       continue;
     }
-    std::string id = wp::cp437::to_utf8(trim_right(r.tblid));
+    std::string id = wp::cp437::to_utf8(wp::trim_right(r.tblid));
     auto [at, added] = where.try_emplace(id, chart.tables.size());
     if (added) chart.tables.push_back({id, {}, 0});
     ChartTable& t = chart.tables[at->second];

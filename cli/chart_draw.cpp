@@ -1,4 +1,5 @@
 #include "cli/chart_draw.h"
+#include "platform/text.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -6,7 +7,6 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -21,10 +21,8 @@ Paper paper_a4() { return {"a4", 595.276, 841.890}; }
 Paper paper_letter() { return {"letter", 612.0, 792.0}; }
 
 std::optional<Paper> paper_named(std::string_view word) {
-  std::string w;
-  for (char c : word) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (w == "a4") return paper_a4();
-  if (w == "letter") return paper_letter();
+  if (wp::iequal_ascii(word, "a4")) return paper_a4();
+  if (wp::iequal_ascii(word, "letter")) return paper_letter();
   return std::nullopt;
 }
 

@@ -1,8 +1,7 @@
 #include "data/tables.h"
 
-#include <cctype>
-
 #include "data/fields.h"
+#include "platform/text.h"
 
 namespace app {
 namespace {
@@ -136,22 +135,18 @@ const char* type_name(char type) {
   return "of an unknown type";
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields) {
   for (const FieldDef& want : def.fields) {
     const FieldDef* have = nullptr;
     for (const FieldDef& f : fields)
-      if (same_name(f.name, want.name)) have = &f;
-    const std::string of = want.name + " of " + def.alias;
+      if (wp::iequal_ascii(f.name, want.name)) {
+        have = &f;
+        break;
+      }
     if (!have) return def.alias + " has no field " + want.name;
+    const std::string of = want.name + " of " + def.alias;
     if (have->type != want.type)
       return of + " is " + type_name(have->type) + ", not " + type_name(want.type);
     // Dates, logicals and memos have one width each, which the file layer
