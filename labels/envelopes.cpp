@@ -187,12 +187,9 @@ std::string laser_envelopes(const std::vector<EnvelopeBlock>& blocks, EnvelopeSi
   std::vector<int> rows;
   for (const auto& block : blocks) {
     auto lines = grid_rows(block, size, kind, return_address, rows);
-    // 6 lines to the inch, the page as long as the envelope (its length
-    // set before the orientation), landscape, no top or left margin; the
-    // PC-8 symbol set (code page 437), Courier 10 to the inch, 12 point; a
-    // line feed also returns the carriage.
-    out += kEsc + "&l6D" + kEsc + "&l" + std::to_string(page_lines) + "P" + kEsc + "&l1O" + kEsc + "&l6D" +
-           kEsc + "&l0E" + kEsc + "&a0L" + kEsc + "(10U" + kEsc + "(s0p10h12v0s0b3T" + kEsc + "&k2G";
+    // The page as long as the envelope (its length set before the
+    // orientation, at 6 lines to the inch), landscape, then the text set-up.
+    out += kEsc + "&l6D" + kEsc + "&l" + std::to_string(page_lines) + "P" + kEsc + "&l1O" + kLaserText;
     for (size_t i = 0; i < lines.size(); ++i) {
       const int x = lines[i].first * kDots / kCpi;
       const int y = (rows[i] + 1) * kDots / kLpi;  // the line's base
