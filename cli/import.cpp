@@ -346,8 +346,7 @@ int settle_leftovers(Io& io) {
     be.fake_clock().set(wp::SystemClock().today());
     app::App program(be, dir);
     program.db().set_hide_deleted(true);
-    app::recover_party_steps(program);
-    app::recover_add_forms(program);
+    app::recover_steps(program);
     program.db().close_all();
   } catch (...) {
     // A damaged journal or a failing file: the program's start shows it.

@@ -2,7 +2,6 @@
 
 #include "core/app.h"
 #include "data/tables.h"
-#include "data/steps.h"
 #include "db/memfile.h"
 #include "db/table.h"
 #include "input/form.h"
@@ -60,8 +59,7 @@ void prepare_run(App& app) {
   // (Not while another copy of the program works on the folder: its steps
   // are under way.)
   if (!wp::db::directory_in_use(app.sys.dir())) {
-    recover_party_steps(app);
-    recover_add_forms(app);
+    recover_steps(app);
   }
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.

@@ -334,6 +334,11 @@ void settle_form(App& app, const std::vector<std::string>& note) {
 
 }  // namespace
 
+void recover_steps(App& app) {
+  recover_party_steps(app);
+  recover_add_forms(app);
+}
+
 void recover_party_steps(App& app) {
   // The deletion first: it ran inside a form, whose note is older.
   std::vector<std::string> del = step_note(app, kDeleteSlot);

@@ -43,5 +43,8 @@ void DELETE_GUE(App& app, uint32_t position);
 // copy stand as the finished step would have left them (the notes of
 // data/steps.h).  An add form's blank member is removed.
 void recover_party_steps(App& app);
+// Every step a death interrupted, in the order they must be settled: the
+// wedding party's, then the add forms' (recover_add_forms of data/steps.h).
+void recover_steps(App& app);
 
 }  // namespace app
