@@ -29,26 +29,16 @@ std::string printer_line_ends(std::string_view text) {
 
 namespace {
 
-// The printer's job, built as the lines come: every line ended by CR LF
-// (a line feed inside one too, as printer_line_ends makes them).
+// The printer's job, built as the lines come, with the line ends of
+// printer_line_ends (a line feed inside a line made CR LF too).
 class PrinterOutput : public LabelOutput {
  public:
   void line(std::string_view text) override {
-    add(text);
-    add("\n");
+    job += printer_line_ends(text);
+    job += "\r\n";
   }
-  void printer_codes(std::string_view bytes) override { add(bytes); }
+  void printer_codes(std::string_view bytes) override { job += printer_line_ends(bytes); }
   std::string job;
-
- private:
-  void add(std::string_view text) {
-    for (char c : text) {
-      if (c == '\n' && prev_ != '\r') job += '\r';
-      job += c;
-      prev_ = c;
-    }
-  }
-  char prev_ = '\0';
 };
 
 // The file, in UTF-8 with line feeds, written in large pieces to a
