@@ -248,11 +248,7 @@ LabelCount write_labels(wp::db::Table& t, const LabelForm& form, const LabelRun&
 LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run) {
   LabelResult result;
   KeepLines keep(result.lines);
-  LabelCount n = write_labels(t, form, run, keep);
-  result.labels = n.labels;
-  result.stopped = n.stopped;
-  result.cut = n.cut;
-  result.first_cut = n.first_cut;
+  static_cast<LabelCount&>(result) = write_labels(t, form, run, keep);
   return result;
 }
 

@@ -87,20 +87,17 @@ struct LabelRun {
   VariableLookup variables;
 };
 
-struct LabelResult {
-  std::vector<std::string> lines;  // the sheet
-  int labels = 0;                  // how many labels it holds
-  bool stopped = false;            // `proceed` said no
-  int cut = 0;                     // labels that could not hold all their text
-  std::string first_cut;           // the first line (whole) of the first of them
-};
-
 // What a run did.
 struct LabelCount {
   int labels = 0;         // labels printed
   bool stopped = false;   // `proceed` said no
   int cut = 0;            // labels that could not hold all their text
   std::string first_cut;  // the first line (whole) of the first of them
+};
+
+// ... and the sheet it made, when it is kept in memory.
+struct LabelResult : LabelCount {
+  std::vector<std::string> lines;
 };
 
 // Run the labels of a table from its first record in the order of its
