@@ -1,5 +1,4 @@
 // The LABELS and INVITATIONS entries of the main menu.
-#include <memory>
 
 #include "core/app.h"
 #include "core/procs.h"
@@ -98,12 +97,7 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
     bad_sheet(e);
     return;
   }
-  auto taken = std::make_shared<int>(0);
-  if (chosen.test) {
-    // The first label of the run alone.
-    auto wanted = run.want;
-    run.want = [wanted, taken](const wp::db::Table& r) { return wanted(r) && (*taken)++ == 0; };
-  }
+  if (chosen.test) run.limit = 1;  // the first label of the run alone
   LabelJob job;
   job.title = chosen.test ? title + ", test label" : title;
   job.file = "LABELS.TXT";
@@ -116,7 +110,6 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
   job.write = [&](LabelDestination dest, LabelOutput& out) {
     // The lines not yet on the screen are shown before the question.
     run.proceed = [&app, &out] { return ABRTMON(app, [&out] { out.settle(); }); };
-    *taken = 0;  // each run starts again from the first label
     const bool to_printer = dest == kToPrinter;
     const bool laser = to_printer && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER;
     // Asked now: the destination menu's printer options may have changed

@@ -211,12 +211,13 @@ std::vector<std::string> arrange_labels(const LabelForm& form,
 namespace {
 
 // Walk the records a run prints, asking `proceed` (when `ask`) before each
-// record of the table; `each` is called on every record printed.  True when
-// `proceed` stopped the walk.
+// record of the table; `each` is called on every record printed, up to the
+// run's limit.  True when `proceed` stopped the walk.
 template <class Each>
 bool walk(wp::db::Table& t, const LabelRun& run, bool ask, Each each) {
   std::optional<wp::expr::Expr> filter;
   if (!wp::trim_view(run.filter).empty()) filter = wp::expr::Expr::compile(run.filter);
+  int printed = 0;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     if (ask && run.proceed && !run.proceed()) return true;
     if (filter) {
@@ -225,6 +226,7 @@ bool walk(wp::db::Table& t, const LabelRun& run, bool ask, Each each) {
     }
     if (run.want && !run.want(t)) continue;
     each();
+    if (run.limit > 0 && ++printed == run.limit) break;
   }
   return false;
 }

@@ -85,6 +85,7 @@ struct LabelRun {
   std::function<bool(const wp::db::Table&)> want;  // a further test (none: every record)
   std::function<bool()> proceed;                   // asked before each record; false stops (none: go on)
   VariableLookup variables;
+  int limit = 0;  // at most this many labels (0: all; 1: a test label)
 };
 
 // What a run did.
