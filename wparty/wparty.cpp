@@ -38,10 +38,13 @@ std::vector<wp::Value> member_values(wp::db::Table& w) {
     out.push_back(wp::Value::C(field_text(w, f).substr(0, static_cast<size_t>(field_width(GUESTS, f)))));
   return out;
 }
-std::vector<wp::Value> member_values(App& app) { return member_values(table_of(app, WPARTY)); }
 
-void write_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
+// The copy (the guest table's current record) given the member's values,
+// written and the guest table packed, as an edit of the member leaves it.
+void rewrite_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
   for (size_t i = 0; i < values.size(); ++i) g.put(kCopied[i], values[i]);
+  g.flush();
+  g.pack();
 }
 
 // Put the guest table (selected, in name order) on the first live guest
@@ -52,6 +55,15 @@ bool find_guest(wp::db::Table& g, const std::string& lname, const std::string& f
     if (wp::trim_right(field_text(g, fld::G_LNAME)) == l && wp::trim_right(field_text(g, fld::G_FNAME)) == f)
       return true;
   return false;
+}
+
+// Put the guest table on an edited member's copy: the guest named as the
+// member was when its form was drawn (when both names were there), else
+// one named as the member is now; false when there is none.
+bool find_copy(wp::db::Table& g, const std::string& drawn_lname, const std::string& drawn_fname,
+               const std::vector<wp::Value>& values) {
+  return (!wp::text_empty(drawn_lname) && !wp::text_empty(drawn_fname) && find_guest(g, drawn_lname, drawn_fname)) ||
+         find_guest(g, values[0].str, values[1].str);
 }
 
 // A new member's guest copy, appended to the guest table (in name order,
@@ -75,7 +87,7 @@ void ensure_guest_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
 // form's note (data/steps.h) stands until the next form: a death before the
 // copy is written is finished at the next start.
 void make_guest_copy(App& app) {
-  const std::vector<wp::Value> values = member_values(app);
+  const std::vector<wp::Value> values = member_values(table_of(app, WPARTY));
   GUESTS_CHE(app, "O");
   ensure_guest_copy(table_of(app, GUESTS), values);
   WPARTY_CHE(app, "O");
@@ -207,21 +219,15 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
   auto& w = table_of(app, WPARTY);
   const uint32_t member = w.recno();
   const std::string bytes = w.record_bytes();
-  const std::vector<wp::Value> values = member_values(app);
+  const std::vector<wp::Value> values = member_values(w);
   GUESTS_CHE(app, "O");
   auto& g = table_of(app, GUESTS);
-  bool found = (!wp::text_empty(drawn_lname) && !wp::text_empty(drawn_fname) &&
-                find_guest(g, drawn_lname, drawn_fname)) ||
-               find_guest(g, values[0].str, values[1].str);
+  const bool found = find_copy(g, drawn_lname, drawn_fname, values);
   // The copy about to be written is noted with the guest table's record
   // count: while the count stands, no pack has renumbered it.
   note_edit(app, member, bytes, drawn_lname, drawn_fname,
             std::make_pair(found ? g.recno() : 0u, g.reccount()));
-  if (found) {
-    write_copy(g, values);
-    g.flush();
-    g.pack();
-  }
+  if (found) rewrite_copy(g, values);
   // Done: the member as it is now is in step with its copy.
   note_edit(app, member, bytes, values[0].str, values[1].str);
   WPARTY_CHE(app, "O");
@@ -307,24 +313,18 @@ void settle_form(App& app, const std::vector<std::string>& note) {
       const uint32_t copy = text_num(note[5]), count = text_num(note[6]);
       if (copy != 0 && g->reccount() == count) {
         g->go_to(copy);
-        write_copy(*g, member_values(*w));
-        g->flush();
-        g->pack();
+        rewrite_copy(*g, member_values(*w));
       }
     } else if (!w->deleted() && fields_of(w->record_bytes()) != fields_of(note[2]) && names_complete(*w)) {
       // Died with changes stored in the member on the form: the copy is
       // brought up to date as its saving would have done.
       const std::vector<wp::Value> values = member_values(*w);
       g->set_hide_deleted(true);
-      bool found = (!wp::text_empty(note[3]) && !wp::text_empty(note[4]) && find_guest(*g, note[3], note[4])) ||
-                   find_guest(*g, values[0].str, values[1].str);
-      if (found) {
+      if (find_copy(*g, note[3], note[4], values)) {
         // Noted as the step itself notes it, so that a death in here
         // finds the copy again by its place.
         note_edit(app, member, note[2], note[3], note[4], std::make_pair(g->recno(), g->reccount()));
-        write_copy(*g, values);
-        g->flush();
-        g->pack();
+        rewrite_copy(*g, values);
       }
     }
   }
