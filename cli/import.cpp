@@ -99,20 +99,9 @@ std::string to_cp437(const std::string& s, bool lines) {
       ++i;
       continue;
     }
-    char32_t u;
-    size_t n;
-    if (c < 0x80) u = c, n = 1;
-    else if ((c & 0xE0) == 0xC0) u = c & 0x1F, n = 2;
-    else if ((c & 0xF0) == 0xE0) u = c & 0x0F, n = 3;
-    else if ((c & 0xF8) == 0xF0) u = c & 0x07, n = 4;
-    else throw Bad{"not UTF-8 text"};
-    if (i + n > s.size()) throw Bad{"not UTF-8 text"};
-    for (size_t k = 1; k < n; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) throw Bad{"not UTF-8 text"};
-      u = (u << 6) | (cc & 0x3F);
-    }
-    i += n;
+    auto next = wp::cp437::next_utf8(s, i);
+    if (!next) throw Bad{"not UTF-8 text"};
+    const char32_t u = *next;
     if (u < 0x20 || u == 0x7F) throw Bad{"a control character"};
     auto b = wp::cp437::from_unicode_or_nearest(u);
     if (!b) {

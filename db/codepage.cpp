@@ -49,12 +49,9 @@ int utf8_kind(std::string_view s) {
       ++i;
       continue;
     }
-    size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || c == 0xC0 || c == 0xC1 || i + n > s.size()) return -1;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return -1;
+    // An over-long two-byte lead (C0, C1) is no UTF-8 either.
+    if (c == 0xC0 || c == 0xC1 || !wp::cp437::next_utf8(s, i)) return -1;
     kind = 1;
-    i += n;
   }
   return kind;
 }

@@ -132,27 +132,34 @@ std::string to_utf8(std::string_view s) {
   return out;
 }
 
+std::optional<char32_t> next_utf8(std::string_view s, size_t& i) {
+  if (i >= s.size()) return std::nullopt;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  char32_t u;
+  size_t extra;
+  if (c < 0x80) { u = c; extra = 0; }
+  else if ((c & 0xE0) == 0xC0) { u = c & 0x1F; extra = 1; }
+  else if ((c & 0xF0) == 0xE0) { u = c & 0x0F; extra = 2; }
+  else if ((c & 0xF8) == 0xF0) { u = c & 0x07; extra = 3; }
+  else return std::nullopt;
+  if (i + extra >= s.size() && extra > 0) return std::nullopt;
+  for (size_t k = 1; k <= extra; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return std::nullopt;
+    u = (u << 6) | (cc & 0x3F);
+  }
+  i += 1 + extra;
+  return u;
+}
+
 std::optional<std::string> from_utf8(std::string_view s) {
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t u;
-    int extra;
-    if (c < 0x80) { u = c; extra = 0; }
-    else if ((c & 0xE0) == 0xC0) { u = c & 0x1F; extra = 1; }
-    else if ((c & 0xF0) == 0xE0) { u = c & 0x0F; extra = 2; }
-    else if ((c & 0xF8) == 0xF0) { u = c & 0x07; extra = 3; }
-    else return std::nullopt;
-    if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return std::nullopt;
-      u = (u << 6) | (cc & 0x3F);
-    }
-    i += 1 + extra;
-    if (u == '\n' || u == '\r' || u == '\t') { out.push_back(static_cast<char>(u)); continue; }
-    auto b = from_unicode(u);
+    auto u = next_utf8(s, i);
+    if (!u) return std::nullopt;
+    if (*u == '\n' || *u == '\r' || *u == '\t') { out.push_back(static_cast<char>(*u)); continue; }
+    auto b = from_unicode(*u);
     if (!b) return std::nullopt;
     out.push_back(static_cast<char>(*b));
   }

@@ -27,6 +27,9 @@ std::optional<uint8_t> from_unicode_or_nearest(char32_t u);
 // character has no code page 437 form or the UTF-8 is malformed.
 std::string to_utf8(std::string_view cp437_text);
 std::optional<std::string> from_utf8(std::string_view utf8);
+// The code point of the UTF-8 sequence that starts at utf8[i], i moved
+// past it; nothing (i as it was) where no whole sequence starts.
+std::optional<char32_t> next_utf8(std::string_view utf8, size_t& i);
 
 // Append the UTF-8 form of one code point.
 void append_utf8(std::string& out, char32_t u);
