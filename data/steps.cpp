@@ -145,6 +145,10 @@ std::vector<std::string> step_note(App& app, const std::string& slot) {
   return it == notes.end() ? std::vector<std::string>{} : it->second;
 }
 
+uint32_t note_number(const std::string& field) {
+  return static_cast<uint32_t>(std::strtoul(field.c_str(), nullptr, 10));
+}
+
 void note_step(App& app, const std::string& slot, const std::vector<std::string>& fields) {
   wp::guarded(app.sys, [&] {
     Notes notes = notes_or_none(app);
@@ -282,7 +286,7 @@ void recover_add_forms(App& app) {
     std::vector<std::string> note = step_note(app, slot);
     if (note.empty()) continue;
     if (note.size() >= 2 && note[0] == "ADD") {
-      const auto recno = static_cast<uint32_t>(std::strtoul(note[1].c_str(), nullptr, 10));
+      const uint32_t recno = note_number(note[1]);
       std::optional<std::string> bytes;
       if (note.size() >= 3) bytes = note[2];
       wp::guarded(app.sys, [&] {

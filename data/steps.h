@@ -26,6 +26,9 @@ constexpr const char* kStepsFile = "STEPS.JNL";
 std::vector<std::string> step_note(App& app, const std::string& slot);
 // Note the step of a slot (replacing what the slot held), durably.
 void note_step(App& app, const std::string& slot, const std::vector<std::string>& fields);
+// A record number or count kept in a note's field (0 for a field that
+// holds none).
+uint32_t note_number(const std::string& field);
 // The step of a slot is done.
 void end_step(App& app, const std::string& slot);
 

@@ -95,18 +95,15 @@ void make_guest_copy(App& app) {
 
 constexpr const char* kDeleteSlot = "DELETE WPARTY";
 
-std::string num_text(uint32_t n) { return std::to_string(n); }
-uint32_t text_num(const std::string& s) { return static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 10)); }
-
 // The edit form's note: the member on the form, its bytes and names as
 // drawn; while its guest copy is being written also the copy's record and
 // the guest table's record count.
 void note_edit(App& app, uint32_t member, const std::string& bytes, const std::string& lname,
                const std::string& fname, std::optional<std::pair<uint32_t, uint32_t>> copy = std::nullopt) {
-  std::vector<std::string> fields = {"EDIT", num_text(member), bytes, lname, fname};
+  std::vector<std::string> fields = {"EDIT", std::to_string(member), bytes, lname, fname};
   if (copy) {
-    fields.push_back(num_text(copy->first));
-    fields.push_back(num_text(copy->second));
+    fields.push_back(std::to_string(copy->first));
+    fields.push_back(std::to_string(copy->second));
   }
   note_step(app, form_slot(WPARTY), fields);
 }
@@ -244,8 +241,8 @@ void DELETE_GUE(App& app, uint32_t position) {
   // Noted before the first write: the member, the copy, and the guest
   // table's record count (while it stands, no pack has renumbered the copy).
   note_step(app, kDeleteSlot,
-            {num_text(position), member_bytes, num_text(found ? g.recno() : 0), found ? g.record_bytes() : "",
-             num_text(g.reccount())});
+            {std::to_string(position), member_bytes, std::to_string(found ? g.recno() : 0), found ? g.record_bytes() : "",
+             std::to_string(g.reccount())});
   if (found) {
     g.mark_deleted();
     g.pack();
@@ -279,7 +276,7 @@ bool holds(wp::db::Table& t, uint32_t r, const std::string& bytes) {
 
 void settle_delete(App& app, const std::vector<std::string>& note) {
   if (note.size() != 5) return;
-  const uint32_t member = text_num(note[0]), copy = text_num(note[2]), count = text_num(note[4]);
+  const uint32_t member = note_number(note[0]), copy = note_number(note[2]), count = note_number(note[4]);
   auto g = open_plain(app, GUESTS);
   // The copy is still where it was noted (no pack since): it goes, as the
   // finished step would have it; otherwise it went already.
@@ -296,7 +293,7 @@ void settle_delete(App& app, const std::vector<std::string>& note) {
 void settle_form(App& app, const std::vector<std::string>& note) {
   auto w = open_plain(app, WPARTY);
   auto g = open_plain(app, GUESTS);
-  const uint32_t member = note.size() >= 2 ? text_num(note[1]) : 0;
+  const uint32_t member = note.size() >= 2 ? note_number(note[1]) : 0;
   if (note[0] == "ADD") {
     std::optional<std::string> bytes;
     if (note.size() >= 3) bytes = note[2];
@@ -310,7 +307,7 @@ void settle_form(App& app, const std::vector<std::string>& note) {
     w->go_to(member);
     if (note.size() >= 7) {
       // Died while the copy was written: it is written again whole.
-      const uint32_t copy = text_num(note[5]), count = text_num(note[6]);
+      const uint32_t copy = note_number(note[5]), count = note_number(note[6]);
       if (copy != 0 && g->reccount() == count) {
         g->go_to(copy);
         rewrite_copy(*g, member_values(*w));
