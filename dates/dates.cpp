@@ -384,8 +384,13 @@ void DEL_DATE(App& app, char mode, FlowLists& lists) {
   wi::MENU_PROMPT(app.ui, 9, 27, "1.- DELETE ONLY ONE DATE   ", "DELETE A SPECIFIC DATE FROM THE CALENDAR");
   wi::MENU_PROMPT(app.ui, 10, 27, "2.- DELETE A COMPLETE MONTH", "DELETE AN ENTIRE MONTH FROM THE CALENDAR");
   wi::MENU_PROMPT(app.ui, 11, 27, "3.- ABORT THE DELETE       ", " ABORT THE DELETE OPERATION COMPLETELY  ");
+  // An F4 list over the menus (this one, the month menu, the year) moves
+  // the pointer to its pick; the form keeps its record all the same.
+  const auto form_back = [&] { dates_table(app).go_to(nested ? found : lists.form_record); };
   int choice = 1;
-  switch (wi::MENU_CHOOSE(app.ui, choice, "CHOICE", "DEL_DATE")) {
+  const int chosen = wi::MENU_CHOOSE(app.ui, choice, "CHOICE", "DEL_DATE");
+  form_back();
+  switch (chosen) {
     case 1:
       // The single-date loop of the shared deletion list; it ends the form
       // read itself (not when the table holds no record at all).
@@ -399,7 +404,7 @@ void DEL_DATE(App& app, char mode, FlowLists& lists) {
       // The abort choice or Esc: the form read goes on.
       break;
   }
-  if (nested) dates_table(app).go_to(found);
+  form_back();
   scr.restore(saved);
   app.color(g.COLOR_COMP);
 }

@@ -462,4 +462,45 @@ TEST(RecordFlows, AMemoSavedUnchangedThreeTimesStaysByteForByte) {
   }
 }
 
+// The date editor's deletion pop-up opens with a menu (one date or a whole
+// month, and then the month menu): an F4 list over either menu, however it
+// ends, leaves the form on its own record, and a date deleted after it is
+// chosen in a list that opens on the form's record.
+TEST(RecordFlows, TheDateFormKeepsItsRecordUnderAnF4ListOverTheDeletionMenus) {
+  const Editor& e = editors()[3];
+  ASSERT_STREQ(e.name, "dates");
+  struct Case {
+    const char* name;
+    std::vector<int> keys;        // from the form on the second date
+    std::vector<std::string> on_disk;
+  };
+  const std::vector<std::string> all = e.keys;
+  const Case cases[] = {
+      {"over the first menu, a pick, the menu left", {key::F2, key::F4, key::End, key::Enter, key::Esc}, all},
+      {"over the first menu, the list left", {key::F2, key::F4, key::Esc, key::Esc}, all},
+      {"over the month menu, a pick, the menu left", {key::F2, '2', key::F4, key::End, key::Enter, key::Esc}, all},
+      {"over the month menu, the list left", {key::F2, '2', key::F4, key::Esc, key::Esc}, all},
+      // The single-date list then opens on the form's record: Up is the first.
+      {"over the first menu, a pick, then one date deleted",
+       {key::F2, key::F4, key::End, key::Enter, '1', key::Up, key::Enter, 'Y', key::Esc},
+       {e.keys[1], e.keys[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    seed(f, e, e.records);
+    f.be.key(key::Down).key(key::Enter);  // the second date on the form
+    f.be.then([&] { ASSERT_EQ(f.row(e.row, e.col, 10), "06/15/2027") << f.be.dump(); });
+    for (int k : c.keys) f.be.key(k);
+    f.be.then([&] { EXPECT_EQ(f.row(e.row, e.col, 10), "06/15/2027") << f.be.dump(); });
+    // The next pop-up finds the form's record too.
+    f.be.key(key::F3).key(key::Esc);
+    f.be.then([&] { EXPECT_EQ(f.row(e.row, e.col, 10), "06/15/2027") << "after the listing\n" << f.be.dump(); });
+    f.be.key(key::Esc);
+    e.open(f.app(), "E");
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(on_disk(f, e, e.key_field), c.on_disk);
+  }
+}
+
 }  // namespace
