@@ -503,4 +503,49 @@ TEST(RecordFlows, TheDateFormKeepsItsRecordUnderAnF4ListOverTheDeletionMenus) {
   }
 }
 
+// The custom list's notes window (F5) answers none of the flow's keys, in
+// the add and the edit flow alike: F2, F3 or F4 there opens nothing, and
+// the notes saved go to the name whose window it is, the others' notes
+// staying their own.
+TEST(RecordFlows, TheCustomNotesWindowOpensNoPopUp) {
+  const Editor& e = editors()[4];
+  ASSERT_STREQ(e.name, "custom list");
+  std::vector<Record> records = e.records;
+  records[0].emplace_back(fld::G_MEMO, C("ADAMS NOTES"));
+  records[2].emplace_back(fld::G_MEMO, C("CLARK NOTES"));
+  for (bool edit : {false, true}) {
+    for (const auto& [k, key_name] : {std::pair{key::F2, "F2"}, {key::F3, "F3"}, {key::F4, "F4"}}) {
+      SCOPED_TRACE(std::string(edit ? "edit, " : "add, ") + key_name);
+      AppFixture f;
+      seed(f, e, records);
+      if (edit) f.be.key(key::Down).key(key::Enter);  // BROWN on the form
+      else f.be.keys("DAVIS\rMR DAVIS\r");
+      f.be.key(key::F5);
+      std::string window;
+      f.be.then([&] {
+        window = f.be.dump();
+        ASSERT_TRUE(shows(f, "NOTES EDITING WINDOW")) << window;
+      });
+      f.be.key(k);
+      f.be.then([&] { EXPECT_TRUE(f.be.dump() == window) << "something opened over the notes\n" << f.be.dump(); });
+      f.be.keys("OWN NOTES").key(key::CtrlW);
+      f.be.then([&] { EXPECT_FALSE(shows(f, "NOTES EDITING WINDOW")) << f.be.dump(); });
+      f.be.key(key::CtrlW).key(key::Esc);
+      try {
+        e.open(f.app(), edit ? "E" : "A");
+      } catch (const wp::ScriptExhausted&) {
+        ADD_FAILURE() << "the flow was still waiting when the keys ran out\n" << f.be.dump();
+        continue;
+      }
+      EXPECT_TRUE(f.be.script_empty());
+      using Texts = std::vector<std::string>;
+      const Texts names = edit ? e.keys : Texts{"ADAMS", "BROWN", "CLARK", "DAVIS"};
+      const Texts notes = edit ? Texts{"ADAMS NOTES", "OWN NOTES", "CLARK NOTES"}
+                               : Texts{"ADAMS NOTES", "", "CLARK NOTES", "OWN NOTES"};
+      EXPECT_EQ(on_disk(f, e, fld::G_LNAME), names);
+      EXPECT_EQ(on_disk(f, e, fld::G_MEMO), notes);
+    }
+  }
+}
+
 }  // namespace
