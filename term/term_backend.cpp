@@ -224,7 +224,10 @@ TermBackend::TermBackend(TermOptions options) : opt_(options) {
   caps.sixteen_colors = ti.colors >= 16;
   caps.colors = ti.colors > 0;
   caps.scroll_region = ti.scroll_region;
-  caps.rep = ti.rep;
+  // Inside GNU screen (STY names its session) REP is ignored whatever TERM
+  // says, even after ASCII: runs go out whole there.
+  const char* sty = std::getenv("STY");
+  caps.rep = ti.rep && !(sty && *sty);
   caps.bce = ti.bce;
   std::string codeset = locale_codeset();
   if (!is_utf8(codeset)) {
@@ -568,8 +571,8 @@ TermInfo query_terminfo(int fd) {
     char* s = tigetstr(const_cast<char*>(cap));
     return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
   };
-  // Only the ECMA-48 form of rep (the character, then ESC [ n-1 b) is used:
-  // the program repeats characters of more than one byte.
+  // Only the ECMA-48 form of rep (the character, then ESC [ n-1 b) is used,
+  // and only after a character of one byte (term_output.h).
   if (const char* rep = str("rep")) {
     std::string r = rep;
     ti.rep = r.find("\x1b[%p2%{1}%-%db") != std::string::npos;

@@ -3,7 +3,8 @@
 //
 // It follows terminfo and the locale: colours only where terminfo has
 // "colors" (reverse and bold otherwise), the mouse only where it has
-// "kmous", REP and bce where it has them; text in the locale's character
+// "kmous", REP (after one-byte characters, and not inside GNU screen) and
+// bce where it has them; text in the locale's character
 // set, with the terminal's line-drawing set (acsc, smacs, rmacs) for the
 // boxes when that set is not UTF-8.  ^H is Backspace where terminfo "kbs"
 // or the tty's erase character says the key sends it.
