@@ -609,4 +609,33 @@ TermInfo query_terminfo(int fd) {
 }
 
 }  // namespace
+
+std::string terminal_refusal(int in_fd, int out_fd) {
+  bool in_tty = ::isatty(in_fd) == 1, out_tty = ::isatty(out_fd) == 1;
+  const char* hint = ": the full-screen planner needs one (wedding --help lists the commands that do not)";
+  if (!in_tty && !out_tty) return std::string("standard input and standard output are not terminals") + hint;
+  if (!in_tty) return std::string("standard input is not a terminal") + hint;
+  if (!out_tty) return std::string("standard output is not a terminal") + hint;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term)
+    return "TERM is not set: the full-screen planner needs to know the terminal (for example TERM=xterm-256color)";
+  std::string name = term;
+  const std::string set_it = "; set TERM to the terminal in use";
+  int err = 0;
+  if (setupterm(term, out_fd, &err) != OK) {
+    if (err == -1) return "TERM=" + name + ": no terminfo database found" + set_it;
+    return "TERM=" + name + " names no terminal that terminfo knows" + set_it;
+  }
+  auto has_str = [](const char* cap) {
+    char* v = tigetstr(const_cast<char*>(cap));
+    return v != nullptr && v != reinterpret_cast<char*>(-1);
+  };
+  bool generic = tigetflag(const_cast<char*>("gn")) > 0;
+  bool addressing = has_str("cup");
+  del_curterm(cur_term);
+  if (generic || !addressing || name == "dumb")
+    return "TERM=" + name + " cannot show the full screen (no cursor addressing)" + set_it;
+  return {};
+}
+
 }  // namespace wp

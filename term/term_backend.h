@@ -99,6 +99,13 @@ class TermBackend : public Backend {
   uint64_t writes_ = 0;
 };
 
+// Why the full screen cannot run on these descriptors and this TERM, in
+// one line for standard error; empty when it can.  Standard input and
+// output must be terminals, and TERM must name a terminfo entry that can
+// address the cursor (not "dumb", not unset).  Looks at nothing else, so
+// it can be asked before any file is touched.
+std::string terminal_refusal(int in_fd = 0, int out_fd = 1);
+
 // Put the terminal back as it was before the TermBackend started (leave the
 // alternate screen, mouse reports off, cursor shown, saved tty mode).  Safe
 // to call more than once, from atexit and from a signal handler.
