@@ -71,6 +71,23 @@ std::string to_charset(iconv_t cd, char32_t u) {
   return std::string(out, static_cast<size_t>(out_p - out));
 }
 
+// The Unicode character of one byte in the character set that `cd`
+// converts from (0 when the set has none there).
+char32_t from_charset(iconv_t cd, uint8_t byte) {
+  char in[1] = {static_cast<char>(byte)};
+  char out[8];
+  char* in_p = in;
+  size_t in_left = 1;
+  char* out_p = out;
+  size_t out_left = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) || in_left != 0) return 0;
+  std::string_view utf8(out, static_cast<size_t>(out_p - out));
+  size_t i = 0;
+  auto u = cp437::next_utf8(utf8, i);
+  return u && i == utf8.size() ? *u : 0;
+}
+
 // Milliseconds of the Esc delay: ESCDELAY when it is a number, else the
 // program's default.
 int esc_delay_ms() {
@@ -129,8 +146,8 @@ extern "C" void on_cont(int) {
   wake();
 }
 
-// Stopped from outside (kill -TSTP; the keyboard cannot send it in raw
-// mode): give the terminal back, stop, and on SIGCONT take it again.
+// Stopped from outside (kill -TSTP) or by Ctrl+Z (stop_job): give the
+// terminal back, stop, and on SIGCONT take it again.
 extern "C" void on_tstp(int) {
   int saved = errno;
   term_restore();
@@ -241,19 +258,15 @@ TermBackend::TermBackend(TermOptions options) : opt_(options) {
       caps.smacs = ti.smacs;
       caps.rmacs = ti.rmacs;
     }
-    // Typed text in that character set: each byte above 0x7F as the code
-    // page character the locale puts there.
-    auto high = std::make_shared<std::array<int16_t, 128>>();
-    high->fill(-1);
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      for (int c = 0x80; c < 0x100; ++c) {
-        std::string b = to_charset(cd, cp437::to_unicode(static_cast<uint8_t>(c)));
-        auto u = b.size() == 1 ? static_cast<unsigned char>(b[0]) : 0;
-        if (u >= 0x80 && (*high)[u - 0x80] < 0) (*high)[u - 0x80] = static_cast<int16_t>(c);
-      }
-    }
-    decoder_.narrow = high;
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    // Typed text in that character set: each byte above 0x7F as the
+    // character the locale puts there, folded as UTF-8 text is (the code
+    // page's own form, else the nearest letter).
+    iconv_t back = iconv_open("UTF-8", codeset.c_str());
+    decoder_.narrow = std::make_shared<std::array<int16_t, 128>>(term::narrow_keys([back](uint8_t b) -> char32_t {
+      return back == reinterpret_cast<iconv_t>(-1) ? 0 : from_charset(back, b);
+    }));
+    if (back != reinterpret_cast<iconv_t>(-1)) iconv_close(back);
   }
   if (!caps.smacs.empty()) {
     // Without the line-drawing set the glyph table never asks for it.
@@ -447,9 +460,9 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       return e;
     }
 
-    bool pending = false;
+    bool pending = false, stopped = false;
     int idle_ms = 0;
-    while (!in_.empty()) {
+    while (!in_.empty() && !stopped) {
       idle_ms = static_cast<int>((now_s() - last_byte_) * 1000);
       auto d = term::decode(in_, decoder_, idle_ms, opt_.esc_timeout_ms);
       if (d.status == term::Decoded::Status::NeedMore) {
@@ -459,7 +472,11 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       if (too_small()) continue;  // input waits for a usable screen
       if (d.status == term::Decoded::Status::Accepted) return d.event;
       if (d.status == term::Decoded::Status::Rejected) bell();
+      // Back from a stop: the terminal is taken again (handle_signals)
+      // before anything else is read or drawn.
+      if (d.status == term::Decoded::Status::Suspend) stopped = stop_job();
     }
+    if (stopped) continue;
 
     // Even without time to wait, look once at what the terminal has sent.
     double now = now_s();
@@ -497,6 +514,17 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       }
     }
   }
+}
+
+bool TermBackend::stop_job() {
+  if (::getpgrp() == ::getsid(0)) {
+    bell();
+    return false;
+  }
+  // The whole job stops, as when the terminal sends SIGTSTP: this process
+  // in on_tstp, which gives the terminal back first.
+  ::kill(0, SIGTSTP);
+  return true;
 }
 
 // Keys that have reached the terminal but not been read are dropped; mouse

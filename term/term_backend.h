@@ -10,10 +10,17 @@
 // or the tty's erase character says the key sends it.
 //
 // While a TermBackend exists the terminal is in the alternate screen, in
-// raw mode (no echo, no line editing, no signals from keys: Ctrl+C is just
-// a key) and reports the mouse in SGR button-event mode.  The destructor
+// raw mode (no echo, no line editing, no signals from keys: Ctrl+C is the
+// Esc key, Ctrl+Z is read as a key and handled here) and reports the mouse
+// in SGR button-event mode.  The destructor
 // restores it; so does term_restore(), which is also registered with
 // atexit and called from the handlers of fatal signals.
+//
+// Ctrl+Z stops the program as a shell job, as SIGTSTP from outside does:
+// the terminal is given back first, and when the job goes on (fg) raw mode
+// and the alternate screen come back and the screen is redrawn as it was.
+// Without a job-control shell above the program (its process group is its
+// session's own, where the kernel would not stop it) the key rings the bell.
 //
 // SIGTERM, SIGHUP and SIGINT sent from outside end the program in an
 // orderly way: the handler only notes the signal, and the next
@@ -78,6 +85,8 @@ class TermBackend : public Backend {
   void write_all(const std::string& bytes);
   void show_too_small();
   void redraw();
+  // Ctrl+Z; true when the program was stopped (and has gone on since).
+  bool stop_job();
   std::optional<InputEvent> handle_signals();
 
   TermOptions opt_;
