@@ -3,7 +3,7 @@
 # (an ASCII locale gets the terminal's line-drawing set and nothing above
 # 0x7F; vt100 gets no colours and no mouse; a tty whose erase character is
 # ^H gets one character deleted per ^H), survives a key whose bytes come
-# apart (ESCDELAY), keeps the main screen small on xterm-256color, refuses
+# apart (ESCDELAY), keeps the main screen under 6 kB on xterm-256color, refuses
 # a folder that is no data folder, and answers --help and --version.
 # Byte-exact checks run on a pseudo-terminal of its own (tests/pty_run.py);
 # what the screen shows is read in tmux.
