@@ -23,6 +23,8 @@ folder_state() {
 cases=(
   "stdin_null|TERM=xterm-256color|</dev/null|standard input is not a terminal"
   "stdin_pipe|TERM=xterm-256color|PIPE|standard input is not a terminal"
+  "stdin_closed|TERM=xterm-256color|<&-|standard input is not a terminal"
+  "stdout_closed|TERM=xterm-256color|>&-|standard output is not a terminal"
   "stdout_file|TERM=xterm-256color|>\"\$OUT\"|standard output is not a terminal"
   "both|TERM=xterm-256color|</dev/null >\"\$OUT\"|standard input and standard output are not terminals"
   "term_dumb|TERM=dumb||TERM=dumb cannot show the full screen"
