@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 
@@ -56,7 +58,9 @@ std::string folder_name(const std::string& dir) {
   return dir;
 }
 
-int dispatch(const std::vector<std::string>& args, Io& io) {
+namespace {
+
+int run_words(const std::vector<std::string>& args, Io& io, std::string& who) {
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
     usage(io.out);
@@ -67,12 +71,32 @@ int dispatch(const std::vector<std::string>& args, Io& io) {
     return Done;
   }
   for (const auto& c : commands()) {
-    if (first == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    if (first == c.name) {
+      who = std::string("wedding ") + c.name;
+      return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    }
   }
   io.err << "wedding: " << (first.rfind("-", 0) == 0 ? "unknown option " : "unknown command ")
          << first << "\n";
   usage(io.err);
   return Refused;
+}
+
+}  // namespace
+
+int dispatch(const std::vector<std::string>& args, Io& io) {
+  std::string who = "wedding";
+  int status = run_words(args, io, who);
+  // What did not reach standard output (a full disk, /dev/full, a closed
+  // descriptor) makes the run a failure, whatever the command did.
+  bool failed_before = !io.out;
+  errno = 0;
+  io.out.flush();
+  if (io.out) return status;
+  int why = failed_before ? 0 : errno;
+  io.err << who << ": cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
+         << "\n";
+  return status == Done ? BadData : status;
 }
 
 std::optional<Args> read_command_line(Io& io, const CommandLine& line,
