@@ -88,19 +88,32 @@ std::string holds_text(const wp::db::FieldDef& f, const std::string& picture) {
   }
 }
 
+// Letters to change, add, drop or swap to make one text the other.
 size_t distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diag = row[0];
-    row[0] = i;
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
     for (size_t j = 1; j <= b.size(); ++j) {
-      size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diag = up;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
+  return d[a.size()][b.size()];
+}
+
+// A header as compared for nearness: whole, and each of its words.
+std::vector<std::string> near_keys(const std::string& header) {
+  std::vector<std::string> out = {header_key(header)};
+  size_t start = 0;
+  while (start < header.size()) {
+    size_t end = header.find(' ', start);
+    if (end == std::string::npos) end = header.size();
+    std::string w = header_key(header.substr(start, end - start));
+    if (w.size() >= 3) out.push_back(w);
+    start = end + 1;
   }
-  return row[b.size()];
+  return out;
 }
 
 }  // namespace
@@ -184,13 +197,15 @@ std::string nearest_header(const std::vector<ColumnWords>& words, std::string_vi
   std::string best;
   size_t best_d = std::string::npos;
   for (const auto& c : words)
-    for (const auto& h : c.headers) {
-      size_t d = distance(key, header_key(h));
-      if (d < best_d) {
-        best_d = d;
-        best = h;
+    for (const auto& h : c.headers)
+      for (const auto& k : near_keys(h)) {
+        // A whole header before one of its words, at the same distance.
+        size_t d = 2 * distance(key, k) + (k == near_keys(h).front() ? 0 : 1);
+        if (d < best_d) {
+          best_d = d;
+          best = h;
+        }
       }
-    }
   return best;
 }
 

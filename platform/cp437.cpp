@@ -116,12 +116,12 @@ const char* plain_of(const Plain* table, size_t n, char32_t u) {
 }
 
 // One letter with its marks: the letter composed with as many of the marks
-// as give a letter of the code page (the first of them where several do),
-// else the letter alone.
+// as give a letter of the code page (the marks nearest the letter first:
+// ầ is â, not à), else the letter alone.
 std::string nearest_cluster(char32_t base, const std::u32string& marks) {
   const size_t n = std::min<size_t>(marks.size(), 4);
   for (size_t want = n; want > 0; --want)
-    for (unsigned mask = (1u << n) - 1; mask > 0; --mask) {
+    for (unsigned mask = 1; mask < (1u << n); ++mask) {
       if (static_cast<size_t>(__builtin_popcount(mask)) != want) continue;
       std::u32string try_it(1, base);
       for (size_t i = 0; i < n; ++i)

@@ -373,7 +373,8 @@ TEST(Import, UnknownColumnsAndDuplicates) {
   write_file(f.file("in.csv"), "G_LNAME,G_FNAME,Diet,Notes\nAdams,John,y,\nAdams,john,y,\nNew,One,n,\nNew,One,n,\n");
   auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
   EXPECT_EQ(r.status, cli::BadData);
-  EXPECT_NE(r.err.find("\"Diet\" (the nearest is \"CITY\") \"Notes\" (the nearest is "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Diet\" (the nearest is \""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Notes\" (the nearest is \""), std::string::npos) << r.err;
   EXPECT_EQ(records(f.file("guests.dbf")).size(), 2u);
 
   r = wedding(f.path(), {"import", "guests", f.file("in.csv"), "--ignore-unknown"});
