@@ -215,4 +215,9 @@ std::string plain_words(const wp::FileError& e) {
   return e.file() + ": " + words;
 }
 
+std::string plain_words(const std::exception& e) {
+  if (const auto* f = dynamic_cast<const wp::FileError*>(&e)) return plain_words(*f);
+  return e.what();
+}
+
 }  // namespace cli

@@ -36,5 +36,7 @@ std::string read_input(const std::string& path);
 // such file, permission denied, a full or read-only disk, a table in use)
 // and the error's own description for the rest; never a DOS error number.
 std::string plain_words(const wp::FileError& e);
+// plain_words for a FileError, else the error's own text.
+std::string plain_words(const std::exception& e);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/chart.h"
+#include "cli/cmdfiles.h"
 #include "cli/interchange.h"
 #include "data/steps.h"
 #include "platform/errors.h"
@@ -119,7 +120,7 @@ std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
     }
     return lock;
   } catch (const wp::FileError& e) {
-    io.err << "wedding " << command << ": " << e.what() << "\n";
+    io.err << "wedding " << command << ": " << plain_words(e) << "\n";
     return std::nullopt;
   }
 }

@@ -471,7 +471,7 @@ int settle_leftovers(Io& io) {
     app::settle_import(dir);
     wp::db::clean_stale_files(dir);
   } catch (const wp::FileError& e) {
-    io.err << "wedding import: " << e.what() << "\n";
+    io.err << "wedding import: " << plain_words(e) << "\n";
     return Refused;
   }
   if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
@@ -808,7 +808,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       if (wp::fs::exists(stage, app::kImportMoves)) {
         // The import is noted whole: what is still staged goes in at the
         // next start of the program or the next import.
-        io.err << "wedding import: " << e.what() << "; the " << tname
+        io.err << "wedding import: " << plain_words(e) << "; the " << tname
                << " table gets the records at the next start of the wedding planner or the next import\n";
         return BadData;
       }
@@ -816,7 +816,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         app::settle_import(dir);
       } catch (const std::exception&) {
       }
-      io.err << "wedding import: " << e.what() << "; nothing was added to the " << tname << " table\n";
+      io.err << "wedding import: " << plain_words(e) << "; nothing was added to the " << tname << " table\n";
       return BadData;
     }
   }

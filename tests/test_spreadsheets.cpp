@@ -21,6 +21,8 @@
 #include "cli/commands.h"
 #include "cli/interchange.h"
 #include "data/fields.h"
+#include "data/openers.h"
+#include "dates/dates.h"
 #include "db/codepage.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
@@ -493,6 +495,33 @@ TEST(Import, EmptyRowsSkippedASecondHeaderRowNamed) {
   write_file(f.file("n.csv"), "LAST NAME,FORMAL NAME(S)\nStreet,City\n");
   r = wedding(f.path(), {"import", "guests", f.file("n.csv")});
   EXPECT_EQ(r.status, cli::Done) << r.err;
+}
+
+// A memo keeps the file's line ends; the date lists show a break as a
+// blank, never as the glyphs of the control codes.
+TEST(Import, AMemoLineBreakShowsAsABlankInTheDateLists) {
+  fixture::AppFixture fx;
+  fx.app().db().close_all();
+  write_file(fx.dir.file("d.csv"), "D_DATE,D_MEMO\n2027-01-02,\"Book the hall\nand the band\"\n"
+                                   "2027-01-03,\"Call\r\nthe florist\"\n");
+  auto r = wedding(fx.dir.path(), {"import", "dates", fx.dir.file("d.csv")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  auto d = records(fx.dir.file("dates.dbf"));
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].at(fld::D_MEMO).str, "Book the hall\nand the band");
+  EXPECT_EQ(d[1].at(fld::D_MEMO).str, "Call\r\nthe florist");
+  app::open_table(fx.app(), app::DATES);
+  auto& t = app::table_of(fx.app(), app::DATES);
+  const char* want[] = {"Book the hall and the band", "Call the florist"};
+  int i = 0;
+  for (t.go_top(); !t.eof(); t.skip(1), ++i) {
+    for (const std::string& line : {app::date_flow().selection_line(fx.app()), app::date_flow().listing_line(fx.app()),
+                                    app::date_flow().selection.chosen_text(fx.app())}) {
+      EXPECT_NE(line.find(want[i]), std::string::npos) << line;
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(i, 2);
 }
 
 // --- the formula guard -----------------------------------------------------------------
