@@ -208,10 +208,7 @@ std::string plain_words(const wp::FileError& e) {
     case wp::dos::ReadFault: words = "the disk could not be read or written"; break;
     default: break;
   }
-  if (words.empty()) {
-    words = d;
-    if (!words.empty() && words[0] >= 'A' && words[0] <= 'Z') words[0] = static_cast<char>(words[0] - 'A' + 'a');
-  }
+  if (words.empty()) words = d;
   return e.file() + ": " + words;
 }
 
