@@ -25,7 +25,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"export", "export TABLE [-o FILE] [--bom]",
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
-      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
+      {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},

@@ -144,6 +144,9 @@ bool is_mark(char32_t u) {
 }
 
 std::u32string composed(std::u32string_view text) {
+  // Below U+0300 (where the combining marks begin) every text is composed
+  // already.
+  if (std::all_of(text.begin(), text.end(), [](char32_t u) { return u < 0x300; })) return std::u32string(text);
   std::string utf8;
   for (char32_t u : text) {
     if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::u32string(text);
@@ -172,9 +175,7 @@ std::optional<std::u32string> composed_utf8(std::string_view utf8) {
     if (!u) return std::nullopt;
     points += *u;
   }
-  for (char32_t u : points)
-    if (u >= 0x80) return composed(points);
-  return points;
+  return composed(points);
 }
 
 std::string nearest_text(char32_t u) {

@@ -189,6 +189,20 @@ TEST(OutputFile, DevicesAndFifosAreWrittenInPlaceAndAFileKeepsItsMode) {
     ::chmod(file.c_str(), 0600);
     fsys::remove(file);
   }
+  if (::geteuid() == 0) {
+    // Root writing another user's file leaves it that user's.
+    const std::string file = out.file("theirs.csv");
+    write_file(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    r = wedding(f.path(), {"export", "guests", "-o", file});
+    EXPECT_EQ(r.status, cli::Done) << r.err;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(wp::fs::read_all(file), whole);
+  }
   write_file(out.file("target.csv"), "old");
   fsys::create_symlink(out.file("target.csv"), out.file("link.csv"));
   r = wedding(f.path(), {"export", "guests", "-o", out.file("link.csv")});
