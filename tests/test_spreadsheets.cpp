@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "db/codepage.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "term/keys.h"
 #include "term/term_decode.h"
@@ -653,6 +655,27 @@ Run as_reader(const std::string& dir, const std::vector<std::string>& args) {
   ::waitpid(pid, &st, 0);
   return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, fsys::exists(out) ? wp::fs::read_all(out) : "",
           fsys::exists(err) ? wp::fs::read_all(err) : ""};
+}
+
+TEST(ReadOnlyTable, ReadsWhatOpenReadsAndRefusesEveryWrite) {
+  Folder f;
+  add(f.file("wparty.dbf"), {{{fld::G_LNAME, Value::C("Brown")}, {fld::G_FNAME, Value::C("Ann")}, {fld::G_MEMO, Value::C("veil")}}});
+  const std::string dbf = wp::fs::read_all(f.file("wparty.dbf")), dbt = wp::fs::read_all(f.file("wparty.dbt"));
+  auto t = wp::db::Table::open_to_read(f.file("wparty.dbf"));
+  EXPECT_EQ(t->get(fld::G_MEMO).str, "veil");
+  const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+      {"put", [&] { t->put(fld::G_LNAME, Value::C("X")); }},
+      {"memo", [&] { t->put(fld::G_MEMO, Value::C("other")); }},
+      {"append", [&] { t->append_blank(); }},
+      {"delete", [&] { t->mark_deleted(); }},
+      {"pack", [&] { t->pack(); }},
+      {"index", [&] { t->index_on("UPPER(g_lname)", f.file("x")); }},
+  };
+  for (const auto& [what, write] : writes) EXPECT_THROW(write(), wp::FileError) << what;
+  t->close();
+  EXPECT_EQ(wp::fs::read_all(f.file("wparty.dbf")), dbf);
+  EXPECT_EQ(wp::fs::read_all(f.file("wparty.dbt")), dbt);
+  EXPECT_FALSE(fsys::exists(f.file("x.idx")));
 }
 
 TEST(Export, WorksInAReadOnlyFolderOnReadOnlyTables) {
