@@ -22,6 +22,9 @@ struct SeatingChart {
   std::string date;                  // "Saturday, June 12, 2027", or "" when no date is set
   std::vector<ChartTable> tables;    // in table-id order
   std::vector<ChartGuest> unseated;  // in last-name, formal-name order
+  // Stored person counts that are no number ("record 4, G_NUMBER: 9x#"),
+  // counted as no persons.
+  std::vector<std::string> damaged;
 };
 
 // A G_TBLID value (full width) seats its guest: not empty (first character

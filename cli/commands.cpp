@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/chart.h"
+#include "cli/cmdfiles.h"
 #include "cli/interchange.h"
 #include "data/steps.h"
 #include "platform/errors.h"
@@ -26,7 +27,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"export", "export TABLE [-o FILE] [--bom]",
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
-      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
+      {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
@@ -143,7 +144,7 @@ std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
     }
     return lock;
   } catch (const wp::FileError& e) {
-    io.err << "wedding " << command << ": " << e.what() << "\n";
+    io.err << "wedding " << command << ": " << plain_words(e) << "\n";
     return std::nullopt;
   }
 }
