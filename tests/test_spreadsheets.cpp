@@ -296,7 +296,7 @@ TEST(Import, NumbersOfSemicolonAndCommaFilesAndCostsWithoutSign) {
       {"costs", "C_ITEM,C_COST", "Refund,-20", "", {}, "line 2, column C_COST: the form's mask $99999.99 takes no sign: -20"},
       {"costs", "C_ITEM;C_COST", "Refund;-1.250,00", "", {}, "takes no sign"},
       // A field whose form has no mask keeps its sign.
-      {"guests", "G_LNAME,G_FNAME,G_NUMBER", "A,B,-2", fld::G_NUMBER, Value::N(-2), ""},
+      {"guests", "G_LNAME,G_FNAME,G_NUMBER", "A,B,-2", "", {}, "line 2, column G_NUMBER: the form's mask 999 takes no sign: -2"},
   });
 }
 
@@ -468,8 +468,7 @@ TEST(Folding, LettersAndPunctuationTheCodePageLacksThroughImportFormAndForeignTa
       else if (d.event.key > 0 && d.event.key < 256) keys += static_cast<char>(d.event.key);
     }
     if (std::string(c.typed).find("\xE2\x80\xA6") != std::string::npos ||
-        std::string(c.typed).find("\xEF\xAC\x81") != std::string::npos ||
-        std::string(c.typed).find("\xCC\x81") != std::string::npos) {
+        std::string(c.typed).find("\xEF\xAC\x81") != std::string::npos) {
       EXPECT_TRUE(refused) << c.typed;
     } else {
       EXPECT_FALSE(refused) << c.typed;
