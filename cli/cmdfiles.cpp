@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -92,75 +94,123 @@ std::string data_file_refusal(const std::string& path) {
                 "settings); the file is left as it is: choose another name";
 }
 
-void write_output(const std::string& path, std::string_view bytes) {
+OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw plain(path, EISDIR);
   if ((exists && !S_ISREG(st.st_mode)) || (exists && is_stream_name(path))) {
     // A device, a FIFO, a terminal or a stream: written into, never
     // replaced.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
-    if (fd < 0) throw plain(path, errno);
-    try {
-      write_all(fd, bytes, path);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    if (::close(fd) != 0 && errno != EINTR) throw plain(path, errno);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
+    if (fd_ < 0) throw plain(path, errno);
     return;
   }
   // Through a link, the file it points at.
-  std::string target = path;
   struct stat lst;
   if (exists && ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
     char buf[PATH_MAX];
-    if (::realpath(path.c_str(), buf)) target = buf;
+    if (::realpath(path.c_str(), buf)) target_ = buf;
   }
-  const std::string tmp = target + ".tmp";
-  int fd = -1;
+  tmp_ = target_ + ".tmp";
   try {
-    fd = wp::fs::create_temporary(tmp, path);
+    fd_ = wp::fs::create_temporary(tmp_, path);
   } catch (const wp::FileError&) {
+    tmp_.clear();
     throw plain(path, errno);
   }
-  try {
-    write_all(fd, bytes, path);
-    if (exists) {
-      // The new file is the old one's: same mode, same owner where this
-      // process may give it (a file of another user written by root).
-      if (::fchmod(fd, st.st_mode & 07777) != 0) throw plain(path, errno);
-      if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
-          ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-        // Another user's file that this user may only write into: the
-        // replacement would change its owner, so it is written in place.
-        ::close(fd);
-        fd = -1;
-        ::unlink(tmp.c_str());
-        int in = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (in < 0) throw plain(path, errno);
-        write_all(in, bytes, path);
-        ::fsync(in);
-        ::close(in);
-        return;
-      }
-    }
-    wp::fs::crash_point("output:written");
-    if (::fsync(fd) != 0) throw plain(path, errno);
-  } catch (...) {
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-    }
-    throw;
+  if (!exists) return;
+  // The new file is the old one's: same mode, same owner where this
+  // process may give it (a file of another user written by root).
+  int e = 0;
+  if (::fchmod(fd_, st.st_mode & 07777) != 0) e = errno;
+  if (e == 0 && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+      ::fchown(fd_, st.st_uid, st.st_gid) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Another user's file that this user may only write into: the
+    // replacement would change its owner, so it is written in place.
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) throw plain(path, errno);
+    regular_ = true;
+    return;
   }
-  ::close(fd);
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
+  if (e != 0) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(tmp_.c_str());
+    tmp_.clear();
     throw plain(path, e);
   }
-  wp::fs::fsync_dir_of(target);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!tmp_.empty()) ::unlink(tmp_.c_str());
+}
+
+void OutputFile::write(std::string_view bytes) { write_all(fd_, bytes, path_); }
+
+void OutputFile::finish() {
+  if (tmp_.empty()) {
+    if (regular_) ::fsync(fd_);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) throw plain(path_, errno);
+    return;
+  }
+  wp::fs::crash_point("output:written");
+  if (::fsync(fd_) != 0) throw plain(path_, errno);
+  ::close(fd_);
+  fd_ = -1;
+  if (::rename(tmp_.c_str(), target_.c_str()) != 0) throw plain(path_, errno);
+  tmp_.clear();
+  wp::fs::fsync_dir_of(target_);
+}
+
+void write_output(const std::string& path, std::string_view bytes) {
+  OutputFile out(path);
+  out.write(bytes);
+  out.finish();
+}
+
+int open_input(const std::string& path) {
+  if (path != "-") {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw plain(path, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      throw plain(path, e);
+    }
+    return fd;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp ? tmp : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string name = dir + "/wedding-input-XXXXXX";
+    fd = ::mkstemp(name.data());
+    if (fd < 0) throw plain(name, errno);
+    ::unlink(name.c_str());
+  }
+  std::vector<char> buf(1 << 20);
+  uint64_t at = 0;
+  try {
+    while (std::cin.read(buf.data(), static_cast<std::streamsize>(buf.size())) || std::cin.gcount() > 0) {
+      size_t n = static_cast<size_t>(std::cin.gcount());
+      wp::fs::pwrite_all(fd, buf.data(), n, at, "standard input");
+      at += n;
+      if (std::cin.eof()) break;
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  std::cin.clear();
+  return fd;
 }
 
 std::string read_input(const std::string& path) {

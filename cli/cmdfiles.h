@@ -27,10 +27,35 @@ std::string data_file_refusal(const std::string& path);
 // Throws wp::FileError naming the file.
 void write_output(const std::string& path, std::string_view bytes);
 
+// The same output file written a block at a time: the blocks go where
+// write_output would write its bytes (the temporary beside a regular file,
+// or in place), and finish() puts the file in its place.  A writer left
+// unfinished (an error on the way) removes its temporary: the file stays
+// as it was.  Throws wp::FileError naming the file.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  void write(std::string_view bytes);
+  void finish();
+
+ private:
+  std::string path_, target_, tmp_;  // tmp_ empty: written in place
+  int fd_ = -1;
+  bool regular_ = false;  // a regular file written in place (synced at the end)
+};
+
 // A whole input file; "-" is standard input.  Throws wp::FileError naming
 // the file, with a description in plain words ("no such file", "is a
 // folder", "permission denied").
 std::string read_input(const std::string& path);
+// An input file open for reading, to be read as often as needed from its
+// start (pread); "-" is standard input, kept in an unnamed temporary file
+// so that it can be read again.  The caller closes the descriptor.
+// Throws wp::FileError as read_input does.
+int open_input(const std::string& path);
 
 // "FILE: what happened", in plain words for the failures people meet (no
 // such file, permission denied, a full or read-only disk, a table in use)

@@ -2,27 +2,75 @@
 
 #include <csv.h>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 
 namespace cli::csv {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr size_t kBlock = 1 << 20;
 
-struct Reader {
-  std::string_view text;
-  std::vector<Row> rows;
+}  // namespace
+
+Source text_source(std::string_view text) {
+  return [text, at = size_t{0}](char* buf, size_t n) mutable {
+    size_t k = std::min(n, text.size() - at);
+    std::copy_n(text.data() + at, k, buf);
+    at += k;
+    return k;
+  };
+}
+
+Lines::Lines(Source read) : read_(std::move(read)) {}
+
+bool Lines::next(std::string_view& line) {
+  for (;;) {
+    size_t nl = buf_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      line = std::string_view(buf_).substr(pos_, nl + 1 - pos_);
+      pos_ = nl + 1;
+      return true;
+    }
+    if (end_) {
+      if (pos_ >= buf_.size()) return false;
+      line = std::string_view(buf_).substr(pos_);
+      pos_ = buf_.size();
+      return true;
+    }
+    // The part line kept, a block read after it.
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    size_t have = buf_.size();
+    buf_.resize(have + kBlock);
+    size_t got = read_(buf_.data() + have, kBlock);
+    buf_.resize(have + got);
+    end_ = got == 0;
+  }
+}
+
+struct Reader::State {
+  explicit State(Source read) : lines(std::move(read)) {}
+  Lines lines;
+  csv_parser p;
+  bool inited = false;
+  bool first = true;  // before the first line (the byte-order mark)
+  bool done = false;
+  std::deque<Row> rows;
   Row cur;
-  size_t consumed = 0;  // bytes handed to the parser so far
-  int line = 1;         // line of the next byte handed to the parser
-  int row_line = 0;     // line the record being read started on (0: none yet)
+  int line = 1;      // line of the next byte handed to the parser
+  int row_line = 0;  // line the record being read started on (0: none yet)
 
+  ~State() {
+    if (inited) csv_free(&p);
+  }
   static void on_field(void* s, size_t len, void* data) {
-    auto* r = static_cast<Reader*>(data);
+    auto* r = static_cast<State*>(data);
     r->cur.fields.emplace_back(s ? static_cast<const char*>(s) : "", s ? len : 0);
   }
   static void on_record(int, void* data) {
-    auto* r = static_cast<Reader*>(data);
+    auto* r = static_cast<State*>(data);
     r->cur.line = r->row_line;
     // A blank line gives one empty field: no record.
     if (!(r->cur.fields.size() == 1 && r->cur.fields[0].empty())) r->rows.push_back(std::move(r->cur));
@@ -30,7 +78,45 @@ struct Reader {
   }
 };
 
-}  // namespace
+Reader::Reader(Source read, char separator) : s_(std::make_unique<State>(std::move(read))) {
+  if (csv_init(&s_->p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw CsvError("out of memory");
+  s_->inited = true;
+  csv_set_delim(&s_->p, static_cast<unsigned char>(separator));
+}
+
+Reader::~Reader() = default;
+
+bool Reader::next(Row& row) {
+  State& r = *s_;
+  while (r.rows.empty() && !r.done) {
+    std::string_view piece;
+    if (!r.lines.next(piece)) {
+      r.done = true;
+      if (csv_fini(&r.p, State::on_field, State::on_record, &r) != 0)
+        throw CsvError("line " + std::to_string(r.row_line ? r.row_line : r.line) + ", column " +
+                       std::to_string(r.cur.fields.size() + 1) +
+                       ": a quoted value is not closed (its closing quote is missing)");
+      break;
+    }
+    if (r.first && piece.substr(0, kBom.size()) == kBom) piece.remove_prefix(kBom.size());
+    r.first = false;
+    // Fed a line at a time, so that each record knows the line it starts
+    // on.  A line that starts no field (the parser's state "row not
+    // begun") may still be blank, which gives no record: the record's line
+    // is the one where its first byte comes.
+    if (r.p.pstate == 0) r.row_line = r.line;
+    if (csv_parse(&r.p, piece.data(), piece.size(), State::on_field, State::on_record, &r) != piece.size())
+      throw CsvError("line " + std::to_string(r.line) + ", column " + std::to_string(r.cur.fields.size() + 1) +
+                     ": a quote inside a value that does not start with one, or text after a closing quote "
+                     "(a quote inside a value is written twice, and the value put in quotes)");
+    // A record ended inside this piece: a new one starts on the next line.
+    ++r.line;
+  }
+  if (r.rows.empty()) return false;
+  row = std::move(r.rows.front());
+  r.rows.pop_front();
+  return true;
+}
 
 char separator_of(std::string_view text) {
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
@@ -46,35 +132,10 @@ char separator_of(std::string_view text) {
 }
 
 std::vector<Row> parse(std::string_view text) {
-  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
-  csv_parser p;
-  if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw CsvError("out of memory");
-  std::unique_ptr<csv_parser, void (*)(csv_parser*)> guard(&p, csv_free);
-  csv_set_delim(&p, static_cast<unsigned char>(separator_of(text)));
-  Reader r;
-  r.text = text;
-  // Fed a line at a time, so that each record knows the line it starts on.
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view piece = text.substr(pos, end - pos);
-    // A line that starts no field (the parser's state "row not begun")
-    // may still be blank, which gives no record: the record's line is
-    // the one where its first byte comes.
-    if (p.pstate == 0) r.row_line = r.line;
-    if (csv_parse(&p, piece.data(), piece.size(), Reader::on_field, Reader::on_record, &r) != piece.size())
-      throw CsvError("line " + std::to_string(r.line) + ", column " + std::to_string(r.cur.fields.size() + 1) +
-                     ": a quote inside a value that does not start with one, or text after a closing quote "
-                     "(a quote inside a value is written twice, and the value put in quotes)");
-    // A record ended inside this piece: a new one starts on the next line.
-    ++r.line;
-    pos = end;
-  }
-  if (csv_fini(&p, Reader::on_field, Reader::on_record, &r) != 0)
-    throw CsvError("line " + std::to_string(r.row_line ? r.row_line : r.line) + ", column " +
-                   std::to_string(r.cur.fields.size() + 1) + ": a quoted value is not closed (its closing quote is missing)");
-  return std::move(r.rows);
+  Reader reader(text_source(text), separator_of(text));
+  std::vector<Row> rows;
+  for (Row row; reader.next(row);) rows.push_back(std::move(row));
+  return rows;
 }
 
 std::string record(const std::vector<std::string>& fields) {

@@ -3,6 +3,8 @@
 // ends, a comma or a semicolon between fields.  Reading goes through
 // libcsv; writing quotes a field only when it needs it.
 #pragma once
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +21,44 @@ struct Row {
 // the line and the column in plain words.
 struct CsvError : std::runtime_error {
   using std::runtime_error::runtime_error;
+};
+
+// Where a file's bytes come from: fills the buffer with up to n bytes and
+// returns how many, 0 at the end; throws on a read error.
+using Source = std::function<size_t(char* buf, size_t n)>;
+// The bytes of a text.
+Source text_source(std::string_view text);
+
+// The lines of a file, read a block at a time: each line with its '\n'
+// (the last one without, when the file does not end in one).  Memory holds
+// a block and the longest line, never the file.
+class Lines {
+ public:
+  explicit Lines(Source read);
+  // The next line, valid until the next call; false at the end.
+  bool next(std::string_view& line);
+
+ private:
+  Source read_;
+  std::string buf_;
+  size_t pos_ = 0;
+  bool end_ = false;
+};
+
+// The rows of a file read as parse() reads a whole one, a row at a time.
+class Reader {
+ public:
+  Reader(Source read, char separator);
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  // The next row; false after the last.  Throws CsvError.
+  bool next(Row& row);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
 };
 
 // The rows of a whole file: a UTF-8 byte-order mark at the start is

@@ -1,6 +1,7 @@
 // wedding export TABLE [-o FILE] [--bom]: the live records of a table as
 // CSV, in the order of the table's main index.
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 #include "cli/args.h"
@@ -32,12 +33,14 @@ std::string order_text(const wp::Value& v) {
   return v.str;
 }
 
-struct Exported {
-  std::string text;
-  std::vector<std::string> damaged;  // "record 3, C_COST: 12x.5#", in record order
-};
+// Records are written out in blocks of about this many bytes: memory holds
+// a block, never the file.
+constexpr size_t kBlock = 1 << 20;
 
-Exported export_csv(const std::string& dir, app::TableId id, bool bom) {
+// The CSV text of the table, handed to `put` a block at a time; the values
+// the table stores damaged ("record 3, C_COST: 12x.5#"), in record order.
+std::vector<std::string> export_csv(const std::string& dir, app::TableId id, bool bom,
+                                    const std::function<void(std::string_view)>& put) {
   const app::TableDef& def = app::table_def(id);
   // Only read: a read-only folder or table is enough, and nothing of the
   // folder changes, not even an index file.
@@ -54,13 +57,14 @@ Exported export_csv(const std::string& dir, app::TableId id, bool bom) {
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  Exported out;
-  out.text = bom ? "\xEF\xBB\xBF" : "";
-  out.text += csv::record(names);
+  std::string block = bom ? "\xEF\xBB\xBF" : "";
+  block += csv::record(names);
   std::vector<std::pair<uint32_t, std::string>> damaged;
-  for (const auto& [k, recno] : order) {
+  std::vector<std::string> row;
+  for (auto& [k, recno] : order) {
+    std::string().swap(k);  // the key is done with
     t->go_to(recno);
-    std::vector<std::string> row;
+    row.clear();
     for (size_t i = 0; i < fields.size(); ++i) {
       const int fi = static_cast<int>(i);
       auto name_damage = [&](const std::string& what) {
@@ -81,11 +85,17 @@ Exported export_csv(const std::string& dir, app::TableId id, bool bom) {
         row.emplace_back();
       }
     }
-    out.text += csv::record(row);
+    block += csv::record(row);
+    if (block.size() >= kBlock) {
+      put(block);
+      block.clear();
+    }
   }
+  if (!block.empty()) put(block);
   std::stable_sort(damaged.begin(), damaged.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& d : damaged) out.damaged.push_back(std::move(d.second));
+  std::vector<std::string> out;
+  for (auto& d : damaged) out.push_back(std::move(d.second));
   t->close();
   return out;
 }
@@ -110,13 +120,14 @@ int export_command(const std::vector<std::string>& words, Io& io) {
   }
   auto lock = lock_folder(io, "export", wp::fs::FolderLock::Mode::Shared);
   if (!lock) return Refused;
-  Exported exported;
+  std::vector<std::string> damaged;
   try {
-    exported = export_csv(io.dir, *id, a->has("--bom"));
     if (output != "-") {
-      write_output(output, exported.text);
+      OutputFile out(output);
+      damaged = export_csv(io.dir, *id, a->has("--bom"), [&](std::string_view b) { out.write(b); });
+      out.finish();
     } else {
-      io.out << exported.text;
+      damaged = export_csv(io.dir, *id, a->has("--bom"), [&](std::string_view b) { io.out << b; });
       io.out.flush();
     }
   } catch (const wp::FileError& e) {
@@ -125,10 +136,10 @@ int export_command(const std::vector<std::string>& words, Io& io) {
   }
   // Values the table stores damaged went out as they are stored; each is
   // named, for mending in the planner or in the file.
-  for (const auto& d : exported.damaged)
+  for (const auto& d : damaged)
     io.err << "wedding export: " << app::table_def(*id).file << ", " << d
            << ": not a value of its field; written as stored\n";
-  return exported.damaged.empty() ? Done : BadData;
+  return damaged.empty() ? Done : BadData;
 }
 
 }  // namespace cli

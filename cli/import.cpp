@@ -15,13 +15,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
+#include <unordered_set>
 
 #include "cli/args.h"
 #include "cli/cmdfiles.h"
@@ -360,42 +364,71 @@ wp::Value parse_value(const std::string& raw, const wp::db::FieldDef& f, const R
 
 // --- the file ------------------------------------------------------------------
 
-// A file that is no CSV text in UTF-8, named for what it is, in one line
-// ("" for one that is).
-std::string not_csv_utf8(std::string_view text) {
-  const std::string save = "save it from the spreadsheet as \"CSV UTF-8\" and import that file";
-  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4)) {
-    if (text.find("mimetypeapplication/vnd.oasis.opendocument.spreadsheet") != std::string_view::npos)
-      return "an OpenDocument spreadsheet (.ods), not CSV text: " + save;
-    if (text.find("xl/") != std::string_view::npos) return "an Excel workbook (.xlsx), not CSV text: " + save;
-    return "a zip archive, not CSV text: " + save;
-  }
-  if (text.substr(0, 4) == std::string_view("\xD0\xCF\x11\xE0", 4))
-    return "an Excel 97-2003 workbook (.xls), not CSV text: " + save;
-  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
-      (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0')))
-    return "UTF-16 text (\"Unicode text\"), not UTF-8: " + save;
-  std::string_view body = text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
-  int line = 1;
-  for (size_t i = 0; i < body.size();) {
-    unsigned char c = static_cast<unsigned char>(body[i]);
-    if (c == '\n') ++line;
-    if (c == 0) return "not text (it holds NUL bytes, line " + std::to_string(line) + "): " + save;
-    if (c < 0x80) {
-      ++i;
-      continue;
+// Whether a file is CSV text in UTF-8, looked at a line at a time as the
+// file is read: verdict() names what it is otherwise, in one line ("" for
+// one that is).
+class TextCheck {
+ public:
+  void line(std::string_view l) {
+    ++line_;
+    if (head_.size() < 4) head_.append(l.substr(0, 4 - head_.size()));
+    if (line_ == 1) {
+      std::string_view first = l.substr(0, l.find('\n'));
+      tabs_only_ = first.find('\t') != std::string_view::npos && first.find(',') == std::string_view::npos &&
+                   first.find(';') == std::string_view::npos;
     }
-    if (!wp::cp437::next_utf8(body, i))
-      return "not UTF-8 text (line " + std::to_string(line) +
-             " holds a byte of another code page, such as Windows-1252): " + save;
+    ods_ = ods_ || l.find("mimetypeapplication/vnd.oasis.opendocument.spreadsheet") != std::string_view::npos;
+    xl_ = xl_ || l.find("xl/") != std::string_view::npos;
+    if (!problem_.empty()) return;
+    for (size_t i = 0; i < l.size();) {
+      unsigned char c = static_cast<unsigned char>(l[i]);
+      if (c == 0) {
+        problem_ = "not text (it holds NUL bytes, line " + std::to_string(line_) + "): ";
+        return;
+      }
+      if (c < 0x80) {
+        ++i;
+        continue;
+      }
+      if (!wp::cp437::next_utf8(l, i)) {
+        problem_ = "not UTF-8 text (line " + std::to_string(line_) +
+                   " holds a byte of another code page, such as Windows-1252): ";
+        return;
+      }
+    }
   }
-  // Tabs between the values and no comma or semicolon: tab-separated text.
-  std::string_view first = body.substr(0, body.find('\n'));
-  if (first.find('\t') != std::string_view::npos && first.find(',') == std::string_view::npos &&
-      first.find(';') == std::string_view::npos)
-    return "tab-separated text, not CSV: " + save + " (commas between the values)";
-  return "";
-}
+  // Nothing further can change the verdict: reading may stop.
+  bool settled() const {
+    if (head_.size() < 4) return false;
+    if (zip()) return false;
+    return !verdict().empty();
+  }
+  std::string verdict() const {
+    const std::string save = "save it from the spreadsheet as \"CSV UTF-8\" and import that file";
+    std::string_view h = head_;
+    if (zip()) {
+      if (ods_) return "an OpenDocument spreadsheet (.ods), not CSV text: " + save;
+      if (xl_) return "an Excel workbook (.xlsx), not CSV text: " + save;
+      return "a zip archive, not CSV text: " + save;
+    }
+    if (h.substr(0, 4) == std::string_view("\xD0\xCF\x11\xE0", 4))
+      return "an Excel 97-2003 workbook (.xls), not CSV text: " + save;
+    if (h.substr(0, 2) == "\xFF\xFE" || h.substr(0, 2) == "\xFE\xFF" ||
+        (h.size() >= 2 && (h[0] == '\0' || h[1] == '\0')))
+      return "UTF-16 text (\"Unicode text\"), not UTF-8: " + save;
+    if (!problem_.empty()) return problem_ + save;
+    // Tabs between the values and no comma or semicolon: tab-separated text.
+    if (tabs_only_) return "tab-separated text, not CSV: " + save + " (commas between the values)";
+    return "";
+  }
+
+ private:
+  bool zip() const { return std::string_view(head_).substr(0, 4) == std::string_view("PK\x03\x04", 4); }
+  std::string head_;  // the first four bytes
+  int line_ = 0;
+  bool tabs_only_ = false, ods_ = false, xl_ = false;
+  std::string problem_;
+};
 
 bool row_empty(const csv::Row& row) {
   for (const auto& f : row.fields)
@@ -403,14 +436,101 @@ bool row_empty(const csv::Row& row) {
   return true;
 }
 
+// An input file, read from its start as often as needed.
+class Input {
+ public:
+  Input(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~Input() { ::close(fd_); }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  // Its bytes from the start.
+  csv::Source source() const {
+    return [this, at = uint64_t{0}](char* buf, size_t n) mutable -> size_t {
+      for (;;) {
+        ssize_t r = ::pread(fd_, buf, n, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw wp::FileError("Read error", name_, wp::dos::ReadFault);
+        at += static_cast<uint64_t>(r);
+        return static_cast<size_t>(r);
+      }
+    };
+  }
+  // Up to n bytes of its start.
+  std::string head(size_t n) const {
+    std::string out(n, '\0');
+    auto src = source();
+    size_t got = 0;
+    while (got < n) {
+      size_t k = src(out.data() + got, n - got);
+      if (k == 0) break;
+      got += k;
+    }
+    out.resize(got);
+    return out;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// Messages kept in a temporary file until the run knows whether they are
+// the ones to show (a damaged line further on would be said instead).
+class Spool {
+ public:
+  Spool() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      std::string name = dir + "/wedding-import-XXXXXX";
+      fd_ = ::mkstemp(name.data());
+      if (fd_ >= 0) ::unlink(name.c_str());
+    }
+  }
+  ~Spool() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  std::ostream& out() {
+    if (buf_.tellp() > (1 << 20)) keep();
+    return buf_;
+  }
+  void drop() {
+    buf_.str("");
+    size_ = 0;
+  }
+  void copy_to(std::ostream& os) {
+    keep();
+    std::vector<char> b(1 << 16);
+    for (uint64_t at = 0; at < size_;) {
+      ssize_t r = ::pread(fd_, b.data(), b.size(), static_cast<off_t>(at));
+      if (r <= 0) break;
+      os.write(b.data(), r);
+      at += static_cast<uint64_t>(r);
+    }
+    drop();
+  }
+
+ private:
+  // What the buffer holds moved to the file (kept in memory when there is
+  // no file).
+  void keep() {
+    std::string s = buf_.str();
+    if (s.empty() || fd_ < 0) return;
+    wp::fs::pwrite_all(fd_, s.data(), s.size(), size_, "a temporary file");
+    size_ += s.size();
+    buf_.str("");
+  }
+  int fd_ = -1;
+  uint64_t size_ = 0;
+  std::ostringstream buf_;
+};
+
 // --- the import ----------------------------------------------------------------
 
 using Values = std::vector<std::pair<std::string, wp::Value>>;
-
-struct Plan {
-  std::vector<Values> records;  // rows to add, each the fields it gives
-  int skipped = 0;
-};
 
 void fsync_path(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -420,7 +540,7 @@ void fsync_path(const std::string& path) {
   if (rc != 0) throw wp::FileError("Write error", path, 29);
 }
 
-// The table's files (and index files) copied into the staging folder.
+// The table's files copied into the staging folder.
 void stage_table(const std::string& dir, const std::string& stage, app::TableId id) {
   namespace fsys = std::filesystem;
   const app::TableDef& def = app::table_def(id);
@@ -451,9 +571,8 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
     if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
-  // The index files built beside the staged table hold every record: they
-  // take the place of the old ones (the program rebuilds them at its next
-  // start in any case).
+  // Index files built beside a staged table take the place of the old ones
+  // (the program rebuilds them at its next start in any case).
   for (const auto& ix : def.indexes) {
     std::string name = ix.file + wp::db::idx::kExtension;
     if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
@@ -461,10 +580,11 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
 }
 
 // What a death left behind is settled before the tables are read, as the
-// program's start settles it: an import's staging folder (finished when
-// its note was written, else removed), an interrupted table replacement,
-// and the steps of the program noted in its journal, whose checks count on
-// nothing else having changed the tables.  Refused when it cannot be done.
+// program's start settles it: an import's append or staging folder (taken
+// back, finished when its note was written, else removed), an interrupted
+// table replacement, and the steps of the program noted in its journal,
+// whose checks count on nothing else having changed the tables.  Refused
+// when it cannot be done.
 int settle_leftovers(Io& io) {
   const std::string dir = io.dir.empty() ? "." : io.dir;
   try {
@@ -494,42 +614,49 @@ int settle_leftovers(Io& io) {
   return Done;
 }
 
-void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
-  wp::HeadlessBackend be(false);
-  be.fake_clock().set(wp::SystemClock().today());
-  app::App program(be, stage);
-  program.db().set_hide_deleted(true);
-  const app::RecordFlow& flow = flow_of(id);
-  app::open_table(program, id);
-  for (const Values& given : plan.records) {
-    // The form's new-record values, then the file's.
-    std::map<std::string, wp::Value> merged;
-    for (const auto& [k, v] : flow.new_values) merged[k] = v;
-    if (flow.pass.fresh_values)
-      for (const auto& [k, v] : flow.pass.fresh_values(program)) merged[k] = v;
-    for (const auto& [k, v] : given) merged[k] = v;
-    Values values(merged.begin(), merged.end());
-    // The staged copy is thrown away whole when anything fails, so the
-    // records need not reach the disk one by one: the copy is flushed
-    // once, when it is closed.
-    wp::db::Table& t = app::table_of(program, id);
-    t.append_blank();
-    for (const auto& [name, v] : values) t.put(name, v);
-    // A member's guest copy, as the party's add form makes it.
-    if (flow.after_add) flow.after_add(program);
+// Pairs of names (last, formal), held compactly: the duplicate check and
+// the party's guest copies keep every name of a table, never its records.
+class NameSet {
+ public:
+  // False when the pair was there already.
+  bool insert(std::string_view last, std::string_view formal) {
+    std::string key;
+    key.reserve(last.size() + formal.size() + 2);
+    key += static_cast<char>(last.size() & 0xFF);
+    key += static_cast<char>(last.size() >> 8);
+    key.append(last);
+    key.append(formal);
+    if (set_.contains(std::string_view(key))) return false;
+    set_.insert(store(key));
+    return true;
   }
-  program.db().close_all();
-}
 
-// The names the table already holds, for the duplicate check.
-std::set<std::pair<std::string, std::string>> names_in(wp::db::Table& t) {
-  std::set<std::pair<std::string, std::string>> out;
-  t.set_hide_deleted(true);
-  for (t.go_top(); !t.eof(); t.skip(1))
-    out.emplace(wp::trim_right(t.get(fld::G_LNAME).str), wp::trim_right(t.get(fld::G_FNAME).str));
-  return out;
-}
+ private:
+  std::string_view store(const std::string& key) {
+    if (chunks_.empty() || used_ + key.size() > kChunk) {
+      chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, key.size())));
+      used_ = 0;
+    }
+    char* at = chunks_.back().get() + used_;
+    std::memcpy(at, key.data(), key.size());
+    used_ += key.size();
+    return {at, key.size()};
+  }
+  static constexpr size_t kChunk = 1 << 20;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t used_ = 0;
+  std::unordered_set<std::string_view> set_;
+};
 
+// The names a table's live records hold.
+void names_in(const std::string& dir, app::TableId id, NameSet& out) {
+  auto t = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(id).file));
+  t->set_hide_deleted(true);
+  const int l = t->field_index(fld::G_LNAME), f = t->field_index(fld::G_FNAME);
+  for (t->go_top(); !t->eof(); t->skip(1))
+    out.insert(wp::trim_right(t->get(l).str), wp::trim_right(t->get(f).str));
+  t->close();
+}
 
 // --- the rows --------------------------------------------------------------------
 
@@ -602,46 +729,45 @@ RowCheck check_row(const Layout& lay, const csv::Row& row) {
   return out;
 }
 
-// The columns of the header row, each the field it fills.  Nothing after
-// the problems were written to io.err.
-std::optional<std::vector<int>> header_columns(Io& io, const std::string& file, const Layout& lay,
-                                               const std::vector<csv::Row>& rows, size_t header, bool ignore_unknown,
-                                               const char* tname) {
+std::string given(const Values& values, const char* name) {
+  for (const auto& [k, v] : values)
+    if (k == name) return v.str;
+  return "";
+}
+
+// The columns of the header row, each the field it fills, and the names of
+// the columns that are not fields; nothing (after the message) for a column
+// named twice.  A column without a name is no column, unless a row holds a
+// value in it (which only the whole file shows: `unnamed` lists them).
+struct Header {
   std::vector<int> column_field;
-  std::vector<std::string> unknown;
+  std::vector<std::pair<size_t, std::string>> unknown;  // column, as the message names it
+  std::vector<size_t> unnamed;                          // columns without a name
+};
+
+std::optional<Header> header_columns(std::ostream& err, const std::string& file, const Layout& lay,
+                                     const csv::Row& head) {
+  Header out;
   std::map<int, std::string> seen;
-  const csv::Row& head = rows[header];
   for (size_t col = 0; col < head.fields.size(); ++col) {
     const std::string h = wp::trim_both(head.fields[col]);
     if (header_key(h).empty()) {
-      // A column without a name and without values (the separator a
-      // spreadsheet leaves at the end of its lines) is no column.
-      bool empty = true;
-      for (size_t r = header + 1; r < rows.size() && empty; ++r)
-        empty = col >= rows[r].fields.size() || wp::trim_both(rows[r].fields[col]).empty();
-      if (!empty) unknown.push_back("(column " + std::to_string(col + 1) + ", without a name)");
-      column_field.push_back(-1);
+      out.unnamed.push_back(col);
+      out.column_field.push_back(-1);
       continue;
     }
     int found = field_of_header(lay.words, h);
     if (found < 0) {
-      unknown.push_back("\"" + shown(h) + "\" (the nearest is \"" + nearest_header(lay.words, h) + "\")");
+      out.unknown.emplace_back(col, "\"" + shown(h) + "\" (the nearest is \"" + nearest_header(lay.words, h) + "\")");
     } else if (auto [at, added] = seen.emplace(found, h); !added) {
-      io.err << "wedding import: " << file << ": line " << head.line << ": the column "
+      err << "wedding import: " << file << ": line " << head.line << ": the column "
              << lay.fields[static_cast<size_t>(found)].name << " is named twice (\"" << shown(at->second)
              << "\" and \"" << shown(h) << "\")\n";
       return std::nullopt;
     }
-    column_field.push_back(found);
+    out.column_field.push_back(found);
   }
-  if (!unknown.empty() && !ignore_unknown) {
-    io.err << "wedding import: " << file << ": line " << head.line << ": no such column in the " << tname
-           << " table:";
-    for (const auto& u : unknown) io.err << " " << u;
-    io.err << " (wedding import " << tname << " --columns lists the headers; --ignore-unknown leaves them out)\n";
-    return std::nullopt;
-  }
-  return column_field;
+  return out;
 }
 
 // A stored value the planner's first opening would report as damaged, or a
@@ -653,17 +779,51 @@ std::string damage_in(const std::string& dir, app::TableId id) {
   t->set_hide_deleted(true);
   std::string words = app::damaged_values_text(*t);
   if (!words.empty()) return t->path() + ": " + words;
-  for (t->go_top(); !t->eof(); t->skip(1))
-    for (size_t i = 0; i < t->fields().size(); ++i) {
-      if (t->fields()[i].type != 'M') continue;
-      try {
-        t->get(static_cast<int>(i));
-      } catch (const wp::FileError& e) {
-        return e.file() + ": " + e.description() + " of record " + std::to_string(t->recno());
+  std::vector<int> memos;
+  for (size_t i = 0; i < t->fields().size(); ++i)
+    if (t->fields()[i].type == 'M') memos.push_back(static_cast<int>(i));
+  if (!memos.empty())
+    for (t->go_top(); !t->eof(); t->skip(1))
+      for (int i : memos) {
+        try {
+          t->get(i);
+        } catch (const wp::FileError& e) {
+          return e.file() + ": " + e.description() + " of record " + std::to_string(t->recno());
+        }
       }
-    }
   return "";
 }
+
+// The first pass over the file: every row checked, nothing kept but the
+// names and the rows to leave out.
+struct Checked {
+  std::string not_csv;   // what the file is when it is no CSV text in UTF-8
+  std::string csv_error;  // the CSV reader's words
+  bool header_found = false;
+  int header_line = 0;
+  size_t rows = 0;                // rows to add
+  std::vector<uint32_t> skipped;  // data rows (counted from 1) already in the table
+  int bad_rows = 0;
+};
+
+// Records appended in blocks of this many: memory holds a block, never
+// the file.
+constexpr size_t kBlockRows = 4096;
+
+// The tables an import writes, open without their indexes, appended to.
+struct Target {
+  app::TableId id;
+  std::unique_ptr<wp::db::Table> table;
+  std::vector<Values> pending;
+  void add(Values v) {
+    pending.push_back(std::move(v));
+    if (pending.size() >= kBlockRows) write();
+  }
+  void write() {
+    table->append_records(pending);
+    pending.clear();
+  }
+};
 
 }  // namespace
 
@@ -693,119 +853,197 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
   if (int st = settle_leftovers(io); st != Done) return st;
+  const std::string dir = io.dir.empty() ? "." : io.dir;
+  const bool check_names = by_names(*id) && !a->has("--allow-duplicates");
 
-  Layout lay;
-  lay.id = *id;
-  std::vector<csv::Row> rows;
+  std::unique_ptr<Input> input;
   try {
-    std::string text = read_input(file);
-    if (std::string what = not_csv_utf8(text); !what.empty()) {
-      io.err << "wedding import: " << file << " is " << what << "; nothing was added to the " << tname
-             << " table\n";
-      return BadData;
-    }
-    lay.how.separator = csv::separator_of(text);
-    rows = csv::parse(text);
+    input = std::make_unique<Input>(open_input(file), file);
   } catch (const wp::FileError& e) {
     io.err << "wedding import: " << plain_words(e) << "\n";
     return BadData;
-  } catch (const csv::CsvError& e) {
-    io.err << "wedding import: " << file << ": " << e.what() << "\n";
-    return BadData;
-  }
-  // Rows of empty cells (what a spreadsheet writes for a cleared row) are
-  // no rows, before the header as after it.
-  size_t header = 0;
-  while (header < rows.size() && row_empty(rows[header])) ++header;
-  if (header >= rows.size()) {
-    io.err << "wedding import: " << file << ": no header row\n";
-    return BadData;
   }
 
-  Plan plan;
-  int bad_rows = 0;
+  // What the table says before a row is read: its layout, damage.
+  Layout lay;
+  lay.id = *id;
+  std::string table_problem;  // said once the file reads as CSV
+  NameSet names;
   try {
-    std::set<std::pair<std::string, std::string>> names;
     {
       auto t = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
       lay.fields = t->fields();
-      if (std::string wrong = app::field_mismatch(def, lay.fields); !wrong.empty()) {
-        io.err << "wedding import: " << def.file << ": " << wrong << "; nothing was added to the " << tname
-               << " table\n";
-        return BadData;
-      }
-      if (by_names(*id)) names = names_in(*t);
       t->close();
     }
-    // A table the planner would report damaged is mended there first: the
-    // import does not add to it.
-    std::vector<app::TableId> touched = {*id};
-    if (*id == app::WPARTY) touched.push_back(app::GUESTS);
-    for (auto t : touched)
-      if (std::string damage = damage_in(io.dir, t); !damage.empty()) {
-        io.err << "wedding import: " << damage << "; mend it in the wedding planner, then import again; nothing "
-               << "was added to the " << tname << " table\n";
-        return BadData;
-      }
-    lay.words = column_words(*id, lay.fields);
-    auto cols = header_columns(io, file, lay, rows, header, a->has("--ignore-unknown"), tname);
-    if (!cols) return BadData;
-    lay.column_field = std::move(*cols);
-    for (size_t r = header + 1; r < rows.size(); ++r) {
-      const csv::Row& row = rows[r];
-      if (row_empty(row)) continue;
-      RowCheck checked = check_row(lay, row);
-      if (!checked.problems.empty()) {
-        for (const auto& p : checked.problems)
-          io.err << "wedding import: " << file << ": line " << row.line << (p.column.empty() ? "" : ", column ")
-                 << p.column << ": " << p.why << "\n";
-        ++bad_rows;
-        continue;
-      }
-      if (by_names(*id) && !a->has("--allow-duplicates")) {
-        auto given = [&](const char* name) -> std::string {
-          for (const auto& [k, v] : checked.values)
-            if (k == name) return v.str;
-          return "";
-        };
-        std::pair<std::string, std::string> key{given(fld::G_LNAME), given(fld::G_FNAME)};
-        if (!names.insert(key).second) {
-          io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname
-                 << " table: " << wp::cp437::to_utf8(key.first) << ", " << wp::cp437::to_utf8(key.second)
-                 << "\n";
-          ++plan.skipped;
+    if (std::string wrong = app::field_mismatch(def, lay.fields); !wrong.empty()) {
+      table_problem = def.file + ": " + wrong + "; nothing was added to the " + tname + " table";
+    } else {
+      // A table the planner would report damaged is mended there first: the
+      // import does not add to it.
+      std::vector<app::TableId> touched = {*id};
+      if (*id == app::WPARTY) touched.push_back(app::GUESTS);
+      for (auto t : touched)
+        if (std::string damage = damage_in(io.dir, t); !damage.empty() && table_problem.empty())
+          table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
+                          tname + " table";
+      if (table_problem.empty() && check_names) names_in(io.dir, *id, names);
+    }
+  } catch (const wp::FileError& e) {
+    table_problem = plain_words(e);
+  }
+  lay.words = column_words(*id, lay.fields);
+  const bool check_rows = table_problem.empty();
+
+  // The first pass: the file as text and as CSV, every row checked; what
+  // rows say goes to the spool until the file is known to be whole.
+  Checked seen;
+  Spool spool;
+  std::optional<Header> header;
+  std::ostringstream header_error;  // a column named twice
+  std::vector<bool> unnamed_holds;  // per unnamed column: a row holds a value in it
+  try {
+    lay.how.separator = csv::separator_of(input->head(1 << 20));
+    csv::Lines lines(input->source());
+    TextCheck text;
+    std::string_view pending;
+    bool stop = false;  // the verdict on the text is in
+    csv::Reader reader(
+        [&](char* buf, size_t n) -> size_t {
+          while (pending.empty()) {
+            if (stop || !lines.next(pending)) return 0;
+            text.line(pending);
+            if (text.settled()) {
+              stop = true;
+              pending = {};
+              return 0;
+            }
+          }
+          size_t k = std::min(n, pending.size());
+          std::memcpy(buf, pending.data(), k);
+          pending.remove_prefix(k);
+          return k;
+        },
+        lay.how.separator);
+    uint32_t data_row = 0;
+    try {
+      for (csv::Row row; reader.next(row);) {
+        if (!seen.header_found) {
+          if (row_empty(row)) continue;
+          seen.header_found = true;
+          seen.header_line = row.line;
+          if (!check_rows) continue;
+          header = header_columns(header_error, file, lay, row);
+          if (!header) continue;
+          lay.column_field = header->column_field;
+          unnamed_holds.assign(header->unnamed.size(), false);
           continue;
         }
+        if (!check_rows || !header) continue;
+        for (size_t u = 0; u < header->unnamed.size(); ++u)
+          if (header->unnamed[u] < row.fields.size() && !wp::trim_both(row.fields[header->unnamed[u]]).empty())
+            unnamed_holds[u] = true;
+        if (row_empty(row)) continue;
+        ++data_row;
+        RowCheck checked = check_row(lay, row);
+        if (!checked.problems.empty()) {
+          for (const auto& p : checked.problems)
+            spool.out() << "wedding import: " << file << ": line " << row.line
+                        << (p.column.empty() ? "" : ", column ") << p.column << ": " << p.why << "\n";
+          ++seen.bad_rows;
+          continue;
+        }
+        if (check_names) {
+          const std::string l = given(checked.values, fld::G_LNAME), f = given(checked.values, fld::G_FNAME);
+          if (!names.insert(l, f)) {
+            spool.out() << "wedding import: " << file << ": line " << row.line << ": skipped, already in the "
+                        << tname << " table: " << wp::cp437::to_utf8(l) << ", " << wp::cp437::to_utf8(f) << "\n";
+            seen.skipped.push_back(data_row);
+            continue;
+          }
+        }
+        ++seen.rows;
       }
-      plan.records.push_back(std::move(checked.values));
+    } catch (const csv::CsvError& e) {
+      seen.csv_error = e.what();
+      // The text is looked at to its end: a file that is no UTF-8 text is
+      // named for that first.
+      while (!stop && lines.next(pending)) {
+        text.line(pending);
+        if (text.settled()) stop = true;
+      }
     }
+    seen.not_csv = text.verdict();
   } catch (const wp::FileError& e) {
     io.err << "wedding import: " << plain_words(e) << "\n";
     return BadData;
   }
-  if (bad_rows) {
-    io.err << "wedding import: " << bad_rows << (bad_rows == 1 ? " bad row" : " bad rows")
+  if (!seen.not_csv.empty()) {
+    io.err << "wedding import: " << file << " is " << seen.not_csv << "; nothing was added to the " << tname
+           << " table\n";
+    return BadData;
+  }
+  if (!seen.csv_error.empty()) {
+    io.err << "wedding import: " << file << ": " << seen.csv_error << "\n";
+    return BadData;
+  }
+  if (!seen.header_found) {
+    io.err << "wedding import: " << file << ": no header row\n";
+    return BadData;
+  }
+  if (!table_problem.empty()) {
+    io.err << "wedding import: " << table_problem << "\n";
+    return BadData;
+  }
+  if (!header) {
+    io.err << header_error.str();
+    return BadData;
+  }
+  {
+    // Columns that are not fields, in their order.
+    std::vector<std::pair<size_t, std::string>> unknown = header->unknown;
+    for (size_t u = 0; u < header->unnamed.size(); ++u)
+      if (unnamed_holds[u])
+        unknown.emplace_back(header->unnamed[u], "(column " + std::to_string(header->unnamed[u] + 1) + ", without a name)");
+    std::stable_sort(unknown.begin(), unknown.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    if (!unknown.empty() && !a->has("--ignore-unknown")) {
+      io.err << "wedding import: " << file << ": line " << seen.header_line << ": no such column in the " << tname
+             << " table:";
+      for (const auto& u : unknown) io.err << " " << u.second;
+      io.err << " (wedding import " << tname << " --columns lists the headers; --ignore-unknown leaves them out)\n";
+      return BadData;
+    }
+  }
+  try {
+    spool.copy_to(io.err);
+  } catch (const wp::FileError&) {
+  }
+  if (seen.bad_rows) {
+    io.err << "wedding import: " << seen.bad_rows << (seen.bad_rows == 1 ? " bad row" : " bad rows")
            << ": nothing was added to the " << tname << " table\n";
     return BadData;
   }
-  if (!plan.records.empty()) {
+
+  if (seen.rows > 0) {
     namespace fsys = std::filesystem;
-    const std::string dir = io.dir.empty() ? "." : io.dir;
-    const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
+    // The party's guest copies go to the guest list: both tables change
+    // together.
+    std::vector<app::TableId> written = {*id};
+    if (*id == app::WPARTY) written.insert(written.begin(), app::GUESTS);
+    // A table saved in another code page is stored anew by its first write:
+    // such an import goes through copies in a staging folder, moved in
+    // whole.  Any other appends in place, behind a note.
+    bool in_place = true;
     try {
-      fsys::create_directory(stage);
-      // The party's guest copies go to the guest list: it is staged too,
-      // and both tables take their new files in one step.
-      std::vector<app::TableId> staged = {*id};
-      if (*id == app::WPARTY) staged.insert(staged.begin(), app::GUESTS);
-      for (auto t : staged) stage_table(dir, stage, t);
-      add_records(stage, *id, plan);
-      wp::fs::crash_point("import:added");
-      std::vector<app::ImportMove> moves;
-      for (auto t : staged) add_moves(dir, stage, t, moves);
-      app::commit_import(dir, moves);
-    } catch (const std::exception& e) {
-      if (wp::fs::exists(stage, app::kImportMoves)) {
+      for (auto t : written) {
+        auto r = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(t).file));
+        in_place = in_place && !r->read_converted();
+      }
+    } catch (const wp::FileError&) {
+    }
+    const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
+    const std::string at = in_place ? dir : stage;
+    auto cut_short = [&](const std::exception& e) {
+      if (!in_place && wp::fs::exists(stage, app::kImportMoves)) {
         // The import is noted whole: what is still staged goes in at the
         // next start of the program or the next import.
         io.err << "wedding import: " << plain_words(e) << "; the " << tname
@@ -818,10 +1056,89 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       }
       io.err << "wedding import: " << plain_words(e) << "; nothing was added to the " << tname << " table\n";
       return BadData;
+    };
+    try {
+      std::map<app::TableId, Target> targets;
+      if (!in_place) {
+        fsys::create_directory(stage);
+        for (auto t : written) stage_table(dir, stage, t);
+      }
+      // The guests a member's copy may be already.
+      NameSet guests;
+      if (*id == app::WPARTY) names_in(at, app::GUESTS, guests);
+      std::vector<app::AppendMark> marks;
+      for (auto t : written) {
+        Target& target = targets[t];
+        target.id = t;
+        target.table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
+        target.table->set_hide_deleted(true);
+        auto ext = target.table->extent();
+        marks.push_back({fsys::path(target.table->path()).filename().string(), ext.count, ext.memo_size});
+      }
+      if (in_place) app::note_append(dir, marks);
+
+      const app::RecordFlow& flow = flow_of(*id);
+      std::unique_ptr<wp::HeadlessBackend> be;
+      std::unique_ptr<app::App> program;
+      if (flow.pass.fresh_values) {
+        be = std::make_unique<wp::HeadlessBackend>(false);
+        be->fake_clock().set(wp::SystemClock().today());
+        program = std::make_unique<app::App>(*be, at);
+      }
+      // The second pass: the rows again, each added as its form adds it.
+      csv::Reader reader(input->source(), lay.how.separator);
+      bool past_header = false;
+      uint32_t data_row = 0;
+      size_t next_skip = 0;
+      for (csv::Row row; reader.next(row);) {
+        if (!past_header) {
+          past_header = !row_empty(row);
+          continue;
+        }
+        if (row_empty(row)) continue;
+        ++data_row;
+        if (next_skip < seen.skipped.size() && seen.skipped[next_skip] == data_row) {
+          ++next_skip;
+          continue;
+        }
+        RowCheck checked = check_row(lay, row);
+        if (!checked.problems.empty()) throw wp::FileError("Changed while it was read", file, wp::dos::InvalidData);
+        // The form's new-record values, then the file's.
+        std::map<std::string, wp::Value> merged;
+        for (const auto& [k, v] : flow.new_values) merged[k] = v;
+        if (flow.pass.fresh_values)
+          for (const auto& [k, v] : flow.pass.fresh_values(*program)) merged[k] = v;
+        for (auto& [k, v] : checked.values) merged[k] = std::move(v);
+        if (*id == app::WPARTY) {
+          // A member's guest copy, as the party's add form makes it: unless
+          // a guest is named exactly so already.
+          std::vector<wp::Value> shared;
+          for (const char* f : app::shared_fields()) {
+            auto it = merged.find(f);
+            std::string text = it == merged.end() ? "" : it->second.str;
+            shared.push_back(wp::Value::C(text.substr(0, static_cast<size_t>(app::field_width(app::GUESTS, f)))));
+          }
+          if (guests.insert(wp::trim_right(shared[0].str), wp::trim_right(shared[1].str)))
+            targets[app::GUESTS].add(app::guest_copy_record(shared));
+        }
+        targets[*id].add(Values(merged.begin(), merged.end()));
+      }
+      for (auto& [t, target] : targets) target.write();
+      wp::fs::crash_point("import:added");
+      for (auto& [t, target] : targets) target.table->close();
+      if (in_place) {
+        app::end_append(dir);
+      } else {
+        std::vector<app::ImportMove> moves;
+        for (auto t : written) add_moves(dir, stage, t, moves);
+        app::commit_import(dir, moves);
+      }
+    } catch (const std::exception& e) {
+      return cut_short(e);
     }
   }
-  io.out << plan.records.size() << (plan.records.size() == 1 ? " record" : " records") << " added, "
-         << plan.skipped << " skipped, table " << tname << "\n";
+  io.out << seen.rows << (seen.rows == 1 ? " record" : " records") << " added, " << seen.skipped.size()
+         << " skipped, table " << tname << "\n";
   return Done;
 }
 

@@ -217,17 +217,74 @@ void commit_import(const std::string& dir, const std::vector<ImportMove>& moves)
   settle_import(dir);
 }
 
+namespace {
+constexpr const char* kAppendMagic = "WPAPPEND 1";
+}  // namespace
+
+void note_append(const std::string& dir, const std::vector<AppendMark>& marks) {
+  std::string text = std::string(kAppendMagic) + "\n";
+  for (const auto& m : marks) {
+    if (!bare_name(m.file))
+      throw wp::FileError("Bad file name for an import", m.file, wp::dos::InvalidFunction, false);
+    text += m.file + "\t" + std::to_string(m.count) + "\t" + std::to_string(m.memo_size) + "\n";
+  }
+  wp::fs::write_atomic(in_dir(dir, kImportAppend), text);
+  wp::fs::crash_point("import:append-noted");
+}
+
+void end_append(const std::string& dir) {
+  const std::string note = in_dir(dir, kImportAppend);
+  wp::fs::remove_file(note);
+  wp::fs::fsync_dir_of(note);
+  wp::fs::crash_point("import:append-ended");
+}
+
+bool take_back_append(const std::string& dir) {
+  const std::string note = in_dir(dir, kImportAppend);
+  struct stat st;
+  if (::lstat(note.c_str(), &st) != 0) return false;
+  auto damaged = [&] { return wp::FileError("Damaged import note", note, wp::dos::InvalidData, true, true); };
+  if (!S_ISREG(st.st_mode)) throw damaged();
+  auto lines = note_lines(wp::fs::read_all(note), kAppendMagic);
+  if (!lines) throw damaged();
+  auto number = [&](const std::string& s) {
+    if (s.empty() || s.size() > 20 || s.find_first_not_of("0123456789") != std::string::npos) throw damaged();
+    return std::strtoull(s.c_str(), nullptr, 10);
+  };
+  std::vector<AppendMark> marks;
+  for (const std::string& line : *lines) {
+    size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1);
+    if (b == std::string::npos) throw damaged();
+    AppendMark m{line.substr(0, a), 0, 0};
+    const unsigned long long count = number(line.substr(a + 1, b - a - 1));
+    m.memo_size = number(line.substr(b + 1));
+    if (!bare_name(m.file) || count > 0xFFFFFFFFull) throw damaged();
+    m.count = static_cast<uint32_t>(count);
+    marks.push_back(std::move(m));
+  }
+  for (const auto& m : marks) {
+    auto t = wp::db::Table::open(in_dir(dir, m.file));
+    t->take_back_to({m.count, m.memo_size});
+    t->close();
+  }
+  wp::fs::remove_file(note);
+  wp::fs::fsync_dir_of(note);
+  return true;
+}
+
 bool import_cut_short(const std::string& dir) {
   struct stat st;
+  if (::lstat(in_dir(dir, kImportAppend).c_str(), &st) == 0) return true;
   const std::string stage = in_dir(dir, kImportStaging);
   return ::lstat(stage.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
          ::lstat(in_dir(stage, kImportMoves).c_str(), &st) == 0;
 }
 
 bool settle_import(const std::string& dir) {
+  const bool appended = take_back_append(dir);
   const std::string stage = in_dir(dir, kImportStaging);
   struct stat st;
-  if (::lstat(stage.c_str(), &st) != 0) return false;
+  if (::lstat(stage.c_str(), &st) != 0) return appended;
   if (!S_ISDIR(st.st_mode)) {
     // Not a folder the import made: the entry itself goes, what a link
     // names stays.

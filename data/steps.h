@@ -70,19 +70,48 @@ struct ImportMove {
   std::string staged, target;
 };
 
+// An import into a folder whose tables are in this program's code page
+// appends in place instead: before its first write it notes (file
+// APPEND.JNL of the data directory: the line "WPAPPEND 1", then one line
+// per table, its file name, its record count and its memo file's length,
+// separated by tabs) how far each table it writes reaches, and it drops
+// the note once every record is on the disk.  A note still there after a
+// death is settled by settle_import: each table cut back to what it
+// reached, so that a party import's two tables change together or not at
+// all.  The index files are not written: the program's first opening of
+// a run builds them anew.
+constexpr const char* kImportAppend = "APPEND.JNL";
+
+struct AppendMark {
+  std::string file;  // bare name of the table file
+  uint32_t count = 0;
+  uint64_t memo_size = 0;
+};
+
+// Before the first append: the note written, durably.
+void note_append(const std::string& dir, const std::vector<AppendMark>& marks);
+// Every appended record on the disk: the note removed, durably.  From
+// then on the import is done.
+void end_append(const std::string& dir);
+// The tables a noted append left cut back to the note, and the note
+// removed; false when there was none.  A damaged note changes nothing and
+// throws FileError naming it.
+bool take_back_append(const std::string& dir);
+
 // The import's last step: the note written (durably), then settled.  The
 // staged files must be on the disk (fsynced) already.
 void commit_import(const std::string& dir, const std::vector<ImportMove>& moves);
 
 // Before anything reads or writes the tables (at start-up, and before an
-// import): an import a death interrupted after its note is finished, and
+// import): an append a death cut short is taken back (take_back_append),
+// an import a death interrupted after its note is finished, and
 // the staging folder is removed, whatever it holds.  Only that entry of
 // the data directory, by its exact name: a link of that name is removed
 // itself, never followed.  A damaged note leaves everything as it is and
 // throws FileError naming it.  True when there was anything to settle.
 bool settle_import(const std::string& dir);
 // Is there an import whose note is written and whose moves may not all be
-// done (what settle_import would finish)?
+// done, or an append still noted (what settle_import would settle)?
 bool import_cut_short(const std::string& dir);
 
 }  // namespace app

@@ -121,6 +121,22 @@ uint32_t MemoFile::append(std::string_view text) {
   return static_cast<uint32_t>(start);
 }
 
+void MemoFile::cut_back(uint64_t size) {
+  if (fd_ < 0) throw damaged(path_, "not open");
+  if (size >= size_) return;
+  uint64_t blocks = std::max<uint64_t>((size + kBlockSize - 1) / kBlockSize, 1);
+  if (blocks < next_free_) {
+    unsigned char head[4];
+    dbf::put_le32(head, static_cast<uint32_t>(blocks));
+    pwrite_all(fd_, reinterpret_cast<const char*>(head), 4, 0, path_);
+    next_free_ = static_cast<uint32_t>(blocks);
+    fs::crash_point("memo:header");
+  }
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw errno_error("Memo file write error", path_, errno);
+  size_ = size;
+  fs::crash_point("memo:cut");
+}
+
 void MemoFile::sync() {
   if (fd_ >= 0 && ::fsync(fd_) != 0) throw errno_error("Memo file write error", path_, errno);
 }

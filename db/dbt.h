@@ -55,6 +55,11 @@ class MemoFile {
   // Append a text; returns its first block.  Data first, then the header.
   uint32_t append(std::string_view text);
   void sync();
+  // The file's length in bytes.
+  uint64_t size() const { return size_; }
+  // The texts appended after the file was `size` bytes long given up: the
+  // header's next free block goes back first, then the file is cut.
+  void cut_back(uint64_t size);
 
  private:
   std::string path_;

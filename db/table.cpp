@@ -258,11 +258,9 @@ void Table::append_stored(const std::string& record) {
   }
 }
 
-void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
-  Impl& t = *impl_;
-  uint32_t before = t.h.count;
-  // The whole record is made first (memo texts go to the memo file before
-  // it), then appended in one write.
+// A record made from `values` as it will be stored: memo texts go to the
+// memo file first.
+static std::string make_record(Table::Impl& t, const std::vector<std::pair<std::string, Value>>& values) {
   std::string record = t.blank;
   for (const auto& [name, v] : values) {
     int i = t.find_field(name);
@@ -276,6 +274,15 @@ void Table::append_record(const std::vector<std::pair<std::string, Value>>& valu
       dbf::encode_field(f.def, v, record.data() + f.offset, t.path);
     }
   }
+  return record;
+}
+
+void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
+  Impl& t = *impl_;
+  uint32_t before = t.h.count;
+  // The whole record is made first (memo texts go to the memo file before
+  // it), then appended in one write.
+  std::string record = make_record(t, values);
   try {
     append_stored(record);
     flush();
@@ -284,6 +291,88 @@ void Table::append_record(const std::vector<std::pair<std::string, Value>>& valu
     throw;
   }
 }
+
+void Table::append_records(const std::vector<std::vector<std::pair<std::string, Value>>>& records) {
+  Impl& t = *impl_;
+  if (records.empty()) return;
+  t.settle();
+  t.settle_code_page();
+  const uint32_t before = t.h.count;
+  if (static_cast<uint64_t>(before) + records.size() > 0xFFFFFFFFull)
+    throw FileError("Table full", t.path, dos::DiskFull, false);
+  try {
+    if (!t.indexes.empty()) {
+      // Each record's index entries go in as append_stored puts them.
+      for (const auto& values : records) append_stored(make_record(t, values));
+      return;
+    }
+    std::string bytes;
+    bytes.reserve(records.size() * t.h.record_size + 1);
+    for (const auto& values : records) bytes += make_record(t, values);
+    bytes.push_back(static_cast<char>(dbf::kFileEnd));
+    const uint64_t off = t.offset_of(before + 1);
+    pwrite_all(t.fd, bytes.data(), bytes.size(), off, t.path);
+    const uint64_t end = off + bytes.size();
+    if (t.file_len > end && ::ftruncate(t.fd, static_cast<off_t>(end)) != 0)
+      throw errno_error("Write error", t.path, errno);
+    t.file_len = end;
+    fs::crash_point("append:record");
+    t.h.count = before + static_cast<uint32_t>(records.size());
+    t.write_header();
+    fs::crash_point("append:header");
+    t.map_file(t.file_len);
+    t.bof = false;
+    t.found = false;
+    t.load(t.h.count);
+  } catch (...) {
+    if (t.h.count > before) t.take_back(before);
+    throw;
+  }
+}
+
+Table::Extent Table::extent() const {
+  const Impl& t = *impl_;
+  return {t.h.count, t.memo.is_open() ? t.memo.size() : 0};
+}
+
+void Table::take_back_to(const Extent& e) {
+  Impl& t = *impl_;
+  t.settle();
+  t.settle_code_page();
+  if (t.h.count > e.count) {
+    for (auto& ix : t.indexes) {
+      ix->set.erase_if([&e](const idx::Entry& x) { return x.recno > e.count; });
+      ix->dirty = true;
+    }
+    for (uint32_t r = e.count + 1; r <= t.h.count; ++r)
+      if (t.raw(r)[0] == dbf::kDeleted) --t.deleted;
+    t.h.count = e.count;
+    t.write_header();
+    fs::crash_point("takeback:header");
+  }
+  // Bytes past the records the header counts (appended, or written before
+  // the header counted them) go, and the end mark follows the last record.
+  const uint64_t end = t.offset_of(std::min(e.count, t.h.count) + 1);
+  char mark = 0;
+  if (t.file_len > end) pread_all(t.fd, &mark, 1, end, t.path);
+  if (t.file_len != end + 1 || mark != static_cast<char>(dbf::kFileEnd)) {
+    if (::ftruncate(t.fd, static_cast<off_t>(end)) != 0) throw errno_error("Write error", t.path, errno);
+    const char eof = static_cast<char>(dbf::kFileEnd);
+    pwrite_all(t.fd, &eof, 1, end, t.path);
+    t.file_len = end + 1;
+    fs::crash_point("takeback:cut");
+  }
+  if (::fsync(t.fd) != 0) throw errno_error("Write error", t.path, errno);
+  if (t.memo.is_open()) {
+    t.memo.cut_back(e.memo_size);
+    t.memo.sync();
+  }
+  t.bof = false;
+  t.found = false;
+  t.set_eof();
+}
+
+bool Table::read_converted() const { return impl_->foreign != nullptr; }
 
 bool Table::take_back_last() {
   Impl& t = *impl_;

@@ -112,6 +112,29 @@ class Table {
   // table (what DELETE and PACK would come to, without rewriting the
   // table); false when the table is empty.
   bool remove_last();
+  // Records appended as append_record makes each (memo texts to the memo
+  // file first), written together: the records and the 1Ah after them in
+  // one write before the header counts them, so a death leaves the table
+  // without any of them or with all of them.  Nothing is flushed (flush()
+  // or close() after); the last becomes current.  When any step fails the
+  // records of this call are taken back before the error goes on.
+  void append_records(const std::vector<std::vector<std::pair<std::string, Value>>>& records);
+  // How far a table's files reach: its record count and its memo file's
+  // length (0 without one).  What take_back_to() returns it to.
+  struct Extent {
+    uint32_t count = 0;
+    uint64_t memo_size = 0;
+  };
+  Extent extent() const;
+  // The records after `e.count` removed for good (the header's count goes
+  // back first, then the file is cut) and the memo file cut back to
+  // `e.memo_size`: the table as it was before appends that a death cut
+  // short.  Nothing changes in a table that reaches no further.  Throws
+  // FileError.
+  void take_back_to(const Extent& e);
+  // Records read converted from another code page: the first write stores
+  // the table anew (see the contract above).
+  bool read_converted() const;
   // The current record as stored: the deletion flag byte, then the fields
   // (empty at end of file).
   std::string record_bytes() const;

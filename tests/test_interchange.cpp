@@ -17,15 +17,18 @@
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "data/fields.h"
+#include "data/openers.h"
 #include "data/steps.h"
 #include "db/codepage.h"
 #include "kill_lib.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 #include "shell/shell.h"
+#include "term/headless.h"
 #include "term/keys.h"
 #include "wparty/wparty.h"
 
@@ -434,7 +437,21 @@ TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
   EXPECT_EQ(copy.at(fld::G_TBLID).str, wp::pad_right("NONE", 10));
   EXPECT_EQ(copy.at(fld::G_S_GDESC).str, wp::pad_right("NONE", 23));
   EXPECT_EQ(copy.at(fld::G_ACCEPT), Value::L(false));
-  // The index files beside the tables hold the new records.
+  // The index files beside the tables are not written: they count the
+  // records the tables had, and the program's next opening of the tables
+  // builds them anew, with the new records.
+  for (const char* index : {"guests", "wparty"}) {
+    auto t = wp::db::Table::open(f.file(std::string(index) == "guests" ? "guests.dbf" : "wparty.dbf"));
+    EXPECT_THROW(t->set_index({f.file(index)}), wp::FileError) << index;
+  }
+  {
+    wp::HeadlessBackend be(false);
+    app::App program(be, f.path());
+    program.db().set_hide_deleted(true);
+    app::open_table(program, app::GUESTS);
+    app::open_table(program, app::WPARTY);
+    program.db().close_all();
+  }
   {
     auto t = wp::db::Table::open(f.file("guests.dbf"));
     t->set_index({f.file("guests"), f.file("tables")});
@@ -606,8 +623,11 @@ TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
       EXPECT_FALSE(fsys::exists(dir + "/" + app::kStepsFile)) << what;
     };
     // What the next start of the program makes of it; a start that has
-    // staged files to move in is killed at each of its points first.
-    const bool noted = fsys::exists(killed + "/" + app::kImportStaging + "/" + app::kImportMoves);
+    // staged files to move in, or appends to take back, is killed at each
+    // of its points first.
+    const bool moving = fsys::exists(killed + "/" + app::kImportStaging + "/" + app::kImportMoves);
+    const bool appended = fsys::exists(killed + "/" + app::kImportAppend);
+    const bool noted = moving || appended;
     for (int m = 1;; ++m) {
       fsys::remove_all(started);
       fsys::copy(killed, started, fsys::copy_options::recursive);
@@ -618,14 +638,15 @@ TEST(Import, APartyImportKilledAtAnySystemCallChangesBothTablesOrNeither) {
       if (ended || ::testing::Test::HasFailure()) break;
       ASSERT_LT(m, 500);
     }
-    // An export, which only reads, finishes a noted move before it reads:
-    // it never sees the guest list imported and the party not.
+    // An export, which only reads, finishes a noted move (or takes back a
+    // noted append) before it reads: it never sees the guest list imported
+    // and the party not.
     if (noted) {
       fsys::remove_all(started);
       fsys::copy(killed, started, fsys::copy_options::recursive);
       auto e = wedding(started, {"export", "party"});
       EXPECT_EQ(e.status, cli::Done) << e.err;
-      EXPECT_NE(e.out.find("Three"), std::string::npos) << "export after a kill at " << n;
+      EXPECT_EQ(e.out.find("Three") != std::string::npos, moving) << "export after a kill at " << n;
       check(started, 1, "import killed at " + std::to_string(n) + ", then an export");
     }
     // And the next import.

@@ -72,15 +72,7 @@ bool find_copy(wp::db::Table& g, const std::string& drawn_lname, const std::stri
 void ensure_guest_copy(wp::db::Table& g, const std::vector<wp::Value>& values) {
   if (find_guest(g, values[0].str, values[1].str)) return;
   // One step, taken back whole when a write fails.
-  std::vector<std::pair<std::string, wp::Value>> copy;
-  for (size_t i = 0; i < values.size(); ++i) copy.emplace_back(kCopied[i], values[i]);
-  for (const char* f : {fld::G_S_GDESC, fld::G_W_GDESC, fld::G_TBLID})
-    copy.emplace_back(f, wp::Value::C("NONE"));
-  copy.emplace_back(fld::G_NUMBER, wp::Value::N(1));
-  // Written out so that other dBASE readers see F rather than blanks.
-  for (const char* f : {fld::G_ACCEPT, fld::G_S_GIFT, fld::G_W_GIFT})
-    copy.emplace_back(f, wp::Value::L(false));
-  g.append_record(copy);
+  g.append_record(guest_copy_record(values));
 }
 
 // After a new member's memo window: the member's guest copy.  The add
@@ -192,6 +184,23 @@ RecordFlow make_wparty_flow() {
 }
 
 }  // namespace
+
+const std::vector<const char*>& shared_fields() {
+  static const std::vector<const char*> fields(std::begin(kCopied), std::end(kCopied));
+  return fields;
+}
+
+std::vector<std::pair<std::string, wp::Value>> guest_copy_record(const std::vector<wp::Value>& shared) {
+  std::vector<std::pair<std::string, wp::Value>> copy;
+  for (size_t i = 0; i < shared.size() && i < std::size(kCopied); ++i) copy.emplace_back(kCopied[i], shared[i]);
+  for (const char* f : {fld::G_S_GDESC, fld::G_W_GDESC, fld::G_TBLID})
+    copy.emplace_back(f, wp::Value::C("NONE"));
+  copy.emplace_back(fld::G_NUMBER, wp::Value::N(1));
+  // Written out so that other dBASE readers see F rather than blanks.
+  for (const char* f : {fld::G_ACCEPT, fld::G_S_GIFT, fld::G_W_GIFT})
+    copy.emplace_back(f, wp::Value::L(false));
+  return copy;
+}
 
 const RecordFlow& wparty_flow() {
   static const RecordFlow flow = make_wparty_flow();

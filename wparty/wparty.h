@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/recflow.h"
 
@@ -37,6 +39,11 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
 // Delete the guest copy of the member at record `position`, reopen the party
 // table on that member and set DELETE_WPA.
 void DELETE_GUE(App& app, uint32_t position);
+// The fields a member shares with the member's guest copy, in order.
+const std::vector<const char*>& shared_fields();
+// A new member's guest copy as its add form appends it, from the member's
+// shared fields in that order, each cut to the guest field's width.
+std::vector<std::pair<std::string, wp::Value>> guest_copy_record(const std::vector<wp::Value>& shared);
 
 // At start-up, before anything else is written: a party add, edit or
 // deletion that a death interrupted is finished, so that member and guest
