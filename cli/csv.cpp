@@ -42,10 +42,9 @@ bool Lines::next(std::string_view& line) {
     // The part line kept, a block read after it.
     buf_.erase(0, pos_);
     pos_ = 0;
-    size_t have = buf_.size();
-    buf_.resize(have + kBlock);
-    size_t got = read_(buf_.data() + have, kBlock);
-    buf_.resize(have + got);
+    if (block_.empty()) block_.resize(kBlock);
+    size_t got = read_(block_.data(), block_.size());
+    buf_.append(block_.data(), got);
     end_ = got == 0;
   }
 }

@@ -40,7 +40,8 @@ class Lines {
 
  private:
   Source read_;
-  std::string buf_;
+  std::string buf_;    // the lines not yet handed out
+  std::vector<char> block_;
   size_t pos_ = 0;
   bool end_ = false;
 };

@@ -102,6 +102,23 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
       EXPECT_EQ(rows[i].fields, c.rows[i]) << c.name << " row " << i;
       EXPECT_EQ(rows[i].line, c.lines[i]) << c.name << " row " << i;
     }
+    // Read from a file that hands out a byte at a time, the rows are the
+    // same, on the same lines.
+    size_t at = 0;
+    cli::csv::Reader reader(
+        [&](char* buf, size_t n) -> size_t {
+          if (at >= c.text.size() || n == 0) return 0;
+          buf[0] = c.text[at++];
+          return 1;
+        },
+        cli::csv::separator_of(c.text));
+    size_t i = 0;
+    for (cli::csv::Row row; reader.next(row); ++i) {
+      ASSERT_LT(i, c.rows.size()) << c.name;
+      EXPECT_EQ(row.fields, c.rows[i]) << c.name << " row " << i << ", a byte at a time";
+      EXPECT_EQ(row.line, c.lines[i]) << c.name << " row " << i << ", a byte at a time";
+    }
+    EXPECT_EQ(i, c.rows.size()) << c.name;
   }
   try {
     cli::csv::parse("a,b\n1,\"open\n2,3\n");
@@ -541,6 +558,80 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
 }
 
 namespace fsys = std::filesystem;
+
+// The wedding party imported in place, more rows than one block of
+// appends, each member with its guest copy, killed at each of its changing
+// system calls; then the next start, itself killed at each of its own
+// while it has an append to take back.  Both tables are as they were,
+// their files as long as they were, or both have every row; their index
+// files, built by the first opening, hold what they hold.
+TEST(Import, AnAppendInPlaceKilledAtAnySystemCallLeavesBothTablesAsTheyWereOrWithEveryRow) {
+  Folder f;
+  fill(f);
+  std::string csv = "G_LNAME,G_FNAME,G_MEMO\n";
+  for (int i = 0; i < 5000; ++i)
+    csv += "Row" + std::to_string(i) + ",Member " + std::to_string(i) + "," + (i < 3 ? "memo " + std::to_string(i) : "") + "\n";
+  write_file(f.file("in.csv"), csv);
+  const char* const files[] = {"wparty.dbf", "wparty.dbt", "guests.dbf"};
+  std::map<std::string, std::vector<std::map<std::string, Value>>> before;
+  std::map<std::string, uintmax_t> sizes;
+  for (const char* file : files) sizes[file] = fsys::file_size(f.file(file));
+  for (const char* table : {"wparty.dbf", "guests.dbf"}) before[table] = records(f.file(table));
+  fixture::TempDir work;
+  const std::string killed = work.file("killed"), started = work.file("started");
+  int n = 1, start_points = 0, noted = 0;
+  for (;; ++n) {
+    for (const auto& d : {killed, started}) fsys::remove_all(d);
+    fsys::copy(f.path(), killed, fsys::copy_options::recursive);
+    const bool done = killer::run_killed_at(n, [&] {
+      std::ostringstream out, err;
+      cli::Io io{killed, out, err};
+      if (cli::dispatch({"import", "party", killed + "/in.csv"}, io) != cli::Done) throw std::runtime_error(err.str());
+    });
+    EXPECT_FALSE(fsys::exists(killed + "/" + app::kImportStaging)) << "killed at " << n;
+    const bool appended = fsys::exists(killed + "/" + app::kImportAppend);
+    noted += appended ? 1 : 0;
+    for (int m = 1;; ++m) {
+      fsys::remove_all(started);
+      fsys::copy(killed, started, fsys::copy_options::recursive);
+      const bool ended = !appended || killer::run_killed_at(m, [&] { start_program(started); });
+      start_points += ended ? 0 : 1;
+      start_program(started);
+      const std::string what = "import killed at " + std::to_string(n) + ", its start at " + std::to_string(m);
+      auto party = records(started + "/wparty.dbf"), guests = records(started + "/guests.dbf");
+      const bool whole = party.size() == before["wparty.dbf"].size() + 5000;
+      if (whole) {
+        EXPECT_EQ(guests.size(), before["guests.dbf"].size() + 5000) << what;
+        EXPECT_EQ(wp::trim_right(party.back().at(fld::G_LNAME).str), "Row4999") << what;
+        EXPECT_EQ(wp::trim_right(guests.back().at(fld::G_FNAME).str), "Member 4999") << what;
+        EXPECT_EQ(party[before["wparty.dbf"].size() + 2].at(fld::G_MEMO).str, "memo 2") << what;
+        EXPECT_EQ(party[before["wparty.dbf"].size() + 3].at(fld::G_MEMO).str, "") << what;
+      } else {
+        EXPECT_EQ(party, before["wparty.dbf"]) << what;
+        EXPECT_EQ(guests, before["guests.dbf"]) << what;
+        for (const char* file : files) EXPECT_EQ(fsys::file_size(started + "/" + file), sizes[file]) << what << " " << file;
+      }
+      EXPECT_FALSE(fsys::exists(started + "/" + app::kImportAppend)) << what;
+      {
+        wp::HeadlessBackend be(false);
+        app::App program(be, started);
+        program.db().set_hide_deleted(true);
+        app::open_table(program, app::GUESTS);
+        EXPECT_EQ(app::table_of(program, app::GUESTS).seek("ROW4999"), whole) << what;
+        app::open_table(program, app::WPARTY);
+        EXPECT_EQ(app::table_of(program, app::WPARTY).seek("ROW4999"), whole) << what;
+        program.db().close_all();
+      }
+      if (ended || ::testing::Test::HasFailure()) break;
+      ASSERT_LT(m, 200);
+    }
+    if (done || ::testing::Test::HasFailure()) break;
+    ASSERT_LT(n, 2000);
+  }
+  std::printf("append in place: %d kill points, %d of them noted, its start: %d\n", n - 1, noted, start_points);
+  EXPECT_GT(noted, 5);
+  EXPECT_GT(start_points, 3);
+}
 
 // The fields a wedding party member shares with its guest copy.
 const char* const kShared[] = {fld::G_LNAME, fld::G_FNAME, fld::G_INAME, fld::G_STREET, fld::G_CITY,
