@@ -888,6 +888,44 @@ TEST(Import, ADamagedImportNoteMovesNothingAndIsNamed) {
   }
 }
 
+// An append note that no import of this program wrote: the tables are
+// not cut by it, and the import says which file is damaged.  A note that
+// reaches further than the table changes nothing.
+TEST(Import, ADamagedAppendNoteCutsNothingAndIsNamed) {
+  struct Case {
+    const char* name;
+    std::string note;
+    bool damaged;
+  } cases[] = {
+      {"no first line", "guests.dbf\t1\t0\n", true},
+      {"a count that is no number", "WPAPPEND 1\nguests.dbf\tone\t0\n", true},
+      {"a line without its memo length", "WPAPPEND 1\nguests.dbf\t1\n", true},
+      {"a name in another folder", "WPAPPEND 1\n../guests.dbf\t1\t0\n", true},
+      {"a line cut short", "WPAPPEND 1\nguests.dbf\t1\t0", true},
+      {"more records than the table holds", "WPAPPEND 1\nguests.dbf\t99\t0\n", false},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    fill(f);
+    const std::string guests = wp::fs::read_all(f.file("guests.dbf"));
+    write_file(f.file(app::kImportAppend), c.note);
+    write_file(f.file("in.csv"), "C_ITEM\nFlowers\n");
+    auto r = wedding(f.path(), {"import", "costs", f.file("in.csv")});
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), guests) << c.name;
+    if (c.damaged) {
+      EXPECT_EQ(r.status, cli::Refused) << c.name;
+      EXPECT_NE(r.err.find("Damaged import note"), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_NE(r.err.find(app::kImportAppend), std::string::npos) << c.name << ": " << r.err;
+      EXPECT_TRUE(fsys::exists(f.file(app::kImportAppend))) << c.name;
+      EXPECT_EQ(records(f.file("costs.dbf")).size(), 2u) << c.name;
+    } else {
+      EXPECT_EQ(r.status, cli::Done) << c.name << ": " << r.err;
+      EXPECT_FALSE(fsys::exists(f.file(app::kImportAppend))) << c.name;
+      EXPECT_EQ(records(f.file("costs.dbf")).size(), 3u) << c.name;
+    }
+  }
+}
+
 TEST(Export, KilledAnywhereLeavesNoHalfFile) {
   Folder f;
   fill(f);
