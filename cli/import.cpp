@@ -25,6 +25,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cli/args.h"
@@ -103,6 +104,8 @@ std::string shown(std::string_view cell) {
 // dropped.  A memo keeps its line breaks as the file writes them and its
 // tabs; a one-line field takes a tab as a blank and refuses line breaks.
 std::string to_cp437(const std::string& s, bool lines) {
+  // Printable ASCII is the same letters in the code page.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return s;
   auto points = wp::cp437::composed_utf8(s);
   if (!points) throw Bad{"not UTF-8 text: " + shown(s)};
   std::string out;
@@ -648,15 +651,53 @@ class NameSet {
   std::unordered_set<std::string_view> set_;
 };
 
-// The names a table's live records hold.
-void names_in(const std::string& dir, app::TableId id, NameSet& out) {
-  auto t = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(id).file));
-  t->set_hide_deleted(true);
-  const int l = t->field_index(fld::G_LNAME), f = t->field_index(fld::G_FNAME);
-  for (t->go_top(); !t->eof(); t->skip(1))
-    out.insert(wp::trim_right(t->get(l).str), wp::trim_right(t->get(f).str));
-  t->close();
-}
+// The names (last, formal) of a table's live records and of the rows an
+// import adds to it, for the duplicate check and the party's guest copies:
+// the table's as a sorted list of hashes with record numbers (the names
+// themselves compared on the table when a hash matches), the added ones
+// whole.  Memory holds twelve bytes a record, never the records.
+class Names {
+ public:
+  // Every live record of `t`, which stays open for the comparisons.
+  void load(wp::db::Table& t) {
+    t_ = &t;
+    l_ = t.field_index(fld::G_LNAME);
+    f_ = t.field_index(fld::G_FNAME);
+    t.set_hide_deleted(true);
+    hashes_.clear();
+    hashes_.reserve(t.reccount());
+    for (t.go_top(); !t.eof(); t.skip(1))
+      hashes_.emplace_back(hash(wp::trim_right(t.get(l_).str), wp::trim_right(t.get(f_).str)), t.recno());
+    std::sort(hashes_.begin(), hashes_.end());
+  }
+  // False when the pair is in the table or was added already.
+  bool insert(const std::string& last, const std::string& formal) {
+    if (in_table(last, formal)) return false;
+    return added_.insert(last, formal);
+  }
+  // The table is let go; no more names are added.
+  void release() { t_ = nullptr; }
+
+ private:
+  static uint64_t hash(std::string_view last, std::string_view formal) {
+    uint64_t a = std::hash<std::string_view>{}(last), b = std::hash<std::string_view>{}(formal);
+    return a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+  }
+  bool in_table(const std::string& last, const std::string& formal) {
+    if (!t_) return false;
+    const uint64_t h = hash(last, formal);
+    for (auto it = std::lower_bound(hashes_.begin(), hashes_.end(), std::make_pair(h, uint32_t{0}));
+         it != hashes_.end() && it->first == h; ++it) {
+      t_->go_to(it->second);
+      if (wp::trim_right(t_->get(l_).str) == last && wp::trim_right(t_->get(f_).str) == formal) return true;
+    }
+    return false;
+  }
+  wp::db::Table* t_ = nullptr;
+  int l_ = -1, f_ = -1;
+  std::vector<std::pair<uint64_t, uint32_t>> hashes_;
+  NameSet added_;
+};
 
 // --- the rows --------------------------------------------------------------------
 
@@ -666,8 +707,18 @@ struct Layout {
   std::vector<wp::db::FieldDef> fields;
   std::vector<ColumnWords> words;   // one per field
   std::vector<int> column_field;    // per column: the field it fills, -1 for none
+  std::unordered_map<std::string, int> header_field;  // header_key of a header -> its field
   Reading how;
 };
+
+// The field each header names, as field_of_header finds it (the first
+// field that takes it), looked up at once.
+std::unordered_map<std::string, int> header_fields(const std::vector<ColumnWords>& words) {
+  std::unordered_map<std::string, int> out;
+  for (size_t i = 0; i < words.size(); ++i)
+    for (const auto& h : words[i].headers) out.emplace(header_key(h), static_cast<int>(i));
+  return out;
+}
 
 struct Problem {
   std::string column;  // a field name, or "" for the row
@@ -687,7 +738,8 @@ bool is_header_row(const Layout& lay, const csv::Row& row) {
     const std::string v = wp::trim_both(row.fields[c]);
     if (v.empty()) continue;
     if (c >= lay.column_field.size() || lay.column_field[c] < 0) return false;
-    if (field_of_header(lay.words, v) != lay.column_field[c]) return false;
+    auto named = lay.header_field.find(header_key(v));
+    if (named == lay.header_field.end() || named->second != lay.column_field[c]) return false;
     ++headers;
   }
   return headers >= 2 || (headers == 1 && lay.column_field.size() == 1);
@@ -868,7 +920,8 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   Layout lay;
   lay.id = *id;
   std::string table_problem;  // said once the file reads as CSV
-  NameSet names;
+  Names names;
+  std::unique_ptr<wp::db::Table> named;  // the table whose names `names` holds
   try {
     {
       auto t = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
@@ -886,12 +939,17 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         if (std::string damage = damage_in(io.dir, t); !damage.empty() && table_problem.empty())
           table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
                           tname + " table";
-      if (table_problem.empty() && check_names) names_in(io.dir, *id, names);
+      if (table_problem.empty() && check_names) {
+        named = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
+        names.load(*named);
+      }
     }
   } catch (const wp::FileError& e) {
     table_problem = plain_words(e);
   }
   lay.words = column_words(*id, lay.fields);
+  lay.header_field = header_fields(lay.words);
+  lay.header_field.erase("");
   const bool check_rows = table_problem.empty();
 
   // The first pass: the file as text and as CSV, every row checked; what
@@ -977,6 +1035,8 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding import: " << plain_words(e) << "\n";
     return BadData;
   }
+  names.release();
+  named.reset();
   if (!seen.not_csv.empty()) {
     io.err << "wedding import: " << file << " is " << seen.not_csv << "; nothing was added to the " << tname
            << " table\n";
@@ -1063,9 +1123,6 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         fsys::create_directory(stage);
         for (auto t : written) stage_table(dir, stage, t);
       }
-      // The guests a member's copy may be already.
-      NameSet guests;
-      if (*id == app::WPARTY) names_in(at, app::GUESTS, guests);
       std::vector<app::AppendMark> marks;
       for (auto t : written) {
         Target& target = targets[t];
@@ -1075,6 +1132,9 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         auto ext = target.table->extent();
         marks.push_back({fsys::path(target.table->path()).filename().string(), ext.count, ext.memo_size});
       }
+      // The guests a member's copy may be already.
+      Names guests;
+      if (*id == app::WPARTY) guests.load(*targets[app::GUESTS].table);
       if (in_place) app::note_append(dir, marks);
 
       const app::RecordFlow& flow = flow_of(*id);
