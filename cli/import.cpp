@@ -862,18 +862,142 @@ struct Checked {
 // the file.
 constexpr size_t kBlockRows = 4096;
 
-// The tables an import writes, open without their indexes, appended to.
-struct Target {
-  app::TableId id;
-  std::unique_ptr<wp::db::Table> table;
-  std::vector<Values> pending;
-  void add(Values v) {
-    pending.push_back(std::move(v));
-    if (pending.size() >= kBlockRows) write();
+// An unnamed temporary file in `dir` (or the system's temporary folder):
+// nothing of it is left when the process ends, however it ends.
+int unnamed_file(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/wedding-import-XXXXXX";
+  fd = ::mkstemp(name.data());
+  if (fd < 0) throw wp::FileError("Cannot make a temporary file", name, wp::dos::AccessDenied);
+  ::unlink(name.c_str());
+  return fd;
+}
+
+// The records the first pass made for one table, as they will be stored,
+// kept in an unnamed file beside the tables until the second pass appends
+// them: each record's bytes, then the number of its memo texts, then each
+// text's field, length and bytes.
+class RecordSpool {
+ public:
+  RecordSpool(const std::string& dir, size_t record_size) : fd_(unnamed_file(dir)), size_(record_size) {}
+  ~RecordSpool() { ::close(fd_); }
+  RecordSpool(const RecordSpool&) = delete;
+  RecordSpool& operator=(const RecordSpool&) = delete;
+
+  void add(const std::string& record, const std::vector<wp::db::Table::MemoText>& memos) {
+    buf_ += record;
+    put32(static_cast<uint32_t>(memos.size()));
+    for (const auto& m : memos) {
+      put32(static_cast<uint32_t>(m.field));
+      put32(static_cast<uint32_t>(m.text.size()));
+      buf_ += m.text;
+    }
+    ++count_;
+    if (buf_.size() >= (1u << 20)) keep();
   }
-  void write() {
-    table->append_records(pending);
-    pending.clear();
+  size_t count() const { return count_; }
+
+  // Every record appended to `t`, a block at a time.
+  void append_to(wp::db::Table& t) {
+    keep();
+    uint64_t at = 0;
+    std::string in;
+    size_t pos = 0;
+    auto need = [&](size_t n) {
+      while (in.size() - pos < n) {
+        in.erase(0, pos);
+        pos = 0;
+        char b[1 << 16];
+        ssize_t r = ::pread(fd_, b, sizeof b, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) throw wp::FileError("Read error", "a temporary file", wp::dos::ReadFault);
+        in.append(b, static_cast<size_t>(r));
+        at += static_cast<uint64_t>(r);
+      }
+    };
+    auto get32 = [&] {
+      need(4);
+      uint32_t v = 0;
+      std::memcpy(&v, in.data() + pos, 4);
+      pos += 4;
+      return v;
+    };
+    std::string block;
+    std::vector<wp::db::Table::MemoText> memos;
+    size_t in_block = 0;
+    for (size_t r = 0; r < count_; ++r) {
+      need(size_);
+      block.append(in, pos, size_);
+      pos += size_;
+      for (uint32_t m = get32(); m > 0; --m) {
+        wp::db::Table::MemoText text;
+        text.record = in_block;
+        text.field = static_cast<int>(get32());
+        const uint32_t len = get32();
+        need(len);
+        text.text = in.substr(pos, len);
+        pos += len;
+        memos.push_back(std::move(text));
+      }
+      if (++in_block == kBlockRows || r + 1 == count_) {
+        t.append_made(std::move(block), memos);
+        block.clear();
+        memos.clear();
+        in_block = 0;
+      }
+    }
+  }
+
+ private:
+  void put32(uint32_t v) { buf_.append(reinterpret_cast<const char*>(&v), 4); }
+  void keep() {
+    if (buf_.empty()) return;
+    wp::fs::pwrite_all(fd_, buf_.data(), buf_.size(), written_, "a temporary file");
+    written_ += buf_.size();
+    buf_.clear();
+  }
+  int fd_;
+  size_t size_;
+  size_t count_ = 0;
+  uint64_t written_ = 0;
+  std::string buf_;
+};
+
+// How the first pass makes the records of one table: from a new record
+// with the form's new-record values, each row's values stored over them.
+struct Maker {
+  std::unique_ptr<wp::db::Table> table;  // open to read, for its layout
+  std::string base;                      // a new record with the form's values
+  std::vector<wp::db::Table::MemoText> base_memos;
+  std::unique_ptr<RecordSpool> spool;
+
+  void open(const std::string& dir, app::TableId id) {
+    table = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(id).file));
+    base = table->blank_record();
+  }
+  // A value stored in the record (a memo's text kept beside it).
+  void put(std::string& record, std::vector<wp::db::Table::MemoText>& memos, const std::string& name,
+           const wp::Value& v) const {
+    const int i = table->field_index(name);
+    if (i < 0) throw wp::FileError("Variable not found: " + name, table->path(), wp::dos::InvalidFunction, false);
+    if (table->fields()[static_cast<size_t>(i)].type == 'M') {
+      std::erase_if(memos, [i](const auto& m) { return m.field == i; });
+      memos.push_back({0, i, v.str});
+    } else {
+      table->encode(record, i, v);
+    }
+  }
+  void set_base(const Values& values) {
+    for (const auto& [k, v] : values) put(base, base_memos, k, v);
+  }
+  void add(const Values& values) {
+    std::string record = base;
+    std::vector<wp::db::Table::MemoText> memos = base_memos;
+    for (const auto& [k, v] : values) put(record, memos, k, v);
+    std::erase_if(memos, [](const auto& m) { return m.text.empty(); });
+    spool->add(record, memos);
   }
 };
 
@@ -920,8 +1044,9 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   Layout lay;
   lay.id = *id;
   std::string table_problem;  // said once the file reads as CSV
-  Names names;
-  std::unique_ptr<wp::db::Table> named;  // the table whose names `names` holds
+  Names names, guests;  // the table's; for a party import also the guests'
+  Maker made, copies;   // the table's records; a party import's guest copies
+  Values base_values;   // the form's new-record values
   try {
     {
       auto t = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
@@ -939,13 +1064,37 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         if (std::string damage = damage_in(io.dir, t); !damage.empty() && table_problem.empty())
           table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
                           tname + " table";
-      if (table_problem.empty() && check_names) {
-        named = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
-        names.load(*named);
+      if (table_problem.empty()) {
+        made.open(io.dir, *id);
+        if (check_names) names.load(*made.table);
+        if (*id == app::WPARTY) {
+          copies.open(io.dir, app::GUESTS);
+          guests.load(*copies.table);
+        }
       }
     }
   } catch (const wp::FileError& e) {
     table_problem = plain_words(e);
+  }
+  const app::RecordFlow& flow = flow_of(*id);
+  if (table_problem.empty()) {
+    try {
+      // The form's new-record values (today's date among them) under every
+      // row's.
+      Values fresh(flow.new_values.begin(), flow.new_values.end());
+      if (flow.pass.fresh_values) {
+        wp::HeadlessBackend be(false);
+        be.fake_clock().set(wp::SystemClock().today());
+        app::App program(be, dir);
+        for (auto& v : flow.pass.fresh_values(program)) fresh.push_back(std::move(v));
+      }
+      made.set_base(fresh);
+      made.spool = std::make_unique<RecordSpool>(dir, made.base.size());
+      base_values = std::move(fresh);
+      if (copies.table) copies.spool = std::make_unique<RecordSpool>(dir, copies.base.size());
+    } catch (const wp::FileError& e) {
+      table_problem = plain_words(e);
+    }
   }
   lay.words = column_words(*id, lay.fields);
   lay.header_field = header_fields(lay.words);
@@ -1020,6 +1169,22 @@ int import_command(const std::vector<std::string>& words, Io& io) {
           }
         }
         ++seen.rows;
+        if (seen.bad_rows == 0) {
+          if (*id == app::WPARTY) {
+            // A member's guest copy, as the party's add form makes it:
+            // unless a guest is named exactly so already.
+            std::vector<wp::Value> shared;
+            for (const char* f : app::shared_fields()) {
+              std::string text = given(base_values, f);
+              for (const auto& [k, v] : checked.values)
+                if (k == f) text = v.str;
+              shared.push_back(wp::Value::C(text.substr(0, static_cast<size_t>(app::field_width(app::GUESTS, f)))));
+            }
+            if (guests.insert(wp::trim_right(shared[0].str), wp::trim_right(shared[1].str)))
+              copies.add(app::guest_copy_record(shared));
+          }
+          made.add(checked.values);
+        }
       }
     } catch (const csv::CsvError& e) {
       seen.csv_error = e.what();
@@ -1036,7 +1201,10 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     return BadData;
   }
   names.release();
-  named.reset();
+  guests.release();
+  const bool converted = (made.table && made.table->read_converted()) || (copies.table && copies.table->read_converted());
+  made.table.reset();
+  copies.table.reset();
   if (!seen.not_csv.empty()) {
     io.err << "wedding import: " << file << " is " << seen.not_csv << "; nothing was added to the " << tname
            << " table\n";
@@ -1092,14 +1260,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     // A table saved in another code page is stored anew by its first write:
     // such an import goes through copies in a staging folder, moved in
     // whole.  Any other appends in place, behind a note.
-    bool in_place = true;
-    try {
-      for (auto t : written) {
-        auto r = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(t).file));
-        in_place = in_place && !r->read_converted();
-      }
-    } catch (const wp::FileError&) {
-    }
+    const bool in_place = !converted;
     const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
     const std::string at = in_place ? dir : stage;
     auto cut_short = [&](const std::exception& e) {
@@ -1118,74 +1279,24 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       return BadData;
     };
     try {
-      std::map<app::TableId, Target> targets;
       if (!in_place) {
         fsys::create_directory(stage);
         for (auto t : written) stage_table(dir, stage, t);
       }
+      // The second pass: the records the first made, appended.
+      std::map<app::TableId, std::unique_ptr<wp::db::Table>> targets;
       std::vector<app::AppendMark> marks;
       for (auto t : written) {
-        Target& target = targets[t];
-        target.id = t;
-        target.table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
-        target.table->set_hide_deleted(true);
-        auto ext = target.table->extent();
-        marks.push_back({fsys::path(target.table->path()).filename().string(), ext.count, ext.memo_size});
+        auto& table = targets[t];
+        table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
+        auto ext = table->extent();
+        marks.push_back({fsys::path(table->path()).filename().string(), ext.count, ext.memo_size});
       }
-      // The guests a member's copy may be already.
-      Names guests;
-      if (*id == app::WPARTY) guests.load(*targets[app::GUESTS].table);
       if (in_place) app::note_append(dir, marks);
-
-      const app::RecordFlow& flow = flow_of(*id);
-      std::unique_ptr<wp::HeadlessBackend> be;
-      std::unique_ptr<app::App> program;
-      if (flow.pass.fresh_values) {
-        be = std::make_unique<wp::HeadlessBackend>(false);
-        be->fake_clock().set(wp::SystemClock().today());
-        program = std::make_unique<app::App>(*be, at);
-      }
-      // The second pass: the rows again, each added as its form adds it.
-      csv::Reader reader(input->source(), lay.how.separator);
-      bool past_header = false;
-      uint32_t data_row = 0;
-      size_t next_skip = 0;
-      for (csv::Row row; reader.next(row);) {
-        if (!past_header) {
-          past_header = !row_empty(row);
-          continue;
-        }
-        if (row_empty(row)) continue;
-        ++data_row;
-        if (next_skip < seen.skipped.size() && seen.skipped[next_skip] == data_row) {
-          ++next_skip;
-          continue;
-        }
-        RowCheck checked = check_row(lay, row);
-        if (!checked.problems.empty()) throw wp::FileError("Changed while it was read", file, wp::dos::InvalidData);
-        // The form's new-record values, then the file's.
-        std::map<std::string, wp::Value> merged;
-        for (const auto& [k, v] : flow.new_values) merged[k] = v;
-        if (flow.pass.fresh_values)
-          for (const auto& [k, v] : flow.pass.fresh_values(*program)) merged[k] = v;
-        for (auto& [k, v] : checked.values) merged[k] = std::move(v);
-        if (*id == app::WPARTY) {
-          // A member's guest copy, as the party's add form makes it: unless
-          // a guest is named exactly so already.
-          std::vector<wp::Value> shared;
-          for (const char* f : app::shared_fields()) {
-            auto it = merged.find(f);
-            std::string text = it == merged.end() ? "" : it->second.str;
-            shared.push_back(wp::Value::C(text.substr(0, static_cast<size_t>(app::field_width(app::GUESTS, f)))));
-          }
-          if (guests.insert(wp::trim_right(shared[0].str), wp::trim_right(shared[1].str)))
-            targets[app::GUESTS].add(app::guest_copy_record(shared));
-        }
-        targets[*id].add(Values(merged.begin(), merged.end()));
-      }
-      for (auto& [t, target] : targets) target.write();
+      made.spool->append_to(*targets[*id]);
+      if (copies.spool) copies.spool->append_to(*targets[app::GUESTS]);
       wp::fs::crash_point("import:added");
-      for (auto& [t, target] : targets) target.table->close();
+      for (auto& [t, table] : targets) table->close();
       if (in_place) {
         app::end_append(dir);
       } else {

@@ -297,18 +297,71 @@ void Table::append_records(const std::vector<std::vector<std::pair<std::string, 
   if (records.empty()) return;
   t.settle();
   t.settle_code_page();
-  const uint32_t before = t.h.count;
-  if (static_cast<uint64_t>(before) + records.size() > 0xFFFFFFFFull)
-    throw FileError("Table full", t.path, dos::DiskFull, false);
-  try {
-    if (!t.indexes.empty()) {
-      // Each record's index entries go in as append_stored puts them.
+  if (!t.indexes.empty()) {
+    // Each record's index entries go in as append_stored puts them.
+    const uint32_t before = t.h.count;
+    try {
       for (const auto& values : records) append_stored(make_record(t, values));
-      return;
+    } catch (...) {
+      if (t.h.count > before) t.take_back(before);
+      throw;
     }
-    std::string bytes;
-    bytes.reserve(records.size() * t.h.record_size + 1);
-    for (const auto& values : records) bytes += make_record(t, values);
+    return;
+  }
+  std::string bytes;
+  bytes.reserve(records.size() * t.h.record_size + 1);
+  for (const auto& values : records) bytes += make_record(t, values);
+  append_made(std::move(bytes), {});
+}
+
+std::string Table::blank_record() const { return impl_->blank; }
+
+void Table::encode(std::string& record, int field, const Value& v) const {
+  const Impl& t = *impl_;
+  if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || record.size() != t.h.record_size)
+    throw FileError("Field number out of range", t.path, dos::InvalidFunction, false);
+  const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
+  if (f.def.type == 'M') throw FileError("A memo text is appended with its record", t.path, dos::InvalidFunction, false);
+  dbf::encode_field(f.def, v, record.data() + f.offset, t.path);
+}
+
+void Table::append_made(std::string bytes, const std::vector<MemoText>& memos) {
+  Impl& t = *impl_;
+  if (bytes.empty()) return;
+  t.settle();
+  t.settle_code_page();
+  const size_t n = bytes.size() / t.h.record_size;
+  if (bytes.size() % t.h.record_size != 0)
+    throw FileError("Records of another size", t.path, dos::InvalidFunction, false);
+  const uint32_t before = t.h.count;
+  if (static_cast<uint64_t>(before) + n > 0xFFFFFFFFull) throw FileError("Table full", t.path, dos::DiskFull, false);
+  if (!t.indexes.empty()) {
+    try {
+      for (size_t i = 0; i < n; ++i) {
+        std::string record = bytes.substr(i * t.h.record_size, t.h.record_size);
+        for (const auto& m : memos) {
+          if (m.record != i) continue;
+          const dbf::Field& f = t.h.fields[static_cast<size_t>(m.field)];
+          uint32_t block = m.text.empty() ? 0 : t.memo.append(m.text);
+          dbf::encode_field(f.def, Value::N(block), record.data() + f.offset, t.path);
+        }
+        append_stored(record);
+      }
+    } catch (...) {
+      if (t.h.count > before) t.take_back(before);
+      throw;
+    }
+    return;
+  }
+  try {
+    for (const auto& m : memos) {
+      if (m.record >= n || m.field < 0 || static_cast<size_t>(m.field) >= t.defs.size() ||
+          t.h.fields[static_cast<size_t>(m.field)].def.type != 'M')
+        throw FileError("Field number out of range", t.path, dos::InvalidFunction, false);
+      const dbf::Field& f = t.h.fields[static_cast<size_t>(m.field)];
+      uint32_t block = m.text.empty() ? 0 : t.memo.append(m.text);
+      dbf::encode_field(f.def, Value::N(block), bytes.data() + m.record * t.h.record_size + f.offset, t.path);
+    }
     bytes.push_back(static_cast<char>(dbf::kFileEnd));
     const uint64_t off = t.offset_of(before + 1);
     pwrite_all(t.fd, bytes.data(), bytes.size(), off, t.path);
@@ -317,7 +370,7 @@ void Table::append_records(const std::vector<std::vector<std::pair<std::string, 
       throw errno_error("Write error", t.path, errno);
     t.file_len = end;
     fs::crash_point("append:record");
-    t.h.count = before + static_cast<uint32_t>(records.size());
+    t.h.count = before + static_cast<uint32_t>(n);
     t.write_header();
     fs::crash_point("append:header");
     t.map_file(t.file_len);

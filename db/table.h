@@ -119,6 +119,23 @@ class Table {
   // or close() after); the last becomes current.  When any step fails the
   // records of this call are taken back before the error goes on.
   void append_records(const std::vector<std::vector<std::pair<std::string, Value>>>& records);
+  // Records made apart from the table and appended later (a large import
+  // makes them in its first pass and appends them in its second): a new
+  // record's bytes start as blank_record(), and encode() stores a value in
+  // one of its fields as put() would (not a memo field: its text is given
+  // to append_made as a MemoText).
+  std::string blank_record() const;
+  void encode(std::string& record, int field, const Value& v) const;
+  struct MemoText {
+    size_t record = 0;  // which of the records, from 0
+    int field = 0;
+    std::string text;
+  };
+  // Whole records as blank_record() and encode() made them, appended as
+  // append_records appends: the memo texts to the memo file first (each
+  // record's field pointed at its text), then the records in one write,
+  // then the header.  The records of a failing call are taken back.
+  void append_made(std::string records, const std::vector<MemoText>& memos);
   // How far a table's files reach: its record count and its memo file's
   // length (0 without one).  What take_back_to() returns it to.
   struct Extent {
