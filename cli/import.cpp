@@ -380,8 +380,10 @@ class TextCheck {
       tabs_only_ = first.find('\t') != std::string_view::npos && first.find(',') == std::string_view::npos &&
                    first.find(';') == std::string_view::npos;
     }
-    ods_ = ods_ || l.find("mimetypeapplication/vnd.oasis.opendocument.spreadsheet") != std::string_view::npos;
-    xl_ = xl_ || l.find("xl/") != std::string_view::npos;
+    if (head_.size() < 4 || zip()) {
+      ods_ = ods_ || l.find("mimetypeapplication/vnd.oasis.opendocument.spreadsheet") != std::string_view::npos;
+      xl_ = xl_ || l.find("xl/") != std::string_view::npos;
+    }
     if (!problem_.empty()) return;
     for (size_t i = 0; i < l.size();) {
       unsigned char c = static_cast<unsigned char>(l[i]);
@@ -623,8 +625,8 @@ class NameSet {
  public:
   // False when the pair was there already.
   bool insert(std::string_view last, std::string_view formal) {
-    std::string key;
-    key.reserve(last.size() + formal.size() + 2);
+    std::string& key = key_;
+    key.clear();
     key += static_cast<char>(last.size() & 0xFF);
     key += static_cast<char>(last.size() >> 8);
     key.append(last);
@@ -646,6 +648,7 @@ class NameSet {
     return {at, key.size()};
   }
   static constexpr size_t kChunk = 1 << 20;
+  std::string key_;  // the pair being looked up
   std::vector<std::unique_ptr<char[]>> chunks_;
   size_t used_ = 0;
   std::unordered_set<std::string_view> set_;
