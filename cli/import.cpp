@@ -828,9 +828,8 @@ std::optional<Header> header_columns(std::ostream& err, const std::string& file,
 // A stored value the planner's first opening would report as damaged, or a
 // memo that cannot be read: the alert's words ("Not a number in C_COST of
 // record 3"), with the file; "" when there is none.
-std::string damage_in(const std::string& dir, app::TableId id) {
-  const app::TableDef& def = app::table_def(id);
-  auto t = wp::db::Table::open_to_read(wp::fs::resolve(dir, def.file));
+std::string damage_in(wp::db::Table& table) {
+  wp::db::Table* t = &table;
   t->set_hide_deleted(true);
   std::string words = app::damaged_values_text(*t);
   if (!words.empty()) return t->path() + ": " + words;
@@ -976,14 +975,18 @@ struct Maker {
   std::vector<wp::db::Table::MemoText> base_memos;
   std::unique_ptr<RecordSpool> spool;
 
+  std::unordered_map<std::string, int> index;  // field name -> number
+
   void open(const std::string& dir, app::TableId id) {
     table = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(id).file));
     base = table->blank_record();
+    for (size_t i = 0; i < table->fields().size(); ++i) index.emplace(table->fields()[i].name, static_cast<int>(i));
   }
   // A value stored in the record (a memo's text kept beside it).
   void put(std::string& record, std::vector<wp::db::Table::MemoText>& memos, const std::string& name,
            const wp::Value& v) const {
-    const int i = table->field_index(name);
+    auto at = index.find(name);
+    const int i = at != index.end() ? at->second : table->field_index(name);
     if (i < 0) throw wp::FileError("Variable not found: " + name, table->path(), wp::dos::InvalidFunction, false);
     if (table->fields()[static_cast<size_t>(i)].type == 'M') {
       std::erase_if(memos, [i](const auto& m) { return m.field == i; });
@@ -1051,29 +1054,23 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   Maker made, copies;   // the table's records; a party import's guest copies
   Values base_values;   // the form's new-record values
   try {
-    {
-      auto t = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
-      lay.fields = t->fields();
-      t->close();
-    }
+    made.open(io.dir, *id);
+    lay.fields = made.table->fields();
     if (std::string wrong = app::field_mismatch(def, lay.fields); !wrong.empty()) {
       table_problem = def.file + ": " + wrong + "; nothing was added to the " + tname + " table";
+      made.table.reset();
     } else {
       // A table the planner would report damaged is mended there first: the
       // import does not add to it.
-      std::vector<app::TableId> touched = {*id};
-      if (*id == app::WPARTY) touched.push_back(app::GUESTS);
-      for (auto t : touched)
-        if (std::string damage = damage_in(io.dir, t); !damage.empty() && table_problem.empty())
-          table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
-                          tname + " table";
+      if (*id == app::WPARTY) copies.open(io.dir, app::GUESTS);
+      for (Maker* m : {&made, &copies})
+        if (m->table && table_problem.empty())
+          if (std::string damage = damage_in(*m->table); !damage.empty())
+            table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
+                            tname + " table";
       if (table_problem.empty()) {
-        made.open(io.dir, *id);
         if (check_names) names.load(*made.table);
-        if (*id == app::WPARTY) {
-          copies.open(io.dir, app::GUESTS);
-          guests.load(*copies.table);
-        }
+        if (copies.table) guests.load(*copies.table);
       }
     }
   } catch (const wp::FileError& e) {
