@@ -1,16 +1,19 @@
 // wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates]: the
 // rows of a CSV file appended to a table, all of them or none.
 //
-// Every row is checked first, each by itself (check_row): its cells read
-// as the forms would take them.  The records are then added the way the
-// forms add them, each with its form's new-record values (and a wedding
-// party member with its guest copy), to copies of the tables in a
-// staging folder.  Once they are whole on the disk a note in that folder
-// names the files that take the tables' places, and they are moved in.  A
-// death before the note leaves the tables as they were; after it, the next
-// start of the program or the next import moves in what is still staged,
-// so that the two tables of a party import change together (data/steps).
-// Either removes the staging folder.
+// The file is read once, a block at a time, and every row is checked by
+// itself (check_row): its cells read as the forms would take them, its
+// names against the table's and the file's earlier rows.  Each good row's
+// record is made as its form would make it, with the form's new-record
+// values (and a wedding party member's guest copy), and kept in an
+// unnamed file beside the tables; memory holds the names, never the rows
+// or the records.  When every row is good the records are appended where
+// the tables are, behind a note of how far each table reached
+// (data/steps): a death before the note is dropped leaves the tables to be
+// cut back to it by the next start or import, so that the two tables of a
+// party import change together.  A table saved in another code page,
+// which its first write stores anew, gets its records in a copy in a
+// staging folder instead, moved in whole after a note there.
 #include <fcntl.h>
 #include <unistd.h>
 
