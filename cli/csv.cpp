@@ -50,8 +50,10 @@ bool Lines::next(std::string_view& line) {
 }
 
 struct Reader::State {
-  explicit State(Source read) : lines(std::move(read)) {}
+  State(Source read, Look l) : lines(std::move(read)), look(std::move(l)) {}
   Lines lines;
+  Look look;
+  bool stopped = false;  // `look` answered false
   csv_parser p;
   bool inited = false;
   bool first = true;  // before the first line (the byte-order mark)
@@ -77,7 +79,8 @@ struct Reader::State {
   }
 };
 
-Reader::Reader(Source read, char separator) : s_(std::make_unique<State>(std::move(read))) {
+Reader::Reader(Source read, char separator, Look look)
+    : s_(std::make_unique<State>(std::move(read), std::move(look))) {
   if (csv_init(&s_->p, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) throw CsvError("out of memory");
   s_->inited = true;
   csv_set_delim(&s_->p, static_cast<unsigned char>(separator));
@@ -89,7 +92,12 @@ bool Reader::next(Row& row) {
   State& r = *s_;
   while (r.rows.empty() && !r.done) {
     std::string_view piece;
-    if (!r.lines.next(piece)) {
+    bool got = !r.stopped && r.lines.next(piece);
+    if (got && r.look && !r.look(piece)) {
+      r.stopped = true;
+      got = false;
+    }
+    if (!got) {
       r.done = true;
       if (csv_fini(&r.p, State::on_field, State::on_record, &r) != 0)
         throw CsvError("line " + std::to_string(r.row_line ? r.row_line : r.line) + ", column " +
@@ -115,6 +123,12 @@ bool Reader::next(Row& row) {
   row = std::move(r.rows.front());
   r.rows.pop_front();
   return true;
+}
+
+void Reader::look_at_rest() {
+  State& r = *s_;
+  std::string_view line;
+  while (!r.stopped && r.look && r.lines.next(line)) r.stopped = !r.look(line);
 }
 
 char separator_of(std::string_view text) {

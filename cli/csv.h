@@ -49,12 +49,17 @@ class Lines {
 // The rows of a file read as parse() reads a whole one, a row at a time.
 class Reader {
  public:
-  Reader(Source read, char separator);
+  // Each line is shown to `look` before it is parsed; when it answers
+  // false nothing more is read (the file ends there).
+  using Look = std::function<bool(std::string_view line)>;
+  Reader(Source read, char separator, Look look = {});
   ~Reader();
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
   // The next row; false after the last.  Throws CsvError.
   bool next(Row& row);
+  // The lines not yet read shown to `look`, unparsed (after a CsvError).
+  void look_at_rest();
 
   struct State;
 

@@ -634,9 +634,12 @@ class NameSet {
     key += static_cast<char>(last.size() >> 8);
     key.append(last);
     key.append(formal);
-    if (set_.contains(std::string_view(key))) return false;
-    set_.insert(store(key));
-    return true;
+    // Stored first, given back when the pair was there.
+    const size_t chunks = chunks_.size(), used = used_;
+    if (set_.insert(store(key)).second) return true;
+    if (chunks_.size() != chunks) chunks_.pop_back();
+    used_ = used;
+    return false;
   }
 
  private:
@@ -1113,27 +1116,11 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   std::vector<bool> unnamed_holds;  // per unnamed column: a row holds a value in it
   try {
     lay.how.separator = csv::separator_of(input->head(1 << 20));
-    csv::Lines lines(input->source());
     TextCheck text;
-    std::string_view pending;
-    bool stop = false;  // the verdict on the text is in
-    csv::Reader reader(
-        [&](char* buf, size_t n) -> size_t {
-          while (pending.empty()) {
-            if (stop || !lines.next(pending)) return 0;
-            text.line(pending);
-            if (text.settled()) {
-              stop = true;
-              pending = {};
-              return 0;
-            }
-          }
-          size_t k = std::min(n, pending.size());
-          std::memcpy(buf, pending.data(), k);
-          pending.remove_prefix(k);
-          return k;
-        },
-        lay.how.separator);
+    csv::Reader reader(input->source(), lay.how.separator, [&](std::string_view line) {
+      text.line(line);
+      return !text.settled();
+    });
     uint32_t data_row = 0;
     try {
       for (csv::Row row; reader.next(row);) {
@@ -1193,10 +1180,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       seen.csv_error = e.what();
       // The text is looked at to its end: a file that is no UTF-8 text is
       // named for that first.
-      while (!stop && lines.next(pending)) {
-        text.line(pending);
-        if (text.settled()) stop = true;
-      }
+      reader.look_at_rest();
     }
     seen.not_csv = text.verdict();
   } catch (const wp::FileError& e) {
