@@ -1165,10 +1165,10 @@ int import_command(const std::vector<std::string>& words, Io& io) {
             // unless a guest is named exactly so already.
             std::vector<wp::Value> shared;
             for (const char* f : app::shared_fields()) {
-              std::string text = given(base_values, f);
+              std::string value = given(base_values, f);
               for (const auto& [k, v] : checked.values)
-                if (k == f) text = v.str;
-              shared.push_back(wp::Value::C(text.substr(0, static_cast<size_t>(app::field_width(app::GUESTS, f)))));
+                if (k == f) value = v.str;
+              shared.push_back(wp::Value::C(value.substr(0, static_cast<size_t>(app::field_width(app::GUESTS, f)))));
             }
             if (guests.insert(wp::trim_right(shared[0].str), wp::trim_right(shared[1].str)))
               copies.add(app::guest_copy_record(shared));
