@@ -204,7 +204,7 @@ bool bare_name(const std::string& n) {
 void commit_import(const std::string& dir, const std::vector<ImportMove>& moves) {
   std::string text = std::string(kImportMagic) + "\n";
   for (const auto& m : moves) {
-    if (!bare_name(m.staged) || !bare_name(m.target))
+    if ((!m.staged.empty() && !bare_name(m.staged)) || !bare_name(m.target))
       throw wp::FileError("Bad file name for an import", m.target, wp::dos::InvalidFunction, false);
     text += m.staged + "\t" + m.target + "\n";
   }
@@ -246,7 +246,8 @@ bool settle_import(const std::string& dir) {
       size_t tab = line.find('\t');
       if (tab == std::string::npos) throw damaged();
       ImportMove m{line.substr(0, tab), line.substr(tab + 1)};
-      if (!bare_name(m.staged) || !bare_name(m.target) || m.staged == kImportMoves) throw damaged();
+      if ((!m.staged.empty() && !bare_name(m.staged)) || !bare_name(m.target) || m.staged == kImportMoves)
+        throw damaged();
       moves.push_back(std::move(m));
     }
     // Every staged file still there is a plain file of the import's own
@@ -255,9 +256,19 @@ bool settle_import(const std::string& dir) {
     // followed.  One already moved is gone from the folder.
     for (const auto& m : moves) {
       const std::string from = in_dir(stage, m.staged);
-      if (::lstat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw damaged();
+      if (!m.staged.empty() && ::lstat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw damaged();
     }
     for (const auto& m : moves) {
+      if (m.staged.empty()) {
+        // A file the new state lacks: gone (again, when a death came
+        // after it went).
+        const std::string target = in_dir(dir, m.target);
+        if (::lstat(target.c_str(), &st) != 0) continue;
+        wp::fs::remove_file(target);
+        wp::fs::fsync_dir_of(target);
+        wp::fs::crash_point("import:moved");
+        continue;
+      }
       const std::string from = in_dir(stage, m.staged);
       if (::lstat(from.c_str(), &st) != 0) continue;
       wp::fs::rename_durable(from, in_dir(dir, m.target));

@@ -66,6 +66,7 @@ constexpr const char* kImportStaging = ".import-staging";
 constexpr const char* kImportMoves = "MOVES";
 
 // A staged file and the name it takes in the data directory (bare names).
+// An empty staged name removes the target (a restore's state lacks it).
 struct ImportMove {
   std::string staged, target;
 };

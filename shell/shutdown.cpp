@@ -1,5 +1,6 @@
 #include "core/app.h"
 #include "data/fileback.h"
+#include "data/snapshots.h"
 #include "data/steps.h"
 #include "data/tables.h"
 #include "db/table.h"
@@ -43,8 +44,15 @@ void shutdown(App& app) {
   if (g.DELETE_COS != 0) compact_table(app, table_def(COSTS).area);
   if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);
   if (g.DELETE_CUS != 0) compact_table(app, table_def(CUSTOM).area);
-  scr.show_cursor(true);
   app.db().close_all();
+  // The run's data kept as a snapshot in backups/, when it wrote anything
+  // since the last one.
+  wp::guarded(app.sys, [&] {
+    const std::string dir = app.sys.dir();
+    if (differs_from_newest_snapshot(dir))
+      take_snapshot(dir, {app.today(), static_cast<int>(app.sys.clock().seconds())});
+  });
+  scr.show_cursor(true);
   app.db().select(1);
   app.cls();
   app.con().flush();

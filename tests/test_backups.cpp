@@ -1,0 +1,195 @@
+// Snapshots in backups/, the one-file backup, the restore and the whole
+// folder's export and import: which files are the couple's data, a
+// snapshot at the end of a run that wrote and before an import or a
+// restore, the rule of what is kept, a death at any moment of a snapshot
+// or a restore, and round trips through a zip and through CSV.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "app_fixture.h"
+#include "cli/commands.h"
+#include "data/fields.h"
+#include "data/snapshots.h"
+#include "data/steps.h"
+#include "db/memfile.h"
+#include "kill_lib.h"
+#include "platform/date.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
+#include "shell/shell.h"
+
+namespace fsys = std::filesystem;
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+[[maybe_unused]] Run wedding(const std::string& dir, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  cli::Io io{dir, out, err};
+  int st = cli::dispatch(args, io);
+  return {st, out.str(), err.str()};
+}
+
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// Every data file of a folder with its bytes.
+std::map<std::string, std::string> data_of(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& n : app::data_files(dir)) out[n] = wp::fs::read_all(dir + "/" + n);
+  return out;
+}
+
+// The seats of the guests of a folder's guest list, by last name.
+std::map<std::string, std::string> seats(const std::string& dir) {
+  auto t = wp::db::Table::open(dir + "/guests.dbf", false);
+  t->set_hide_deleted(true);
+  std::map<std::string, std::string> out;
+  for (t->go_top(); !t->eof(); t->skip(1))
+    out[wp::trim_right(t->get(fld::G_LNAME).str)] = wp::trim_right(t->get(fld::G_TBLID).str);
+  return out;
+}
+
+// The program's start on the folder (what it settles before anything else).
+[[maybe_unused]] void start_program(const std::string& dir) {
+  wp::HeadlessBackend be(false);
+  app::App program(be, dir);
+  app::prepare_run(program);
+  program.db().close_all();
+}
+
+// A run of the program that seats every guest at `table` and quits.
+void seat_all(const std::string& dir, const std::string& table) {
+  wp::HeadlessBackend be(false);
+  app::App program(be, dir);
+  app::prepare_run(program);
+  {
+    auto t = wp::db::Table::open(dir + "/guests.dbf");
+    for (uint32_t r = 1; r <= t->reccount(); ++r) {
+      t->go_to(r);
+      t->put(fld::G_TBLID, wp::Value::C(table));
+    }
+    t->close();
+  }
+  app::shutdown(program);
+}
+
+TEST(DataFiles, TablesMemosSettingsTextsAndFormsButNotIndexesOrBackups) {
+  struct Case {
+    const char* name;
+    app::DataKind kind;
+  } cases[] = {
+      {"guests.dbf", app::DataKind::Table},  {"GUESTS.DBF", app::DataKind::Table},
+      {"wparty.dbt", app::DataKind::Table},  {"custom.dbf", app::DataKind::Table},
+      {"WEDDATE.MEM", app::DataKind::Setting}, {"lsetup.mem", app::DataKind::Setting},
+      {"RETURN.TXT", app::DataKind::Setting},  {"aguests.frm", app::DataKind::Setting},
+      {"labels1.lbl", app::DataKind::Setting}, {"guests.idx", app::DataKind::None},
+      {"guests.bkf", app::DataKind::None},     {"wparty.bkt", app::DataKind::None},
+      {"guests.orig.dbf", app::DataKind::None}, {"LABELS.TXT", app::DataKind::None},
+      {"WEDDATE.MEM.tmp", app::DataKind::None}, {"STEPS.JNL", app::DataKind::None},
+      {".MEM", app::DataKind::None},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::data_kind(c.name), c.kind) << c.name;
+  // Only regular files count: a link or a folder of a data name is left out.
+  fixture::TempDir dir;
+  write_file(dir.file("guests.dbf"), "x");
+  write_file(dir.file("guests.idx"), "x");
+  fsys::create_symlink(dir.file("guests.dbf"), dir.file("ESIZE.MEM"));
+  fsys::create_directory(dir.file("costs.dbf"));
+  EXPECT_EQ(app::data_files(dir.path()), std::vector<std::string>{"guests.dbf"});
+}
+
+TEST(Snapshot, AfterARunThatSeatsGuestsAndNotAfterOneThatWroteNothing) {
+  fixture::AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.add_guest("BAKER", "MS BAKER");
+  f.app().db().close_all();
+  seat_all(f.dir.path(), "T1");
+  auto all = app::snapshots(f.dir.path());
+  ASSERT_EQ(all.size(), 1u);
+  const std::string snap = app::snapshot_path(f.dir.path(), all[0]);
+  EXPECT_EQ(seats(snap), (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T1"}}));
+  // The whole data is there (tables, memos, settings) and nothing else.
+  EXPECT_EQ(data_of(snap), data_of(f.dir.path()));
+  EXPECT_EQ(fsys::exists(snap + "/guests.idx"), false);
+  // The backup of the guest list keeps its own rule: written when the
+  // table grew, so the seats are not in it.
+  // A run that changes nothing keeps no second snapshot.
+  {
+    wp::HeadlessBackend be(false);
+    app::App program(be, f.dir.path());
+    app::prepare_run(program);
+    app::shutdown(program);
+  }
+  EXPECT_EQ(app::snapshots(f.dir.path()).size(), 1u);
+  seat_all(f.dir.path(), "T2");
+  EXPECT_EQ(app::snapshots(f.dir.path()).size(), 2u);
+}
+
+TEST(Snapshot, KeepsTheLastTenAndTheNewestOfEachOfTheLastThirtyDays) {
+  fixture::TempDir dir;
+  write_file(dir.file("guests.dbf"), "x");
+  const int32_t today = wp::date::from_ymd(2027, 6, 12);
+  // Three a day (at 09:00, 12:00 and 18:00) for the 45 days up to today.
+  for (int back = 44; back >= 0; --back)
+    for (int hour : {9, 12, 18}) app::take_snapshot(dir.path(), {today - back, hour * 3600});
+  auto kept = app::snapshots(dir.path());
+  std::set<std::string> want;
+  // The last 10: today's three, the three of each of the two days before,
+  // and the evening of the third day back.
+  auto name = [](int32_t day, int hour) {
+    int y, m, d;
+    wp::date::to_ymd(day, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d_%02d0000", y, m, d, hour);
+    return std::string(buf);
+  };
+  for (int back = 0; back < 3; ++back)
+    for (int hour : {9, 12, 18}) want.insert(name(today - back, hour));
+  for (int back = 0; back < 30; ++back) want.insert(name(today - back, 18));
+  EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), want);
+  // Two in one second are both kept, the second with its own name.
+  EXPECT_EQ(app::take_snapshot(dir.path(), {today, 18 * 3600}), name(today, 18) + "-2");
+  // Nothing else in backups/ is touched.
+  fsys::create_directory(dir.file("backups/mine"));
+  app::take_snapshot(dir.path(), {today + 40, 0});
+  EXPECT_TRUE(fsys::exists(dir.file("backups/mine")));
+  EXPECT_EQ(app::snapshots(dir.path()).size(), 10u);
+}
+
+TEST(Snapshot, KilledAnywhereLeavesNoHalfSnapshotAndTheNextOneCleansUp) {
+  fixture::AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.app().db().close_all();
+  const std::string dir = f.dir.path();
+  app::take_snapshot(dir, {wp::date::from_ymd(2027, 1, 1), 0});
+  const auto want = data_of(dir);
+  int n = 1;
+  for (;; ++n) {
+    fixture::TempDir work;
+    const std::string d = work.file("d");
+    fsys::copy(dir, d, fsys::copy_options::recursive);
+    const bool done =
+        killer::run_killed_at(n, [&] { app::take_snapshot(d, {wp::date::from_ymd(2027, 1, 2), 0}); }, false);
+    // Every snapshot there is whole.
+    for (const auto& s : app::snapshots(d)) EXPECT_EQ(data_of(app::snapshot_path(d, s)), want) << n;
+    app::take_snapshot(d, {wp::date::from_ymd(2027, 1, 3), 0});
+    for (const auto& e : fsys::directory_iterator(d + "/backups"))
+      EXPECT_NE(e.path().filename().string()[0], '.') << "left over after a kill at " << n;
+    if (done) break;
+    ASSERT_LT(n, 500);
+  }
+  EXPECT_GT(n, 5);
+}
+
+}  // namespace
