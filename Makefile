@@ -6,7 +6,8 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 # Building and running the program.
 RUN_PKGS  := cmake g++ make pkg-config libncurses-dev ncurses-term libcups2-dev \
-             libcairo2-dev libpango1.0-dev fonts-dejavu-core libcsv-dev
+             libcairo2-dev libpango1.0-dev fonts-dejavu-core libcsv-dev \
+             libarchive-dev
 # The tests and benchmarks.
 TEST_PKGS := libgtest-dev libgmock-dev libbenchmark-dev tmux python3 python3-dbfread \
              python3-dbf clang faketime cups-daemon cups-client poppler-utils libsqlite3-dev

@@ -28,6 +28,9 @@ const std::vector<Command>& commands() {
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
+      {"backup", "backup [-o FILE]", "write the folder's data as one zip archive", backup_command},
+      {"restore", "restore SOURCE | --list",
+       "bring the folder back to a snapshot or a backup archive; list the snapshots", restore_command},
   };
   return all;
 }

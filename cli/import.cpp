@@ -33,6 +33,7 @@
 #include "costs/costs.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/snapshots.h"
 #include "data/steps.h"
 #include "dates/dates.h"
 #include "db/index.h"
@@ -300,10 +301,11 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   const std::string target = wp::fs::resolve(dir, def.file);
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
-  // by its first write; its original files, kept as its backup, go along.
-  for (const char* ext : {".bkf", ".bkt"}) {
-    std::string name = def.file.substr(0, def.file.size() - 4) + ext;
-    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
+  // by its first write; its original files (guests.orig.dbf) go along.
+  for (const auto& e : std::filesystem::directory_iterator(stage)) {
+    std::string name = e.path().filename().string();
+    if (wp::iequal_ascii(name.substr(0, def.file.size() - 3), def.file.substr(0, def.file.size() - 3) + "orig"))
+      move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
   // The index files built beside the staged table hold every record: they
@@ -315,18 +317,20 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   }
 }
 
+}  // namespace
+
 // What a death left behind is settled before the tables are read, as the
 // program's start settles it: an import's staging folder (finished when
 // its note was written, else removed), an interrupted table replacement,
 // and the steps of the program noted in its journal, whose checks count on
 // nothing else having changed the tables.  Refused when it cannot be done.
-int settle_leftovers(Io& io) {
+int settle_leftovers(Io& io, const char* command) {
   const std::string dir = io.dir.empty() ? "." : io.dir;
   try {
     app::settle_import(dir);
     wp::db::clean_stale_files(dir);
   } catch (const wp::FileError& e) {
-    io.err << "wedding import: " << e.what() << "\n";
+    io.err << "wedding " << command << ": " << e.what() << "\n";
     return Refused;
   }
   if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
@@ -341,13 +345,15 @@ int settle_leftovers(Io& io) {
     // A damaged journal or a failing file: the program's start shows it.
   }
   if (wp::fs::exists(dir, app::kStepsFile)) {
-    io.err << "wedding import: a step the wedding planner was taking when it was stopped could not be "
+    io.err << "wedding " << command << ": a step the wedding planner was taking when it was stopped could not be "
               "finished ("
-           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then import again\n";
+           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then try again\n";
     return Refused;
   }
   return Done;
 }
+
+namespace {
 
 void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
   wp::HeadlessBackend be(false);
@@ -400,7 +406,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   const std::string& file = a->positional[1];
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
-  if (int st = settle_leftovers(io); st != Done) return st;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
   const app::TableDef& def = app::table_def(*id);
   const char* tname = table_name(*id);
 
@@ -542,6 +548,8 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     const std::string dir = io.dir.empty() ? "." : io.dir;
     const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
     try {
+      // The folder as it was, kept among the snapshots first.
+      app::keep_snapshot(dir);
       fsys::create_directory(stage);
       // The party's guest copies go to the guest list: it is staged too,
       // and both tables take their new files in one step.

@@ -215,6 +215,12 @@ std::string take_snapshot(const std::string& dir, Moment at) {
   return name;
 }
 
+std::string keep_snapshot(const std::string& dir) {
+  if (data_files(dir).empty()) return "";
+  if (!differs_from_newest_snapshot(dir)) return snapshots(dir).back();
+  return take_snapshot(dir, now_moment());
+}
+
 void prune_snapshots(const std::string& dir, Moment at) {
   const std::string backups = backups_of(dir);
   auto all = snapshots(dir);

@@ -54,6 +54,9 @@ bool differs_from_newest_snapshot(const std::string& dir);
 // Returns its name.  Throws FileError (what was begun is removed at the
 // next snapshot).
 std::string take_snapshot(const std::string& dir, Moment at);
+// A snapshot that holds the folder's data as it is now: the newest one when
+// it does, else a new one taken now.  "" when the folder holds no data.
+std::string keep_snapshot(const std::string& dir);
 // The snapshots to keep: the last 10 and the newest of each of the last 30
 // days before `at` (that day included).  The others go, and so do the
 // leftovers of a snapshot a death interrupted.

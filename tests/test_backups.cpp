@@ -34,7 +34,7 @@ struct Run {
   std::string out, err;
 };
 
-[[maybe_unused]] Run wedding(const std::string& dir, std::vector<std::string> args) {
+Run wedding(const std::string& dir, std::vector<std::string> args) {
   std::ostringstream out, err;
   cli::Io io{dir, out, err};
   int st = cli::dispatch(args, io);
@@ -61,7 +61,7 @@ std::map<std::string, std::string> seats(const std::string& dir) {
 }
 
 // The program's start on the folder (what it settles before anything else).
-[[maybe_unused]] void start_program(const std::string& dir) {
+void start_program(const std::string& dir) {
   wp::HeadlessBackend be(false);
   app::App program(be, dir);
   app::prepare_run(program);
@@ -190,6 +190,175 @@ TEST(Snapshot, KilledAnywhereLeavesNoHalfSnapshotAndTheNextOneCleansUp) {
     ASSERT_LT(n, 500);
   }
   EXPECT_GT(n, 5);
+}
+
+// A folder with two unseated guests, a return address and one snapshot of
+// it (a run that wrote nothing new, on a folder without snapshots).
+struct Planned {
+  fixture::AppFixture f;
+  std::string dir;
+  Planned() : dir(f.dir.path()) {
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("BAKER", "MS BAKER");
+    f.app().db().close_all();
+    write_file(f.dir.file("RETURN.TXT"), "The Adams\n12 Oak St\n");
+    app::shutdown(f.app());
+  }
+};
+
+TEST(Restore, TheEarlierSnapshotBringsTheUnseatedListBackAndTheStateBeforeIsKept) {
+  Planned p;
+  const std::string dir = p.dir;
+  ASSERT_EQ(app::snapshots(dir).size(), 1u);
+  const std::string unseated = app::snapshots(dir)[0];
+  seat_all(dir, "T1");
+  wp::fs::remove_file(dir + "/RETURN.TXT");
+  write_file(dir + "/guests.bkf", "the backup's own");
+  write_file(dir + "/LSETUP.MEM", "not in the snapshot");
+  const auto seated = data_of(dir);
+  auto r = wedding(dir, {"restore", unseated});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_NE(r.out.find("restored"), std::string::npos) << r.out;
+  EXPECT_EQ(seats(dir), (std::map<std::string, std::string>{{"ADAMS", "NONE"}, {"BAKER", "NONE"}}));
+  EXPECT_EQ(data_of(dir), data_of(app::snapshot_path(dir, unseated)));
+  // The return address came back, the setting the snapshot lacked went, the
+  // backup kept its own bytes, and no staging folder is left.
+  EXPECT_EQ(wp::fs::read_all(dir + "/RETURN.TXT"), "The Adams\n12 Oak St\n");
+  EXPECT_FALSE(fsys::exists(dir + "/LSETUP.MEM"));
+  EXPECT_EQ(wp::fs::read_all(dir + "/guests.bkf"), "the backup's own");
+  EXPECT_FALSE(fsys::exists(dir + "/" + app::kImportStaging));
+  // The state before the restore is a snapshot, named in the message.
+  auto all = app::snapshots(dir);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(data_of(app::snapshot_path(dir, all.back())), seated);
+  EXPECT_NE(r.out.find(all.back()), std::string::npos) << r.out;
+  // Restored by the folder's path, the seats come back; --list shows them.
+  ASSERT_EQ(wedding(dir, {"restore", app::snapshot_path(dir, all.back())}).status, cli::Done);
+  EXPECT_EQ(seats(dir), (std::map<std::string, std::string>{{"ADAMS", "T1"}, {"BAKER", "T1"}}));
+  auto list = wedding(dir, {"restore", "--list"});
+  ASSERT_EQ(list.status, cli::Done) << list.err;
+  EXPECT_NE(list.out.find(unseated + "  " + app::snapshot_time(unseated) + "  2 guests\n"), std::string::npos)
+      << list.out;
+  // The program starts on the restored folder and lists every guest.
+  start_program(dir);
+}
+
+TEST(Restore, RefusedWhileTheProgramRunsAndForABadSource) {
+  Planned p;
+  const std::string dir = p.dir;
+  const auto before = data_of(dir);
+  const std::string snap = app::snapshots(dir)[0];
+  {
+    auto held = wp::fs::FolderLock::acquire(dir, wp::fs::FolderLock::Mode::Exclusive);
+    auto r = wedding(dir, {"restore", snap});
+    EXPECT_EQ(r.status, cli::Refused);
+    EXPECT_NE(r.err.find("running"), std::string::npos) << r.err;
+  }
+  write_file(dir + "/notazip.zip", "PK no archive at all");
+  fsys::create_directory(dir + "/empty");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"restore", "2020-01-01_000000"}, cli::Refused, "no snapshot or archive"},
+      {{"restore", dir + "/notazip.zip"}, cli::BadData, "notazip.zip"},
+      {{"restore", dir + "/empty"}, cli::BadData, "holds none of the tables"},
+      {{"restore"}, cli::Refused, "usage:"},
+  };
+  for (const auto& c : cases) {
+    auto r = wedding(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back();
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(data_of(dir), before) << c.args.back();
+    EXPECT_FALSE(fsys::exists(dir + "/" + app::kImportStaging));
+  }
+}
+
+TEST(Restore, KilledAtAnySystemCallLeavesTheOldFolderOrTheRestoredOne) {
+  Planned p;
+  const std::string dir = p.dir;
+  const std::string snap = app::snapshots(dir)[0];
+  seat_all(dir, "T1");
+  write_file(dir + "/LSETUP.MEM", "not in the snapshot");
+  start_program(dir);
+  const auto old_data = data_of(dir);
+  const auto new_data = data_of(app::snapshot_path(dir, snap));
+  ASSERT_NE(old_data, new_data);
+  fixture::TempDir work;
+  int n = 1, restored = 0;
+  for (;; ++n) {
+    const std::string d = work.file("d");
+    fsys::remove_all(d);
+    fsys::copy(dir, d, fsys::copy_options::recursive);
+    const bool done = killer::run_killed_at(n, [&] {
+      std::ostringstream out, err;
+      cli::Io io{d, out, err};
+      if (cli::dispatch({"restore", snap}, io) != cli::Done) throw std::runtime_error(err.str());
+    });
+    start_program(d);
+    const auto now = data_of(d);
+    EXPECT_TRUE(now == old_data || now == new_data) << "killed at " << n;
+    restored += now == new_data ? 1 : 0;
+    EXPECT_FALSE(fsys::exists(d + "/" + app::kImportStaging)) << n;
+    if (done || ::testing::Test::HasFailure()) break;
+    ASSERT_LT(n, 2000);
+  }
+  std::printf("restore: %d kill points, %d of them after the note\n", n - 1, restored);
+  EXPECT_GT(n, 20);
+  EXPECT_GT(restored, 2);
+}
+
+TEST(Backup, AZipOfTheFolderRestoredIntoAnEmptyFolderIsEqual) {
+  Planned p;
+  const std::string dir = p.dir;
+  seat_all(dir, "T1");
+  {
+    auto t = wp::db::Table::open(dir + "/wparty.dbf");
+    t->append_record({{fld::G_LNAME, wp::Value::C("CLARK")}, {fld::G_MEMO, wp::Value::C("Best man\r\nspeech")}});
+    t->close();
+  }
+  wp::mem::write(dir + "/WEDDATE.MEM", {{"WEDDING_DA", wp::Value::D(wp::date::from_ymd(2027, 6, 12))}});
+  fixture::TempDir out;
+  auto r = wedding(dir, {"backup", "-o", out.file("all.zip")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_FALSE(fsys::exists(out.file("all.zip.tmp")));
+  fixture::TempDir empty;
+  auto back = wedding(empty.path(), {"restore", out.file("all.zip")});
+  ASSERT_EQ(back.status, cli::Done) << back.err;
+  EXPECT_EQ(data_of(empty.path()), data_of(dir));
+  EXPECT_GT(data_of(dir).size(), 10u);
+  // No name of the planner's own files for the archive.
+  EXPECT_EQ(wedding(dir, {"backup", "-o", out.file("guests.dbf")}).status, cli::Refused);
+  EXPECT_FALSE(fsys::exists(out.file("guests.dbf")));
+  // By default wedding-YYYY-MM-DD.zip in the folder, never in the next backup.
+  auto d = wedding(dir, {"backup"});
+  ASSERT_EQ(d.status, cli::Done) << d.err;
+  bool found = false;
+  for (const auto& e : fsys::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind("wedding-", 0) == 0 && n.size() == 22 && n.substr(18) == ".zip") found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(Backup, KilledAnywhereLeavesNoHalfArchive) {
+  Planned p;
+  fixture::TempDir out;
+  for (int n = 1;; ++n) {
+    const bool done = killer::run_killed_at(n, [&] {
+      std::ostringstream o, e;
+      cli::Io io{p.dir, o, e};
+      if (cli::dispatch({"backup", "-o", out.file("b.zip")}, io) != cli::Done) throw std::runtime_error(e.str());
+    });
+    if (!done) {
+      EXPECT_FALSE(fsys::exists(out.file("b.zip"))) << n;
+    } else {
+      EXPECT_TRUE(fsys::exists(out.file("b.zip")));
+      break;
+    }
+    ASSERT_LT(n, 500);
+  }
 }
 
 }  // namespace
