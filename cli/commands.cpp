@@ -22,9 +22,9 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
-      {"export", "export TABLE [-o FILE] [--bom]",
+      {"export", "export TABLE [-o FILE] [--bom] | all -o DIR",
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
-      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
+      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates] | all DIR",
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},

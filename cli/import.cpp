@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -57,10 +58,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates]\n"
+    "       wedding import all DIR\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input) to TABLE\n"
     "(guests, party, costs, dates or custom).  The header row names the fields, in\n"
     "any order and ignoring case; fields it leaves out get the values a new record\n"
-    "gets on the form.  Nothing is written when any row is bad.\n"
+    "gets on the form.  Nothing is written when any row is bad.  `all` reads what\n"
+    "`wedding export all -o DIR` wrote into a folder whose tables are empty.\n"
     "  --ignore-unknown    ignore columns that are not fields of the table\n"
     "  --allow-duplicates  add a guest or party member already in the table\n";
 
@@ -393,6 +396,26 @@ std::set<std::pair<std::string, std::string>> names_in(wp::db::Table& t) {
 
 }  // namespace
 
+namespace {
+
+// The rows of a CSV file checked for a table, each value as the table's
+// form takes it: the records to add, or BadData after naming each bad row.
+int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan);
+// The records of the plans added to copies of their tables (a party
+// member with its guest copy), the settings files of the folder
+// `settings` ("" for none) along, all moved in by one note.  `what` names
+// what gets them in messages ("the guests table").
+int commit_plans(Io& io, const std::vector<std::pair<app::TableId, const Plan*>>& plans,
+                 const std::string& settings, const std::string& what);
+// wedding import all DIR.
+int import_all(Io& io, const std::string& from);
+// The settings files of the folder `from` copied into the staging folder,
+// with the moves that put them in the data folder.
+void add_settings(const std::string& dir, const std::string& from, const std::string& stage,
+                  std::vector<app::ImportMove>& moves);
+
+}  // namespace
+
 int import_command(const std::vector<std::string>& words, Io& io) {
   int status;
   auto a = read_command_line(io,
@@ -401,12 +424,25 @@ int import_command(const std::vector<std::string>& words, Io& io) {
                               2, "name a table and a file"},
                              words, &status);
   if (!a) return status;
+  if (a->positional[0] == "all") return import_all(io, a->positional[1]);
   auto id = table_argument(io, "import", a->positional[0]);
   if (!id) return Refused;
   const std::string& file = a->positional[1];
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
   if (int st = settle_leftovers(io, "import"); st != Done) return st;
+  Plan plan;
+  if (int st = plan_rows(io, id, file, &*a, plan); st != Done) return st;
+  const char* tname = table_name(*id);
+  if (int st = commit_plans(io, {{*id, &plan}}, "", std::string("the ") + tname + " table"); st != Done) return st;
+  io.out << plan.records.size() << (plan.records.size() == 1 ? " record" : " records") << " added, "
+         << plan.skipped << " skipped, table " << tname << "\n";
+  return Done;
+}
+
+namespace {
+
+int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan) {
   const app::TableDef& def = app::table_def(*id);
   const char* tname = table_name(*id);
 
@@ -428,7 +464,6 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     return BadData;
   }
 
-  Plan plan;
   int bad_rows = 0;
   try {
     std::vector<wp::db::FieldDef> fields;
@@ -543,7 +578,14 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     return BadData;
   }
 
-  if (!plan.records.empty()) {
+  return Done;
+}
+
+int commit_plans(Io& io, const std::vector<std::pair<app::TableId, const Plan*>>& plans,
+                 const std::string& settings, const std::string& what) {
+  bool any = !settings.empty();
+  for (const auto& [id, plan] : plans) any = any || !plan->records.empty();
+  if (any) {
     namespace fsys = std::filesystem;
     const std::string dir = io.dir.empty() ? "." : io.dir;
     const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
@@ -552,34 +594,107 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       app::keep_snapshot(dir);
       fsys::create_directory(stage);
       // The party's guest copies go to the guest list: it is staged too,
-      // and both tables take their new files in one step.
-      std::vector<app::TableId> staged = {*id};
-      if (*id == app::WPARTY) staged.insert(staged.begin(), app::GUESTS);
+      // and the tables take their new files in one step.
+      std::vector<app::TableId> staged;
+      auto stage_once = [&](app::TableId t) {
+        if (std::find(staged.begin(), staged.end(), t) == staged.end()) staged.push_back(t);
+      };
+      for (const auto& [id, plan] : plans) {
+        if (id == app::WPARTY) stage_once(app::GUESTS);
+        stage_once(id);
+      }
       for (auto t : staged) stage_table(dir, stage, t);
-      add_records(stage, *id, plan);
+      for (const auto& [id, plan] : plans)
+        if (!plan->records.empty()) add_records(stage, id, *plan);
       wp::fs::crash_point("import:added");
       std::vector<app::ImportMove> moves;
       for (auto t : staged) add_moves(dir, stage, t, moves);
+      add_settings(dir, settings, stage, moves);
       app::commit_import(dir, moves);
     } catch (const std::exception& e) {
       if (wp::fs::exists(stage, app::kImportMoves)) {
         // The import is noted whole: what is still staged goes in at the
         // next start of the program or the next import.
-        io.err << "wedding import: " << e.what() << "; the " << tname
-               << " table gets the records at the next start of the wedding planner or the next import\n";
+        io.err << "wedding import: " << e.what() << "; " << what
+               << " gets the records at the next start of the wedding planner or the next import\n";
         return BadData;
       }
       try {
         app::settle_import(dir);
       } catch (const std::exception&) {
       }
-      io.err << "wedding import: " << e.what() << "; nothing was added to the " << tname << " table\n";
+      io.err << "wedding import: " << e.what() << "; nothing was added to " << what << "\n";
       return BadData;
     }
   }
-  io.out << plan.records.size() << (plan.records.size() == 1 ? " record" : " records") << " added, "
-         << plan.skipped << " skipped, table " << tname << "\n";
   return Done;
 }
+
+// --- import all ----------------------------------------------------------------
+
+void add_settings(const std::string& dir, const std::string& from, const std::string& stage,
+                  std::vector<app::ImportMove>& moves) {
+  if (from.empty()) return;
+  for (const auto& name : app::data_files(from)) {
+    if (app::data_kind(name) != app::DataKind::Setting) continue;
+    wp::fs::copy_atomic(from + "/" + name, stage + "/" + name);
+    fsync_path(stage + "/" + name);
+    moves.push_back({name, std::filesystem::path(wp::fs::resolve(dir, name)).filename().string()});
+  }
+}
+
+// What `wedding export all` wrote (one CSV file per table, named as the
+// command names the table, and the settings files) read into a folder whose
+// tables are empty.  Every table is read and checked first; then all are
+// staged together, the guest list before the party, so that each member
+// finds its own guest row (with its seat, reply and gifts) as its copy,
+// and one note moves them in with the settings.  Every row goes in: the
+// rows come from one folder, duplicates and all.
+int import_all(Io& io, const std::string& from) {
+  auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
+  if (!lock) return Refused;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
+  for (const app::TableDef& def : app::all_tables()) {
+    if (!wp::fs::exists(io.dir, def.file)) continue;
+    try {
+      auto t = wp::db::Table::open(wp::fs::resolve(io.dir, def.file), false);
+      t->set_hide_deleted(true);
+      t->go_top();
+      if (!t->eof()) {
+        io.err << "wedding import: the " << table_name(static_cast<app::TableId>(&def - app::all_tables().data()))
+               << " table of " << folder_name(io.dir)
+               << " holds records; import all fills a folder whose tables are empty (wedding-newdata DIR makes one)\n";
+        return Refused;
+      }
+    } catch (const wp::FileError& e) {
+      io.err << "wedding import: " << e.what() << "\n";
+      return BadData;
+    }
+  }
+  Args all;
+  all.options["--allow-duplicates"] = "";
+  std::vector<Plan> plans(app::all_tables().size());
+  std::vector<std::pair<app::TableId, const Plan*>> given;
+  // all_tables() lists the guest list first.
+  for (size_t i = 0; i < app::all_tables().size(); ++i) {
+    const auto id = static_cast<app::TableId>(i);
+    const std::string file = from + "/" + table_name(id) + ".csv";
+    if (!wp::fs::size_of(file)) continue;
+    if (int st = plan_rows(io, id, file, &all, plans[i]); st != Done) return st;
+    given.emplace_back(id, &plans[i]);
+  }
+  if (given.empty()) {
+    io.err << "wedding import: " << from << " holds none of the files wedding export all writes ("
+           << table_names() << ", each .csv)\n";
+    return BadData;
+  }
+  if (int st = commit_plans(io, given, from, "the folder"); st != Done) return st;
+  for (const auto& [id, plan] : given)
+    io.out << plan->records.size() << (plan->records.size() == 1 ? " record" : " records") << " added, table "
+           << table_name(id) << "\n";
+  return Done;
+}
+
+}  // namespace
 
 }  // namespace cli

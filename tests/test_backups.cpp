@@ -361,4 +361,71 @@ TEST(Backup, KilledAnywhereLeavesNoHalfArchive) {
   }
 }
 
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> files_of(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fsys::directory_iterator(dir)) out[e.path().filename().string()] = wp::fs::read_all(e.path());
+  return out;
+}
+
+TEST(ExportAll, ImportAllIntoAnEmptyFolderGivesTheSameExportsAndMembersKeepTheirSeats) {
+  Planned p;
+  const std::string dir = p.dir;
+  auto put = [&](const char* csv, const char* table) {
+    write_file(dir + "/in.csv", csv);
+    auto r = wedding(dir, {"import", table, dir + "/in.csv"});
+    ASSERT_EQ(r.status, cli::Done) << r.err;
+  };
+  // A member whose guest row is seated, has replied and brought gifts,
+  // another with a memo, costs, dates and the custom list.
+  put("G_LNAME,G_FNAME,G_TBLID,G_ACCEPT,G_NUMBER,G_S_GIFT,G_S_GDESC\nClark,Dr Clark,T2,Y,2,Y,Toaster\n", "guests");
+  put("G_LNAME,G_FNAME,G_FUNC,G_MEMO\nClark,Dr Clark,Best man,\"Speech\r\nat ten\"\nDavis,Ms Davis,Usher,\n", "party");
+  put("C_ITEM,C_COST\nFlowers,120.50\nBand,900\n", "costs");
+  put("D_DATE,D_MEMO\n2027-06-12,Wedding\n", "dates");
+  put("G_LNAME,G_FNAME\nEvans,Mr Evans\n", "custom");
+  wp::mem::write(dir + "/WEDDATE.MEM", {{"WEDDING_DA", wp::Value::D(wp::date::from_ymd(2027, 6, 12))}});
+  fixture::TempDir work;
+  auto e = wedding(dir, {"export", "all", "-o", work.file("first")});
+  ASSERT_EQ(e.status, cli::Done) << e.err;
+  auto first = files_of(work.file("first"));
+  for (const char* n : {"guests.csv", "party.csv", "costs.csv", "dates.csv", "custom.csv", "RETURN.TXT", "WEDDATE.MEM"})
+    EXPECT_TRUE(first.count(n)) << n;
+  // Into a new folder: the same exports, byte for byte.
+  fixture::TempDir empty;
+  fixture::make_empty_tables(empty.path());
+  auto r = wedding(empty.path(), {"import", "all", work.file("first")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  ASSERT_EQ(wedding(empty.path(), {"export", "all", "-o", work.file("second")}).status, cli::Done);
+  EXPECT_EQ(files_of(work.file("second")), first);
+  // Dr Clark's own guest row, not a fresh copy.
+  EXPECT_EQ(seats(empty.path()).at("Clark"), "T2");
+  EXPECT_NE(first.at("guests.csv").find("Clark,Dr Clark,,,,,,(000)000-0000,(000)000-0000,,Y,2,Y,Toaster,N,NONE,T2"),
+            std::string::npos)
+      << first.at("guests.csv");
+  EXPECT_FALSE(fsys::exists(empty.file(app::kImportStaging)));
+  // A folder that holds records is no place for it, and neither tables nor
+  // settings change.
+  const auto before = data_of(empty.path());
+  auto again = wedding(empty.path(), {"import", "all", work.file("first")});
+  EXPECT_EQ(again.status, cli::Refused);
+  EXPECT_NE(again.err.find("holds records"), std::string::npos) << again.err;
+  EXPECT_EQ(data_of(empty.path()), before);
+}
+
+TEST(ExportAll, ABadRowInAnyTableAddsNothingAnywhere) {
+  fixture::TempDir from, to;
+  write_file(from.file("guests.csv"), "G_LNAME,G_FNAME\nAdams,Mr Adams\n");
+  write_file(from.file("costs.csv"), "C_ITEM,C_COST\nBand,lots\n");
+  write_file(from.file("RETURN.TXT"), "The Adams\n");
+  fixture::make_empty_tables(to.path());
+  const auto before = files_of(to.path());
+  auto r = wedding(to.path(), {"import", "all", from.path()});
+  EXPECT_EQ(r.status, cli::BadData);
+  EXPECT_NE(r.err.find("C_COST"), std::string::npos) << r.err;
+  EXPECT_EQ(files_of(to.path()), before);
+  // Export all wants a folder of its own.
+  EXPECT_EQ(wedding(to.path(), {"export", "all"}).status, cli::Refused);
+  EXPECT_EQ(wedding(to.path(), {"export", "all", "-o", to.path()}).status, cli::Refused);
+}
+
 }  // namespace
