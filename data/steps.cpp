@@ -8,9 +8,12 @@
 #include <system_error>
 
 #include "core/app.h"
+#include "data/fields.h"
+#include "data/openers.h"
 #include "db/table.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "sys/alert.h"
 
 namespace app {
@@ -171,12 +174,30 @@ void note_add(App& app, TableId id, uint32_t recno, const std::optional<std::str
   note_step(app, form_slot(id), fields);
 }
 
+bool form_keeps(TableId id, wp::db::Table& t) {
+  switch (id) {
+    case GUESTS:
+    case WPARTY:
+    case CUSTOM: return names_complete(t);
+    case COSTS: return !wp::text_empty(t.get(fld::C_ITEM).str);
+    case DATES: return t.get(fld::D_DATE).date != 0;
+  }
+  return true;
+}
+
 AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<std::string>& bytes) {
   t.set_hide_deleted(false);
   if (recno == 0 || recno > t.reccount()) return AddOutcome::Gone;
   t.go_to(recno);
   if (t.deleted()) return AddOutcome::Gone;  // dropped by its form; the next pack removes it
-  if (bytes && fields_of(t.record_bytes()) != fields_of(*bytes)) return AddOutcome::Kept;
+  // Something was typed: kept when it is what the form keeps.  A record
+  // missing what the form requires (a last name typed, the formal name
+  // not) goes, as the form would have dropped it.
+  const std::string name = std::filesystem::path(t.path()).filename().string();
+  std::optional<TableId> id;
+  for (const TableDef& def : all_tables())
+    if (wp::iequal_ascii(name, def.file)) id = static_cast<TableId>(&def - all_tables().data());
+  if (bytes && fields_of(t.record_bytes()) != fields_of(*bytes) && (!id || form_keeps(*id, t))) return AddOutcome::Kept;
   if (recno == t.reccount()) {
     t.remove_last();
   } else {

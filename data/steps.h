@@ -39,9 +39,14 @@ std::string form_slot(TableId id);
 // number it will have) and once it is, with the record's bytes as appended.
 void note_add(App& app, TableId id, uint32_t recno, const std::optional<std::string>& bytes);
 
+// Would the add form of the table keep its current record (what the form
+// requires is there: both names, a cost's item, a date)?
+bool form_keeps(TableId id, wp::db::Table& t);
+
 // The record an add form had appended, after a death: removed when nothing
-// was stored in it; kept when something was (anything typed).  `bytes` is
-// what was noted (none: the death came before the form was shown).
+// was stored in it, or when what was stored lacks what the form requires
+// (form_keeps); kept when it holds what the form keeps.  `bytes` is what
+// was noted (none: the death came before the form was shown).
 enum class AddOutcome { Gone, Removed, Kept };
 AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<std::string>& bytes);
 
