@@ -332,11 +332,17 @@ int settle_leftovers(Io& io, const char* command) {
   try {
     app::settle_import(dir);
     wp::db::clean_stale_files(dir);
+    for (const auto& line : app::settle_uncounted_records(dir)) io.err << "wedding " << command << ": " << line << "\n";
   } catch (const wp::FileError& e) {
     io.err << "wedding " << command << ": " << e.what() << "\n";
     return Refused;
   }
   if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
+  if (std::string kind = wp::fs::not_regular(wp::fs::resolve(dir, app::kStepsFile)); !kind.empty()) {
+    io.err << "wedding " << command << ": " << wp::fs::resolve(dir, app::kStepsFile) << " is " << kind
+           << ", not the step journal the wedding planner writes; remove it, then try again\n";
+    return Refused;
+  }
   try {
     wp::HeadlessBackend be(false);
     be.fake_clock().set(wp::SystemClock().today());

@@ -76,7 +76,7 @@ Notes read_notes(App& app) {
   Notes notes;
   const std::string path = journal(app);
   if (!wp::fs::size_of(path)) return notes;
-  const std::string text = wp::fs::read_all(path);
+  const std::string text = wp::fs::read_regular(path);
   auto damaged = [&] { return wp::FileError("Damaged step journal", path, wp::dos::InvalidData, true, true); };
   if (text.empty()) return notes;
   auto lines = note_lines(text, kMagic);
@@ -138,6 +138,19 @@ std::string fields_of(const std::string& record_bytes) {
 
 std::string table_file(App& app, TableId id) {
   return wp::fs::resolve(app.sys.dir(), table_def(id).file);
+}
+
+std::vector<std::string> settle_uncounted_records(const std::string& dir) {
+  std::vector<std::string> said;
+  for (const TableDef& def : all_tables()) {
+    if (!wp::fs::exists(dir, def.file)) continue;
+    auto r = wp::db::settle_uncounted(wp::fs::resolve(dir, def.file));
+    if (r.kept == 0) continue;
+    said.push_back(std::to_string(r.kept) + (r.kept == 1 ? " record of " : " records of ") + def.file +
+                   " past the count of its header " + (r.kept == 1 ? "is" : "are") + " kept in " +
+                   std::filesystem::path(r.kept_as).filename().string());
+  }
+  return said;
 }
 
 std::string form_slot(TableId id) { return "FORM " + table_def(id).alias; }
@@ -260,7 +273,7 @@ bool settle_import(const std::string& dir) {
   if (::lstat(note.c_str(), &st) == 0) {
     auto damaged = [&] { return wp::FileError("Damaged import note", note, wp::dos::InvalidData, true, true); };
     if (!S_ISREG(st.st_mode)) throw damaged();
-    auto lines = note_lines(wp::fs::read_all(note), kImportMagic);
+    auto lines = note_lines(wp::fs::read_regular(note), kImportMagic);
     if (!lines) throw damaged();
     std::vector<ImportMove> moves;
     for (const std::string& line : *lines) {

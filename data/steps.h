@@ -54,6 +54,13 @@ AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<st
 // left open (other than the wedding party's, which wparty/ settles first).
 void recover_add_forms(App& app);
 
+// Before anything reads or writes the tables: every table's bytes past the
+// records its header counts settled (wp::db::settle_uncounted).  Returns
+// what is to be said of them, one line each ("3 records of GUESTS.DBF past
+// the count of its header are kept in guests.extra.dbf"): nothing for the
+// end of an interrupted append, which is only cut off.
+std::vector<std::string> settle_uncounted_records(const std::string& dir);
+
 // The path of a table of the data directory.
 std::string table_file(App& app, TableId id);
 
