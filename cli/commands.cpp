@@ -161,7 +161,8 @@ std::string folder_holder(const std::string& dir) {
         }
       }
       if (program == "wedding") return "the wedding planner is running on " + name + process;
-      return program + process + " holds the lock of " + name + " and is running on it";
+      return "the wedding planner is running on " + name + " (the folder's lock is held by " + program + ", process " +
+             std::to_string(pid) + ")";
     }
   }
   return "the wedding planner or one of its commands is working on " + name;

@@ -305,10 +305,10 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
   // by its first write; its original files (guests.orig.dbf) go along.
+  const std::string orig = def.file.substr(0, def.file.size() - 4) + ".orig";
   for (const auto& e : std::filesystem::directory_iterator(stage)) {
     std::string name = e.path().filename().string();
-    if (wp::iequal_ascii(name.substr(0, def.file.size() - 3), def.file.substr(0, def.file.size() - 3) + "orig"))
-      move(name, wp::fs::resolve(dir, name));
+    if (wp::iequal_ascii(name.substr(0, orig.size()), orig)) move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
   // The index files built beside the staged table hold every record: they

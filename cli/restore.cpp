@@ -229,18 +229,17 @@ int restore_command(const std::vector<std::string>& words, Io& io) {
     if (!kept.empty()) io.out << "; the folder as it was is the snapshot " << kept;
     io.out << "\n";
   } catch (const std::exception& e) {
-    return [&] {
-      if (wp::fs::exists(stage, app::kImportMoves)) {
-        io.err << "wedding restore: " << e.what() << "; the restore is finished at the next start of the wedding planner\n";
-        return BadData;
-      }
-      try {
-        app::settle_import(dir);
-      } catch (const std::exception&) {
-      }
-      io.err << "wedding restore: " << e.what() << "; the folder is as it was\n";
+    if (wp::fs::exists(stage, app::kImportMoves)) {
+      // Noted whole: the next start (or command) finishes the moves.
+      io.err << "wedding restore: " << e.what() << "; the restore is finished at the next start of the wedding planner\n";
       return BadData;
-    }();
+    }
+    try {
+      app::settle_import(dir);
+    } catch (const std::exception&) {
+    }
+    io.err << "wedding restore: " << e.what() << "; the folder is as it was\n";
+    return BadData;
   } catch (const Refusal& r) {
     try {
       app::settle_import(dir);

@@ -159,7 +159,7 @@ bool same_bytes(const std::string& a, const std::string& b) {
   }
   struct stat sa, sb;
   bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
-  static char ba[1 << 15], bb[1 << 15];
+  char ba[1 << 15], bb[1 << 15];
   while (same) {
     ssize_t ra = ::read(fa, ba, sizeof ba);
     if (ra < 0 && errno == EINTR) continue;
@@ -204,9 +204,14 @@ std::string take_snapshot(const std::string& dir, Moment at) {
   std::error_code ec;
   std::filesystem::remove_all(temp, ec);
   if (::mkdir(temp.c_str(), 0755) != 0) throw wp::errno_error("Create error", temp, errno);
-  for (const auto& f : data_files(dir)) {
-    wp::fs::copy_atomic(in_dir(dir, f), in_dir(temp, f));
-    wp::fs::crash_point("snapshot:copied");
+  try {
+    for (const auto& f : data_files(dir)) {
+      wp::fs::copy_atomic(in_dir(dir, f), in_dir(temp, f));
+      wp::fs::crash_point("snapshot:copied");
+    }
+  } catch (...) {
+    std::filesystem::remove_all(temp, ec);
+    throw;
   }
   wp::fs::fsync_dir_of(in_dir(temp, "x"));
   wp::fs::rename_durable(temp, in_dir(backups, name));

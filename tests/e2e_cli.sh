@@ -10,7 +10,8 @@ BIN=${WEDDING_BINARY_DIR:-$SRC/build}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d /tmp/wp_cli_XXXXXX)
 holder=""
-trap '[ -n "$holder" ] && kill "$holder" 2>/dev/null; [ -n "${importer:-}" ] && kill "$importer" 2>/dev/null; rm -rf "$work"' EXIT
+importer=""
+trap 'for p in $holder $importer; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 W=$BIN/wedding
 
 "$W" --help >"$work/out" 2>"$work/err" || fail "--help exited $?"
@@ -84,6 +85,7 @@ grep -q "wedding export: wedding import guests - (process $importer) is working 
   fail "the refusal does not name the import: $(cat "$work/err")"
 exec 7>&-
 wait "$importer" || true
+importer=""
 
 # A FIFO at the step journal: the import is refused at once, naming it.
 mkfifo "$d/STEPS.JNL"

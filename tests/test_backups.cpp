@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -134,6 +135,28 @@ TEST(Snapshot, AfterARunThatSeatsGuestsAndNotAfterOneThatWroteNothing) {
   EXPECT_EQ(app::snapshots(f.dir.path()).size(), 1u);
   seat_all(f.dir.path(), "T2");
   EXPECT_EQ(app::snapshots(f.dir.path()).size(), 2u);
+}
+
+// A snapshot that cannot be written (a full disk) is said in the alert;
+// Default ends the run without it, the tables whole, and no half snapshot
+// is left under a snapshot's name.
+TEST(Snapshot, OneThatCannotBeWrittenIsSaidAndDefaultEndsTheRunWithoutIt) {
+  fixture::AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.app().db().close_all();
+  const auto before = data_of(f.dir.path());
+  wp::fs::set_write_fault([](const std::string& file) { return file.find("/backups/") != std::string::npos ? ENOSPC : 0; });
+  f.be.then([&] {
+    std::string screen = f.be.dump();
+    EXPECT_NE(screen.find("DOS error 39"), std::string::npos) << screen;
+  });
+  f.be.keys("D");
+  app::shutdown(f.app());
+  wp::fs::set_write_fault(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_TRUE(app::snapshots(f.dir.path()).empty());
+  EXPECT_TRUE(fsys::is_empty(f.dir.file("backups")));
+  EXPECT_EQ(data_of(f.dir.path()), before);
 }
 
 TEST(Snapshot, KeepsTheLastTenAndTheNewestOfEachOfTheLastThirtyDays) {

@@ -102,8 +102,8 @@ TEST(Dispatch, LockForACommandSaysTheFolderIsInUse) {
   cli::Io io{dir.path(), out, err};
   EXPECT_FALSE(cli::lock_folder(io, "export", FolderLock::Mode::Shared));
   // The message says what holds it: here this very test program.
-  EXPECT_NE(err.str().find("wedding export: test_cli (process " + std::to_string(::getpid()) + ") holds the lock of " +
-                           cli::folder_name(dir.path()) + " and is running on it"),
+  EXPECT_NE(err.str().find("wedding export: the wedding planner is running on " + cli::folder_name(dir.path()) +
+                           " (the folder's lock is held by test_cli, process " + std::to_string(::getpid()) + ")"),
             std::string::npos)
       << err.str();
   program.reset();
