@@ -400,10 +400,6 @@ std::set<std::pair<std::string, std::string>> names_in(wp::db::Table& t) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 // The rows of a CSV file checked for a table, each value as the table's
 // form takes it: the records to add, or BadData after naming each bad row.
 int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan);
