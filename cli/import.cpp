@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/snapshots.h"
 #include "data/steps.h"
 #include "db/index.h"
 #include "db/table.h"
@@ -53,13 +55,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates]\n"
     "       wedding import TABLE --columns\n"
+    "       wedding import all DIR\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input; UTF-8, as a\n"
     "spreadsheet saves \"CSV UTF-8\", commas or semicolons) to TABLE (guests, party,\n"
     "costs, dates or custom).  The header row names the columns, in any order, by\n"
     "the labels the forms show (LAST NAME, FORMAL NAME(S), HOME PHONE #, ...) or by\n"
     "the field names (G_LNAME, ...), ignoring case, blanks and punctuation; fields\n"
     "it leaves out get the values a new record gets on the form.  Values are taken\n"
-    "as the forms take them.  Nothing is written when any row is bad.\n"
+    "as the forms take them.  Nothing is written when any row is bad.  `all` reads\n"
+    "what `wedding export all -o DIR` wrote into a folder whose tables are empty.\n"
     "  --columns           list the headers each field is taken under, what it\n"
     "                      holds and an example\n"
     "  --ignore-unknown    ignore columns that are not fields of the table\n"
@@ -445,10 +449,11 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   const std::string target = wp::fs::resolve(dir, def.file);
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
-  // by its first write; its original files, kept as its backup, go along.
-  for (const char* ext : {".bkf", ".bkt"}) {
-    std::string name = def.file.substr(0, def.file.size() - 4) + ext;
-    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
+  // by its first write; its original files (guests.orig.dbf) go along.
+  const std::string orig = def.file.substr(0, def.file.size() - 4) + ".orig";
+  for (const auto& e : std::filesystem::directory_iterator(stage)) {
+    std::string name = e.path().filename().string();
+    if (wp::iequal_ascii(name.substr(0, orig.size()), orig)) move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
   // The index files built beside the staged table hold every record: they
@@ -460,21 +465,29 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   }
 }
 
+}  // namespace
+
 // What a death left behind is settled before the tables are read, as the
 // program's start settles it: an import's staging folder (finished when
 // its note was written, else removed), an interrupted table replacement,
 // and the steps of the program noted in its journal, whose checks count on
 // nothing else having changed the tables.  Refused when it cannot be done.
-int settle_leftovers(Io& io) {
+int settle_leftovers(Io& io, const char* command) {
   const std::string dir = io.dir.empty() ? "." : io.dir;
   try {
     app::settle_import(dir);
     wp::db::clean_stale_files(dir);
+    for (const auto& line : app::settle_uncounted_records(dir)) io.err << "wedding " << command << ": " << line << "\n";
   } catch (const wp::FileError& e) {
-    io.err << "wedding import: " << plain_words(e) << "\n";
+    io.err << "wedding " << command << ": " << plain_words(e) << "\n";
     return Refused;
   }
   if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
+  if (std::string kind = wp::fs::not_regular(wp::fs::resolve(dir, app::kStepsFile)); !kind.empty()) {
+    io.err << "wedding " << command << ": " << wp::fs::resolve(dir, app::kStepsFile) << " is " << kind
+           << ", not the step journal the wedding planner writes; remove it, then try again\n";
+    return Refused;
+  }
   try {
     wp::HeadlessBackend be(false);
     be.fake_clock().set(wp::SystemClock().today());
@@ -486,13 +499,15 @@ int settle_leftovers(Io& io) {
     // A damaged journal or a failing file: the program's start shows it.
   }
   if (wp::fs::exists(dir, app::kStepsFile)) {
-    io.err << "wedding import: a step the wedding planner was taking when it was stopped could not be "
+    io.err << "wedding " << command << ": a step the wedding planner was taking when it was stopped could not be "
               "finished ("
-           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then import again\n";
+           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then try again\n";
     return Refused;
   }
   return Done;
 }
+
+namespace {
 
 void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
   wp::HeadlessBackend be(false);
@@ -664,6 +679,21 @@ std::string damage_in(const std::string& dir, app::TableId id) {
     }
   return "";
 }
+// The rows of a CSV file checked for a table, each value as the table's
+// form takes it: the records to add, or BadData after naming each bad row.
+int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan);
+// The records of the plans added to copies of their tables (a party
+// member with its guest copy), the settings files of the folder
+// `settings` ("" for none) along, all moved in by one note.  `what` names
+// what gets them in messages ("the guests table").
+int commit_plans(Io& io, const std::vector<std::pair<app::TableId, const Plan*>>& plans,
+                 const std::string& settings, const std::string& what);
+// wedding import all DIR.
+int import_all(Io& io, const std::string& from);
+// The settings files of the folder `from` copied into the staging folder,
+// with the moves that put them in the data folder.
+void add_settings(const std::string& dir, const std::string& from, const std::string& stage,
+                  std::vector<app::ImportMove>& moves);
 
 }  // namespace
 
@@ -681,6 +711,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
                               columns ? 1u : 2u, columns ? "name a table" : "name a table and a file"},
                              words, &status);
   if (!a) return status;
+  if (a->positional[0] == "all") return import_all(io, a->positional[1]);
   auto id = table_argument(io, "import", a->positional[0]);
   if (!id) return Refused;
   const app::TableDef& def = app::table_def(*id);
@@ -692,7 +723,20 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   const std::string& file = a->positional[1];
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
-  if (int st = settle_leftovers(io); st != Done) return st;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
+  Plan plan;
+  if (int st = plan_rows(io, id, file, &*a, plan); st != Done) return st;
+  if (int st = commit_plans(io, {{*id, &plan}}, "", std::string("the ") + tname + " table"); st != Done) return st;
+  io.out << plan.records.size() << (plan.records.size() == 1 ? " record" : " records") << " added, "
+         << plan.skipped << " skipped, table " << tname << "\n";
+  return Done;
+}
+
+namespace {
+
+int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan) {
+  const app::TableDef& def = app::table_def(*id);
+  const char* tname = table_name(*id);
 
   Layout lay;
   lay.id = *id;
@@ -722,7 +766,6 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     return BadData;
   }
 
-  Plan plan;
   int bad_rows = 0;
   try {
     std::set<std::pair<std::string, std::string>> names;
@@ -788,41 +831,124 @@ int import_command(const std::vector<std::string>& words, Io& io) {
            << ": nothing was added to the " << tname << " table\n";
     return BadData;
   }
-  if (!plan.records.empty()) {
+
+  return Done;
+}
+
+int commit_plans(Io& io, const std::vector<std::pair<app::TableId, const Plan*>>& plans,
+                 const std::string& settings, const std::string& what) {
+  bool any = !settings.empty();
+  for (const auto& [id, plan] : plans) any = any || !plan->records.empty();
+  if (any) {
     namespace fsys = std::filesystem;
     const std::string dir = io.dir.empty() ? "." : io.dir;
     const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
     try {
+      // The folder as it was, kept among the snapshots first.
+      app::keep_snapshot(dir);
       fsys::create_directory(stage);
       // The party's guest copies go to the guest list: it is staged too,
-      // and both tables take their new files in one step.
-      std::vector<app::TableId> staged = {*id};
-      if (*id == app::WPARTY) staged.insert(staged.begin(), app::GUESTS);
+      // and the tables take their new files in one step.
+      std::vector<app::TableId> staged;
+      auto stage_once = [&](app::TableId t) {
+        if (std::find(staged.begin(), staged.end(), t) == staged.end()) staged.push_back(t);
+      };
+      for (const auto& [id, plan] : plans) {
+        if (id == app::WPARTY) stage_once(app::GUESTS);
+        stage_once(id);
+      }
       for (auto t : staged) stage_table(dir, stage, t);
-      add_records(stage, *id, plan);
+      for (const auto& [id, plan] : plans)
+        if (!plan->records.empty()) add_records(stage, id, *plan);
       wp::fs::crash_point("import:added");
       std::vector<app::ImportMove> moves;
       for (auto t : staged) add_moves(dir, stage, t, moves);
+      add_settings(dir, settings, stage, moves);
       app::commit_import(dir, moves);
     } catch (const std::exception& e) {
       if (wp::fs::exists(stage, app::kImportMoves)) {
         // The import is noted whole: what is still staged goes in at the
         // next start of the program or the next import.
-        io.err << "wedding import: " << plain_words(e) << "; the " << tname
-               << " table gets the records at the next start of the wedding planner or the next import\n";
+        io.err << "wedding import: " << plain_words(e) << "; " << what
+               << " gets the records at the next start of the wedding planner or the next import\n";
         return BadData;
       }
       try {
         app::settle_import(dir);
       } catch (const std::exception&) {
       }
-      io.err << "wedding import: " << plain_words(e) << "; nothing was added to the " << tname << " table\n";
+      io.err << "wedding import: " << plain_words(e) << "; nothing was added to " << what << "\n";
       return BadData;
     }
   }
-  io.out << plan.records.size() << (plan.records.size() == 1 ? " record" : " records") << " added, "
-         << plan.skipped << " skipped, table " << tname << "\n";
   return Done;
 }
+
+// --- import all ----------------------------------------------------------------
+
+void add_settings(const std::string& dir, const std::string& from, const std::string& stage,
+                  std::vector<app::ImportMove>& moves) {
+  if (from.empty()) return;
+  for (const auto& name : app::data_files(from)) {
+    if (app::data_kind(name) != app::DataKind::Setting) continue;
+    wp::fs::copy_atomic(from + "/" + name, stage + "/" + name);
+    fsync_path(stage + "/" + name);
+    moves.push_back({name, std::filesystem::path(wp::fs::resolve(dir, name)).filename().string()});
+  }
+}
+
+// What `wedding export all` wrote (one CSV file per table, named as the
+// command names the table, and the settings files) read into a folder whose
+// tables are empty.  Every table is read and checked first; then all are
+// staged together, the guest list before the party, so that each member
+// finds its own guest row (with its seat, reply and gifts) as its copy,
+// and one note moves them in with the settings.  Every row goes in: the
+// rows come from one folder, duplicates and all.
+int import_all(Io& io, const std::string& from) {
+  auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
+  if (!lock) return Refused;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
+  for (const app::TableDef& def : app::all_tables()) {
+    if (!wp::fs::exists(io.dir, def.file)) continue;
+    try {
+      auto t = wp::db::Table::open(wp::fs::resolve(io.dir, def.file), false);
+      t->set_hide_deleted(true);
+      t->go_top();
+      if (!t->eof()) {
+        io.err << "wedding import: the " << table_name(static_cast<app::TableId>(&def - app::all_tables().data()))
+               << " table of " << folder_name(io.dir)
+               << " holds records; import all fills a folder whose tables are empty (wedding-newdata DIR makes one)\n";
+        return Refused;
+      }
+    } catch (const wp::FileError& e) {
+      io.err << "wedding import: " << e.what() << "\n";
+      return BadData;
+    }
+  }
+  Args all;
+  all.options["--allow-duplicates"] = "";
+  std::vector<Plan> plans(app::all_tables().size());
+  std::vector<std::pair<app::TableId, const Plan*>> given;
+  // all_tables() lists the guest list first.
+  for (size_t i = 0; i < app::all_tables().size(); ++i) {
+    const auto id = static_cast<app::TableId>(i);
+    const std::string file = from + "/" + table_name(id) + ".csv";
+    if (!wp::fs::size_of(file)) continue;
+    if (int st = plan_rows(io, id, file, &all, plans[i]); st != Done) return st;
+    given.emplace_back(id, &plans[i]);
+  }
+  if (given.empty()) {
+    io.err << "wedding import: " << from << " holds none of the files wedding export all writes ("
+           << table_names() << ", each .csv)\n";
+    return BadData;
+  }
+  if (int st = commit_plans(io, given, from, "the folder"); st != Done) return st;
+  for (const auto& [id, plan] : given)
+    io.out << plan->records.size() << (plan->records.size() == 1 ? " record" : " records") << " added, table "
+           << table_name(id) << "\n";
+  return Done;
+}
+
+}  // namespace
 
 }  // namespace cli

@@ -17,6 +17,17 @@ int export_command(const std::vector<std::string>& args, Io& io);
 // wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates] (import.cpp).
 int import_command(const std::vector<std::string>& args, Io& io);
 
+// What a death left behind, settled before a command writes the tables
+// (an import's staging folder, an interrupted table replacement, the
+// steps noted in STEPS.JNL), as the program's start settles it; Refused
+// after a message when it cannot be done (import.cpp).
+int settle_leftovers(Io& io, const char* command);
+
+// wedding backup [-o FILE] (backup.cpp).
+int backup_command(const std::vector<std::string>& args, Io& io);
+// wedding restore SOURCE | --list (restore.cpp).
+int restore_command(const std::vector<std::string>& args, Io& io);
+
 // guests, party, costs, dates, custom (ignoring case); nothing for another word.
 std::optional<app::TableId> table_by_name(const std::string& word);
 // "guests, party, costs, dates, custom", for messages.

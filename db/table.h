@@ -197,6 +197,20 @@ bool directory_in_use(const std::string& dir);
 // go after the replacements are settled, so a replacement that still needs
 // one finds it.  Returns the number of files removed or moved.
 int clean_stale_files(const std::string& dir, const std::vector<std::string>& leftovers = {});
+// Bytes of a table file past the records its header counts (Table::open
+// reads as the count says, and an append writes at the count).  What an
+// interrupted append of this program leaves (at most one record and the
+// end mark) is cut off.  More is records another program wrote without
+// counting them: they are first kept in a table of their own beside it
+// (stem.extra.dbf with the same fields, the memo file copied along as
+// stem.extra.dbt; stem.extra2.dbf when that name is taken), then cut off,
+// so that no append writes over them.  A missing, unreadable or damaged
+// table is left to its opening.
+struct UncountedRecords {
+  uint32_t kept = 0;    // records kept aside (0: none)
+  std::string kept_as;  // the table that holds them
+};
+UncountedRecords settle_uncounted(const std::string& dbf_path);
 // The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
 // "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
 std::string memo_path_for(const std::string& dbf_path);

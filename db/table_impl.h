@@ -203,15 +203,20 @@ struct Table::Impl {
   }
 
   // Before the first write to a table read in another code page: the
-  // original files kept as the table's backup (.bkf, .bkt), then the
-  // table stored anew in code page 437, its records where they were.
+  // original files kept under a name of their own that no backup takes
+  // (guests.orig.dbf, .orig.dbt; guests.orig2.dbf when that name is taken
+  // by an earlier original), then the table stored anew in code page 437,
+  // its records where they were.
   void settle_code_page() {
     refuse_if_read_only();
     if (!foreign) return;
     auto [stem, ext] = split_ext(path);
     bool upper = ext == ".DBF";
-    fs::copy_atomic(path, resolve_path(stem + (upper ? ".BKF" : ".bkf")));
-    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(stem + (upper ? ".BKT" : ".bkt")));
+    std::string orig = stem + (upper ? ".ORIG" : ".orig");
+    for (int n = 2; fs::size_of(resolve_path(orig + ext)); ++n)
+      orig = stem + (upper ? ".ORIG" : ".orig") + std::to_string(n);
+    fs::copy_atomic(path, resolve_path(orig + ext));
+    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(orig + (upper ? ".DBT" : ".dbt")));
     fs::crash_point("codepage:backup");
     std::vector<uint32_t> all;
     for (uint32_t r = 1; r <= h.count; ++r) all.push_back(r);

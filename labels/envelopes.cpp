@@ -98,12 +98,18 @@ JobOptions envelope_options(EnvelopeSize size) {
 EnvelopeBlock read_return_address(const std::string& path) {
   EnvelopeBlock lines;
   std::string bytes;
+  // A few lines are all it holds: only the first kilobytes are read, and
+  // only from a regular file (a FIFO or a device is refused at once).
+  constexpr size_t kReturnAddressBytes = 4096;
   try {
-    bytes = wp::fs::read_all(path);
+    bytes = wp::fs::read_regular(path, kReturnAddressBytes);
   } catch (const wp::FileError& e) {
     if (e.dos_code() == wp::dos::FileNotFound) return lines;  // no return address
     throw;
   }
+  // A longer file is taken up to its last whole line within them.
+  if (bytes.size() == kReturnAddressBytes && bytes.rfind('\n') != std::string::npos)
+    bytes.resize(bytes.rfind('\n') + 1);
   // Text typed in an editor is UTF-8 (letters the code page lacks as their
   // nearest letter); anything else is taken as code page 437, byte for
   // byte.

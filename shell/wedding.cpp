@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/steps.h"
 #include "data/tables.h"
 #include "db/memfile.h"
 #include "db/table.h"
@@ -59,6 +60,13 @@ void prepare_run(App& app) {
   // (Not while another copy of the program works on the folder: its steps
   // are under way.)
   if (!wp::db::directory_in_use(app.sys.dir())) {
+    // The records past a table's header count: the end of an append a
+    // death cut short goes, another program's uncounted records are kept
+    // aside and named.
+    std::vector<std::string> said;
+    wp::guarded(app.sys, [&] { said = settle_uncounted_records(app.sys.dir()); });
+    for (const auto& line : said)
+      wp::error_alert(app.sys, wp::FileError(line, app.sys.dir(), wp::dos::InvalidData, false, true));
     recover_steps(app);
   }
   // Settings files: the saved wedding date, and the envelope size and

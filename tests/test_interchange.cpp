@@ -848,7 +848,7 @@ TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWri
     std::string now = wp::fs::read_all(f.file("guests.dbf"));
     EXPECT_EQ(static_cast<uint8_t>(now[29]), 0x01) << c.encoding;
     EXPECT_NE(now.find(cp("Héléna")), std::string::npos) << c.encoding;
-    EXPECT_EQ(wp::fs::read_all(f.file("guests.bkf")), original) << c.encoding;
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.orig.dbf")), original) << c.encoding;
     auto g = records(f.file("guests.dbf"));
     EXPECT_EQ(g[0].at(fld::G_FNAME).str, wp::pad_right(cp("Héléna"), 40));
     EXPECT_EQ(g[1].at(fld::G_FNAME).str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
