@@ -119,11 +119,23 @@ void RE_DISPLAY(App& app, SeatingState& st) {
 void PROCESS_TB(App& app, SeatingState& st) {
   auto& con = app.con();
   int& count = app.g.RECORD_COU;
+  // The screen's own keys, for the key help; F1 is the one hot key it runs.
+  wp::KeyScope keys(con);
+  keys.describe(wp::key::Esc, "END THE WORK ON THIS TABLE");
+  keys.describe('A', "SEAT A GUEST AT THIS TABLE");
+  keys.describe('D', "TAKE A GUEST OFF THIS TABLE");
+  keys.describe('R', "GIVE THIS TABLE A NEW I.D.");
+  keys.describe('L', "LIST THE GUESTS");
+  keys.describe(wp::key::Up, "SCROLL THE SEATING LIST UP");
+  keys.describe(wp::key::Down, "SCROLL THE SEATING LIST DOWN");
   for (;;) {
     const int k = con.wait_key();
     switch (k) {
       case wp::key::Esc:
         return;
+      case wp::key::F1:
+        if (wp::HotKeyHandler h = con.binding(k)) h(wp::HotKeyCall{"PROCESS_TB", 0, ""});
+        break;
       case 'A':
       case 'a':
         on_cleared_screen_in_name_order(app, [&] { ADD_NAME(app, st); });

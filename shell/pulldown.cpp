@@ -180,10 +180,14 @@ void PULLDOWN(App& app, const Menu& menu) {
     int chosen;
     {
       wp::KeyScope jumps(app.con());
-      jumps.bind(wp::key::Left,
-                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); });
-      jumps.bind(wp::key::Right,
-                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); });
+      jumps.bind(
+          wp::key::Left, [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); },
+          "OPEN THE MENU TO THE LEFT");
+      jumps.bind(
+          wp::key::Right, [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); },
+          "OPEN THE MENU TO THE RIGHT");
+      jumps.describe(wp::key::Enter, "CHOOSE THE ITEM (OR TYPE ITS NUMBER)");
+      jumps.describe(wp::key::Esc, "BACK TO THE MENU BAR");
       chosen = wi::MENU_CHOOSE(app.ui, item, "item");
     }
     if (chosen > 0) {

@@ -5,6 +5,7 @@
 #include "db/memfile.h"
 #include "db/table.h"
 #include "input/form.h"
+#include "input/key_help.h"
 #include "input/mouse_layer.h"
 #include "platform/date.h"
 #include "platform/files.h"
@@ -44,7 +45,10 @@ void prepare_run(App& app) {
   app.db().set_hide_deleted(true);
   set.scoreboard = true;
   set.century = true;
-  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); });
+  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); },
+                 "END THE FORM, KEEPING WHAT IS TYPED");
+  // F1 shows the keys of whatever screen is waiting for one.
+  app.con().bind(wp::key::F1, [&app](const wp::HotKeyCall&) { wi::KEY_HELP(app.ui); }, "THIS HELP ON THE KEYS");
   app.g.WEDDING_DA = app.today();
   app.color(app.g.COLOR_COMP);
   INIT(app);
