@@ -34,6 +34,7 @@
 #include "data/fields.h"
 #include "data/openers.h"
 #include "data/steps.h"
+#include "seating/rtables.h"
 #include "dates/dates.h"
 #include "db/index.h"
 #include "db/table.h"
@@ -69,6 +70,7 @@ const app::RecordFlow& flow_of(app::TableId id) {
     case app::WPARTY: return app::wparty_flow();
     case app::COSTS: return app::costs_flow();
     case app::DATES: return app::date_flow();
+    case app::RTABLES: return app::rtables_flow();
     default: return app::custom_flow();
   }
 }

@@ -1,6 +1,8 @@
 // Reception seating: tables identified by a short id and the guests seated
 // at them (the id lives in each guest's G_TBLID; "NONE" is not seated).
-// A table exists as long as one guest record carries its id.
+// A table exists as long as one guest record carries its id or the
+// reception tables (rtables.dbf, seating/rtables.h) name it; they give its
+// seats.
 #pragma once
 #include <string>
 
@@ -11,6 +13,11 @@ class App;
 
 // The entries of the SEATING menu, numbered as the menu shows them.
 enum class SeatingEntry { NewTable = 1, ExistingTable = 2 };
+
+// The one rule of who is seated, for the screens, the chart, the reports
+// and `wedding seat`: a G_TBLID that is not blank and does not begin with
+// "NONE".  The same rule tells a table id from none.
+bool is_seated(const std::string& tblid);
 
 // Entry from the SEATING menu.  Runs one table edit and returns with the
 // screen cleared.

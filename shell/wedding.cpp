@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/steps.h"
 #include "data/tables.h"
 #include "db/memfile.h"
 #include "db/table.h"
@@ -65,6 +66,10 @@ void prepare_run(App& app) {
   if (!wp::db::directory_in_use(app.sys.dir())) {
     recover_steps(app);
   }
+  // The reception tables came after the other tables: a folder made
+  // before them gets them empty.
+  if (!wp::fs::exists(app.sys.dir(), table_def(RTABLES).file))
+    wp::guarded(app.sys, [&] { wp::db::create_table(table_file(app, RTABLES), table_def(RTABLES).fields); });
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");
