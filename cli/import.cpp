@@ -433,6 +433,12 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       auto t = wp::db::Table::open(wp::fs::resolve(io.dir, def.file), false);
       fields = t->fields();
       if (by_names(*id)) names = names_in(*t);
+      // The reception tables, by their ids: one row for each table.
+      if (*id == app::RTABLES) {
+        t->set_hide_deleted(true);
+        for (t->go_top(); !t->eof(); t->skip(1))
+          names.emplace(wp::upper_ascii(wp::trim_right(t->get(fld::T_ID).str)), "");
+      }
       t->close();
     }
     if (std::string wrong = app::field_mismatch(def, fields); !wrong.empty()) {
@@ -510,6 +516,8 @@ int import_command(const std::vector<std::string>& words, Io& io) {
         bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
       if (ok && *id == app::COSTS && wp::text_empty(given(fld::C_ITEM)))
         bad("", "an item is needed (C_ITEM)");
+      if (ok && *id == app::RTABLES && !app::is_seated(given(fld::T_ID)))
+        bad("", "a table id is needed (T_ID, not blank and not NONE)");
       if (ok && *id == app::DATES)
         for (const auto& [k, v] : values)
           if (k == fld::D_DATE && v.date == 0) bad(fld::D_DATE, "a date is needed");
@@ -523,6 +531,15 @@ int import_command(const std::vector<std::string>& words, Io& io) {
           io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname
                  << " table: " << wp::cp437::to_utf8(key.first) << ", " << wp::cp437::to_utf8(key.second)
                  << "\n";
+          ++plan.skipped;
+          continue;
+        }
+      }
+      if (*id == app::RTABLES) {
+        const std::string tid = wp::upper_ascii(wp::trim_right(given(fld::T_ID)));
+        if (!names.emplace(tid, "").second) {
+          io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname
+                 << " table: " << wp::cp437::to_utf8(tid) << "\n";
           ++plan.skipped;
           continue;
         }

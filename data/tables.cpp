@@ -181,6 +181,10 @@ const std::vector<TableDef>& all_tables() {
 
 const TableDef& table_def(TableId id) { return all_tables()[static_cast<size_t>(id)]; }
 
+bool is_seated(const std::string& tblid) {
+  return !wp::text_empty(tblid) && tblid.compare(0, 4, "NONE") != 0;
+}
+
 int field_width(TableId id, const std::string& field) {
   for (const auto& f : table_def(id).fields)
     if (f.name == field) return f.width;

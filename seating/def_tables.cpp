@@ -22,10 +22,6 @@
 
 namespace app {
 
-bool is_seated(const std::string& tblid) {
-  return !wp::text_empty(tblid) && tblid.compare(0, 4, "NONE") != 0;
-}
-
 namespace seating {
 
 bool id_in_use(App& app, const std::string& id) {

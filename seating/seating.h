@@ -14,10 +14,7 @@ class App;
 // The entries of the SEATING menu, numbered as the menu shows them.
 enum class SeatingEntry { NewTable = 1, ExistingTable = 2 };
 
-// The one rule of who is seated, for the screens, the chart, the reports
-// and `wedding seat`: a G_TBLID that is not blank and does not begin with
-// "NONE".  The same rule tells a table id from none.
-bool is_seated(const std::string& tblid);
+// Who is seated: is_seated (data/tables.h), the one rule of the program.
 
 // Entry from the SEATING menu.  Runs one table edit and returns with the
 // screen cleared.
