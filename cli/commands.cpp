@@ -23,11 +23,13 @@ const char* version() { return WEDDING_VERSION; }
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"export", "export TABLE [-o FILE] [--bom]",
-       "write a table as CSV (guests, party, costs, dates, custom)", export_command},
+       "write a table as CSV (guests, party, costs, dates, custom, tables)", export_command},
       {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
+      {"seat", "seat [--dry-run] [--keep-apart FILE]",
+       "seat every household not yet seated at a table with room", seat_command},
   };
   return all;
 }

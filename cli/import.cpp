@@ -277,6 +277,8 @@ void fsync_path(const std::string& path) {
   if (rc != 0) throw wp::FileError("Write error", path, 29);
 }
 
+}  // namespace
+
 // The table's files (and index files) copied into the staging folder.
 void stage_table(const std::string& dir, const std::string& stage, app::TableId id) {
   namespace fsys = std::filesystem;
@@ -322,13 +324,13 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
 // its note was written, else removed), an interrupted table replacement,
 // and the steps of the program noted in its journal, whose checks count on
 // nothing else having changed the tables.  Refused when it cannot be done.
-int settle_leftovers(Io& io) {
+int settle_leftovers(Io& io, const char* command) {
   const std::string dir = io.dir.empty() ? "." : io.dir;
   try {
     app::settle_import(dir);
     wp::db::clean_stale_files(dir);
   } catch (const wp::FileError& e) {
-    io.err << "wedding import: " << e.what() << "\n";
+    io.err << "wedding " << command << ": " << e.what() << "\n";
     return Refused;
   }
   if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
@@ -343,13 +345,17 @@ int settle_leftovers(Io& io) {
     // A damaged journal or a failing file: the program's start shows it.
   }
   if (wp::fs::exists(dir, app::kStepsFile)) {
-    io.err << "wedding import: a step the wedding planner was taking when it was stopped could not be "
+    io.err << "wedding " << command
+           << ": a step the wedding planner was taking when it was stopped could not be "
               "finished ("
-           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then import again\n";
+           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then " << command
+           << " again\n";
     return Refused;
   }
   return Done;
 }
+
+namespace {
 
 void add_records(const std::string& stage, app::TableId id, const Plan& plan) {
   wp::HeadlessBackend be(false);
@@ -402,7 +408,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
   const std::string& file = a->positional[1];
   auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
-  if (int st = settle_leftovers(io); st != Done) return st;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
   const app::TableDef& def = app::table_def(*id);
   const char* tname = table_name(*id);
 
