@@ -13,6 +13,8 @@
 #include "data/fields.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "data/steps.h"
+#include "kill_lib.h"
 #include "seating/autoseat.h"
 
 namespace fld = app::fld;
@@ -208,6 +210,33 @@ TEST(SeatCommand, RefusalsAndBadInput) {
   auto held = wp::fs::FolderLock::acquire(busy.dir.path(), wp::fs::FolderLock::Mode::Exclusive);
   ASSERT_TRUE(held);
   EXPECT_EQ(busy.run({}, nullptr, &err), cli::Refused);
+}
+
+// Killed at any write, `wedding seat` leaves the guest table as it was or,
+// once what it left is settled (the next start or command), with the whole
+// plan: never a part of it.
+TEST(SeatCommand, KilledAtAnyWriteTheGuestsAreAllAsBeforeOrAllSeated) {
+  std::map<std::string, std::string> whole;
+  {
+    SeatFolder f(20, 4, 10);
+    ASSERT_EQ(f.run({}), cli::Done);
+    whole = f.ids();
+  }
+  bool finished = false;
+  for (int n = 1; !finished && n < 400; ++n) {
+    SCOPED_TRACE(n);
+    SeatFolder f(20, 4, 10);
+    const auto before = f.ids();
+    finished = killer::run_killed_at(n, [&] {
+      std::ostringstream o, e;
+      cli::Io io{f.dir.path(), o, e};
+      if (cli::dispatch({"seat"}, io) != cli::Done) throw std::runtime_error(e.str());
+    });
+    app::settle_import(f.dir.path());
+    const auto after = f.ids();
+    EXPECT_TRUE(after == before || after == whole) << "a part of the plan was written";
+  }
+  EXPECT_TRUE(finished);
 }
 
 }  // namespace
