@@ -69,7 +69,9 @@ std::string key_of(const std::string& cp437) { return wp::cp437::upper(wp::trim_
 Folder read_folder(const std::string& dir) {
   Folder f;
   std::map<std::string, int> table_at;  // id (upper, trimmed) -> index
-  {
+  // A folder the program has not opened since the reception tables came
+  // has none yet.
+  if (wp::fs::exists(dir, app::table_def(app::RTABLES).file)) {
     auto t = open_checked(dir, app::RTABLES);
     for (t->go_top(); !t->eof(); t->skip(1)) {
       const std::string id = t->get(fld::T_ID).str;
@@ -91,8 +93,10 @@ Folder read_folder(const std::string& dir) {
     if (app::is_seated(id)) {
       auto at = table_at.find(key_of(id));
       // Seated at a table without seats given: it stays, and takes none.
-      if (at == table_at.end()) h.persons = 0;
-      else h.table = at->second;
+      if (at == table_at.end())
+        h.persons = 0;
+      else
+        h.table = at->second;
     }
     f.households.push_back(h);
     f.guests.push_back({t->recno(), wp::trim_right(t->get(fld::G_FNAME).str)});
@@ -104,7 +108,8 @@ Folder read_folder(const std::string& dir) {
 std::vector<std::pair<int, int>> read_apart(const std::string& file, const Folder& f, Io& io, bool& ok) {
   std::vector<std::pair<int, int>> pairs;
   std::map<std::string, std::vector<int>> by_name;
-  for (size_t i = 0; i < f.guests.size(); ++i) by_name[key_of(f.guests[i].fname)].push_back(static_cast<int>(i));
+  for (size_t i = 0; i < f.guests.size(); ++i)
+    by_name[key_of(f.guests[i].fname)].push_back(static_cast<int>(i));
   std::vector<csv::Row> rows = csv::parse(wp::fs::read_all(wp::fs::resolve(io.dir, file)));
   for (const auto& row : rows) {
     std::vector<std::string> names;
@@ -133,8 +138,8 @@ std::vector<std::pair<int, int>> read_apart(const std::string& file, const Folde
                << names[static_cast<size_t>(k)] << "\n";
         ok = false;
       } else if (at->second.size() > 1) {
-        io.err << "wedding seat: " << file << ": line " << row.line << ": more than one guest has the formal name "
-               << names[static_cast<size_t>(k)] << "\n";
+        io.err << "wedding seat: " << file << ": line " << row.line
+               << ": more than one guest has the formal name " << names[static_cast<size_t>(k)] << "\n";
         ok = false;
       } else {
         found[k] = at->second.front();
@@ -177,11 +182,12 @@ std::string utf8(const std::string& cp437) { return wp::cp437::to_utf8(cp437); }
 
 int seat_command(const std::vector<std::string>& words, Io& io) {
   int status;
-  auto a = read_command_line(io, {"seat", kUsage, {{"--dry-run", "", false}, {"--keep-apart", "", true}}, 0, ""},
-                             words, &status);
+  auto a = read_command_line(
+      io, {"seat", kUsage, {{"--dry-run", "", false}, {"--keep-apart", "", true}}, 0, ""}, words, &status);
   if (!a) return status;
   const bool dry = a->has("--dry-run");
-  auto lock = lock_folder(io, "seat", dry ? wp::fs::FolderLock::Mode::Shared : wp::fs::FolderLock::Mode::Exclusive);
+  auto lock =
+      lock_folder(io, "seat", dry ? wp::fs::FolderLock::Mode::Shared : wp::fs::FolderLock::Mode::Exclusive);
   if (!lock) return Refused;
   if (!dry)
     if (int st = settle_leftovers(io, "seat"); st != Done) return st;
@@ -211,19 +217,20 @@ int seat_command(const std::vector<std::string>& words, Io& io) {
   // Keep-apart pairs already at one table are the user's own doing: said,
   // and left as they are.
   for (const auto& [x, y] : apart) {
-    const int tx = f.households[static_cast<size_t>(x)].table, ty = f.households[static_cast<size_t>(y)].table;
+    const int tx = f.households[static_cast<size_t>(x)].table,
+              ty = f.households[static_cast<size_t>(y)].table;
     if (tx >= 0 && tx == ty)
       io.err << "wedding seat: " << utf8(f.guests[static_cast<size_t>(x)].fname) << " and "
-             << utf8(f.guests[static_cast<size_t>(y)].fname) << " already sit at " << utf8(f.tables[static_cast<size_t>(tx)].id)
-             << "\n";
+             << utf8(f.guests[static_cast<size_t>(y)].fname) << " already sit at "
+             << utf8(f.tables[static_cast<size_t>(tx)].id) << "\n";
   }
 
   const app::seating::SeatPlan plan = app::seating::plan_seating(f.households, f.tables, apart);
   if (dry) {
     for (int h : plan.placed)
       io.out << utf8(f.tables[static_cast<size_t>(plan.table[static_cast<size_t>(h)])].id) << "\t"
-             << utf8(f.guests[static_cast<size_t>(h)].fname) << "\t" << f.households[static_cast<size_t>(h)].persons
-             << "\n";
+             << utf8(f.guests[static_cast<size_t>(h)].fname) << "\t"
+             << f.households[static_cast<size_t>(h)].persons << "\n";
   } else if (!plan.placed.empty()) {
     try {
       write_plan(dir, f, plan);
@@ -246,8 +253,8 @@ int seat_command(const std::vector<std::string>& words, Io& io) {
     if (t >= 0) used.insert(t);
   io.out << (dry ? "would place " : "placed ") << plan.placed.size()
          << (plan.placed.size() == 1 ? " household, " : " households, ") << plan.persons_placed
-         << (plan.persons_placed == 1 ? " person" : " persons") << "; " << used.size() << " of " << f.tables.size()
-         << " tables used\n";
+         << (plan.persons_placed == 1 ? " person" : " persons") << "; " << used.size() << " of "
+         << f.tables.size() << " tables used\n";
   for (int h : plan.nowhere)
     io.out << "fits nowhere: " << utf8(f.guests[static_cast<size_t>(h)].fname) << " ("
            << f.households[static_cast<size_t>(h)].persons << ")\n";

@@ -106,7 +106,8 @@ class OpenList {
 // What the loops make of the keys that end a form's read, for the key help.
 void describe_form_keys(const RecordFlow& flow, char mode, wp::KeyScope& keys) {
   if (mode == 'E') {
-    keys.describe(wp::key::F10, flow.edit_memo ? "EDIT THE MEMO FIELD" : "END THE FORM, KEEPING WHAT IS TYPED");
+    keys.describe(wp::key::F10,
+                  flow.edit_memo ? "EDIT THE MEMO FIELD" : "END THE FORM, KEEPING WHAT IS TYPED");
     keys.describe(wp::key::CtrlW,
                   flow.save_moves_on ? "SAVE THIS RECORD AND MOVE TO THE NEXT" : "SAVE THIS RECORD");
     keys.describe(wp::key::PgUp, "MOVE TO THE PREVIOUS RECORD");

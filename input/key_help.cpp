@@ -37,8 +37,8 @@ void KEY_HELP(Ui& ui) {
   for (int i = 0; i < n; ++i) {
     const int row = top + 2 + i;
     scr.write(row, kLeft + 2, wp::key_name(keys[static_cast<size_t>(i)].key), marked);
-    scr.write(row, kLeft + 2 + kNameWidth, keys[static_cast<size_t>(i)].text.substr(0, static_cast<size_t>(width)),
-              normal);
+    scr.write(row, kLeft + 2 + kNameWidth,
+              keys[static_cast<size_t>(i)].text.substr(0, static_cast<size_t>(width)), normal);
   }
   if (n == 0) scr.write(top + 1, kLeft + 2, "NO KEYS ARE BOUND ON THIS SCREEN", normal);
   scr.write(bottom, kLeft + 2, " PRESS Esc TO RETURN ", marked);

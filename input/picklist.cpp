@@ -190,7 +190,8 @@ void show_typed(Ui& ui) {
   std::string text = " " + L.typed + " ";
   if (static_cast<int>(text.size()) > L.width) text = text.substr(text.size() - static_cast<size_t>(L.width));
   const int col = L.left + 1;
-  L.under_typed = ui.scr().save(row, col, row, std::min(col + static_cast<int>(text.size()) - 1, wp::kCols - 1));
+  const int last = std::min(col + static_cast<int>(text.size()) - 1, wp::kCols - 1);
+  L.under_typed = ui.scr().save(row, col, row, last);
   ui.scr().write(row, col, text, L.enhanced);
 }
 
@@ -429,7 +430,8 @@ void wait_typing_pause(Ui& ui) {
 }
 
 int run_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc, int line);
+             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc,
+             int line);
 
 }  // namespace
 
@@ -450,14 +452,16 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
 }
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-              const std::vector<std::string>& keys, int initial, bool scrollbar, const std::string& proc, int line) {
+              const std::vector<std::string>& keys, int initial, bool scrollbar, const std::string& proc,
+              int line) {
   return run_list(ui, top, left, bottom, right, items, &keys, initial, scrollbar, proc, line);
 }
 
 namespace {
 
 int run_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc, int line) {
+             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc,
+             int line) {
   wp::Screen& scr = ui.scr();
   wp::Console& con = ui.con();
 

@@ -64,8 +64,9 @@ void MOUSESCROL(Ui& ui, int row, int col, int buttons);
 // after the current one that starts with it (wrapping round); more letters
 // go to the first item that starts with all of them, ignoring case and
 // accents.  The typed text shows on the row above the window; Backspace
-// shortens it, and a pause of two seconds or a movement key starts afresh.  Returns the chosen item's number, 0 when cancelled (Esc,
-// Left, Right, a left click outside the list) or when there are no items.
+// shortens it, and a pause of two seconds or a movement key starts afresh.
+// Returns the chosen item's number, 0 when cancelled (Esc, Left, Right, a
+// left click outside the list) or when there are no items.
 // An initial item below 1 or above the count means 1.  The scroll bar is
 // shown when asked for and the window has more than 2 rows.  Hot-key
 // handlers get {proc, line}.

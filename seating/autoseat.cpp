@@ -23,12 +23,15 @@ struct TableState {
 
 class Planner {
  public:
-  Planner(const std::vector<Household>& h, const std::vector<SeatTable>& t, const std::vector<std::pair<int, int>>& apart)
+  Planner(const std::vector<Household>& h, const std::vector<SeatTable>& t,
+          const std::vector<std::pair<int, int>>& apart)
       : h_(h), t_(t), state_(t.size()), enemies_(h.size()) {
     plan_.table.assign(h.size(), -1);
     for (size_t i = 0; i < t.size(); ++i) state_[i].room = std::max(0, t[i].seats);
     for (const auto& [a, b] : apart) {
-      if (a < 0 || b < 0 || static_cast<size_t>(a) >= h.size() || static_cast<size_t>(b) >= h.size() || a == b) continue;
+      if (a < 0 || b < 0 || static_cast<size_t>(a) >= h.size() || static_cast<size_t>(b) >= h.size() ||
+          a == b)
+        continue;
       enemies_[static_cast<size_t>(a)].push_back(b);
       enemies_[static_cast<size_t>(b)].push_back(a);
     }
@@ -42,7 +45,8 @@ class Planner {
     // most of its persons belong to).
     std::map<std::string, std::vector<int>> by_family;
     for (size_t i = 0; i < h_.size(); ++i)
-      if (plan_.table[i] < 0 && h_[i].persons > 0) by_family[family_key(h_[i].last_name)].push_back(static_cast<int>(i));
+      if (plan_.table[i] < 0 && h_[i].persons > 0)
+        by_family[family_key(h_[i].last_name)].push_back(static_cast<int>(i));
     struct Family {
       std::vector<int> members;
       int persons = 0;
@@ -77,21 +81,25 @@ class Planner {
       // ... else household by household, the biggest first, near the
       // family's tables where there is room.
       std::vector<int> members = f.members;
-      std::stable_sort(members.begin(), members.end(),
-                       [&](int a, int b) { return h_[static_cast<size_t>(a)].persons > h_[static_cast<size_t>(b)].persons; });
+      std::stable_sort(members.begin(), members.end(), [&](int a, int b) {
+        return h_[static_cast<size_t>(a)].persons > h_[static_cast<size_t>(b)].persons;
+      });
       std::vector<int> family_tables;
       for (int m : members) {
         const int persons = h_[static_cast<size_t>(m)].persons;
         int where = -1;
         for (int ft : family_tables)
-          if (fits(ft, {m}, persons) && (where < 0 || state_[static_cast<size_t>(ft)].room < state_[static_cast<size_t>(where)].room)) where = ft;
+          if (fits(ft, {m}, persons) &&
+              (where < 0 || state_[static_cast<size_t>(ft)].room < state_[static_cast<size_t>(where)].room))
+            where = ft;
         if (where < 0) where = best_table({m}, persons, h_[static_cast<size_t>(m)].side);
         if (where < 0) {
           plan_.nowhere.push_back(m);
           continue;
         }
         place(m, where);
-        if (std::find(family_tables.begin(), family_tables.end(), where) == family_tables.end()) family_tables.push_back(where);
+        if (std::find(family_tables.begin(), family_tables.end(), where) == family_tables.end())
+          family_tables.push_back(where);
       }
     }
     std::sort(plan_.nowhere.begin(), plan_.nowhere.end());

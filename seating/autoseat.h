@@ -25,8 +25,8 @@ struct SeatPlan {
   // For each household: its table afterwards (the one it had when seated
   // before; -1 when it fits nowhere or needs no seat).
   std::vector<int> table;
-  std::vector<int> placed;     // households placed by this plan
-  std::vector<int> nowhere;    // households with persons that fit nowhere
+  std::vector<int> placed;   // households placed by this plan
+  std::vector<int> nowhere;  // households with persons that fit nowhere
   int persons_placed = 0;
 };
 
@@ -41,12 +41,12 @@ SeatPlan plan_seating(const std::vector<Household>& households, const std::vecto
 // What the plan's quality is measured by.
 struct PlanQuality {
   int tables_used = 0;
-  int tables_floor = 0;     // the fewest tables whose seats hold every person seated
-  int sides_mixed = 0;      // tables with guests of both sides
-  int families_split = 0;   // families of more than one household spread over tables
-  int families_floor = 0;   // families that fit no single table whole
-  int over = 0;             // tables over their seats
-  int apart_broken = 0;     // keep-apart pairs at one table
+  int tables_floor = 0;    // the fewest tables whose seats hold every person seated
+  int sides_mixed = 0;     // tables with guests of both sides
+  int families_split = 0;  // families of more than one household spread over tables
+  int families_floor = 0;  // families that fit no single table whole
+  int over = 0;            // tables over their seats
+  int apart_broken = 0;    // keep-apart pairs at one table
 };
 PlanQuality plan_quality(const std::vector<Household>& households, const std::vector<SeatTable>& tables,
                          const std::vector<std::pair<int, int>>& apart, const std::vector<int>& table_of);

@@ -100,8 +100,10 @@ const RecordFlow& rtables_flow() {
 void RTABLES_CHE(App& app, const std::string& mode) {
   GUESTS_CHE(app, "O");
   open_table(app, RTABLES);
-  if (mode == "A") add_flow(app, rtables_flow());
-  else if (mode == "E") edit_flow(app, rtables_flow());
+  if (mode == "A")
+    add_flow(app, rtables_flow());
+  else if (mode == "E")
+    edit_flow(app, rtables_flow());
   app.scr().show_cursor(true);
 }
 

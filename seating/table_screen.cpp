@@ -57,7 +57,8 @@ void draw_seats(App& app, const SeatingState& st) {
   auto& scr = app.scr();
   scr.say(20, 46, std::string(26, ' '));
   if (!st.seats) return;
-  std::string text = wp::int_text(static_cast<long>(st.SEATS_FILL)) + "/" + wp::int_text(*st.seats) + " SEATS";
+  std::string text =
+      wp::int_text(static_cast<long>(st.SEATS_FILL)) + "/" + wp::int_text(*st.seats) + " SEATS";
   if (st.SEATS_FILL > *st.seats) text += " - OVER-FULL";
   scr.say(20, 46, text);
 }

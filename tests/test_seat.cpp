@@ -11,10 +11,10 @@
 #include "app_fixture.h"
 #include "cli/commands.h"
 #include "data/fields.h"
-#include "platform/files.h"
-#include "platform/folder_lock.h"
 #include "data/steps.h"
 #include "kill_lib.h"
+#include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "seating/autoseat.h"
 
 namespace fld = app::fld;
@@ -80,9 +80,9 @@ TEST(SeatPlanner, EveryHouseholdSeatedNoTableOverKeepApartHeld) {
 TEST(SeatPlanner, FamiliesTogetherSeatedStayAndWhatFitsNowhereIsSaid) {
   std::vector<Household> h = {
       {"SMITH", 'B', 3, -1}, {"JONES", 'G', 2, -1}, {"smith ", 'B', 2, -1},  // one family with SMITH
-      {"BIG", 'B', 7, -1},                                                    // fits no table
-      {"SEATED", 'G', 4, 1},                                                  // stays at table 1
-      {"NONE", 'B', 0, -1},                                                   // no one to seat
+      {"BIG", 'B', 7, -1},                                                   // fits no table
+      {"SEATED", 'G', 4, 1},                                                 // stays at table 1
+      {"NONE", 'B', 0, -1},                                                  // no one to seat
   };
   std::vector<SeatTable> t = {{"A", 6}, {"B", 6}};
   auto plan = app::seating::plan_seating(h, t, {});
@@ -118,7 +118,8 @@ struct SeatFolder {
     g->close();
     auto t = wp::db::Table::open(dir.file("rtables.dbf"));
     for (int i = 0; i < n_tables; ++i)
-      t->append_record({{fld::T_ID, wp::Value::C("T" + std::to_string(i + 1))}, {fld::T_SEATS, wp::Value::N(seats)}});
+      t->append_record(
+          {{fld::T_ID, wp::Value::C("T" + std::to_string(i + 1))}, {fld::T_SEATS, wp::Value::N(seats)}});
     t->close();
   }
   int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
@@ -186,7 +187,10 @@ TEST(SeatCommand, RefusalsAndBadInput) {
   };
   const Case cases[] = {
       {"a word", {"guests"}, nullptr, cli::Refused, "usage: wedding seat"},
-      {"unknown name", {"--keep-apart", "apart.csv"}, "GUEST 0,NOBODY AT ALL\n", cli::BadData,
+      {"unknown name",
+       {"--keep-apart", "apart.csv"},
+       "GUEST 0,NOBODY AT ALL\n",
+       cli::BadData,
        "no guest has the formal name NOBODY AT ALL"},
       {"one name", {"--keep-apart", "apart.csv"}, "GUEST 0\n", cli::BadData, "two formal names are needed"},
       {"missing file", {"--keep-apart", "none.csv"}, nullptr, cli::BadData, "none.csv"},
