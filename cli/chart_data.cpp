@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "data/fields.h"
+#include "data/tables.h"
 #include "db/dbf.h"
 #include "db/memfile.h"
 #include "platform/cp437.h"
@@ -59,10 +61,44 @@ struct Row {
 
 }  // namespace
 
-bool seats_guest(const std::string& tblid) {
-  if (tblid.empty() || tblid[0] == ' ') return false;
-  return tblid.rfind("NONE", 0) != 0;
+bool seats_guest(const std::string& tblid) { return app::is_seated(tblid); }
+
+namespace {
+
+// The seats of each table id (trimmed, UTF-8) in rtables.dbf; none without
+// the file.
+std::map<std::string, long> read_seats(const std::string& dir) {
+  std::map<std::string, long> out;
+  const std::string path = wp::fs::resolve(dir, "rtables.dbf");
+  if (!wp::fs::exists(dir, "rtables.dbf")) return out;
+  const std::string bytes = read_table_file(path);
+  const dbf::Header h = dbf::parse_header(bytes, bytes.size(), path);
+  std::vector<wp::db::FieldDef> defs;
+  for (const auto& f : h.fields) defs.push_back(f.def);
+  if (std::string wrong = app::field_mismatch(app::table_def(app::RTABLES), defs); !wrong.empty())
+    throw wp::FileError(wrong, path, wp::dos::InvalidData, false);
+  if (h.record_size == 0 || (bytes.size() - h.header_size) / h.record_size < static_cast<uint64_t>(h.count))
+    throw wp::FileError("The reception tables hold fewer records than their header says", path,
+                        wp::dos::InvalidData, false);
+  const dbf::Field *id = nullptr, *seats = nullptr;
+  for (const auto& f : h.fields) {
+    if (f.def.name == fld::T_ID) id = &f;
+    if (f.def.name == fld::T_SEATS) seats = &f;
+  }
+  for (uint32_t i = 0; i < h.count; ++i) {
+    const char* rec = bytes.data() + h.header_size + static_cast<size_t>(i) * h.record_size;
+    if (rec[0] == dbf::kDeleted) continue;
+    std::string tid = dbf::decode_field(id->def, rec + id->offset).str;
+    tid.resize(static_cast<size_t>(id->def.width), ' ');
+    if (!app::is_seated(tid)) continue;
+    double n = dbf::decode_field(seats->def, rec + seats->offset).num;
+    out.try_emplace(wp::cp437::to_utf8(wp::cp437::upper(wp::trim_right(tid))),
+                    std::isfinite(n) && n > 0 ? std::lround(n) : 0);
+  }
+  return out;
 }
+
+}  // namespace
 
 SeatingChart read_seating(const std::string& dir) {
   SeatingChart chart;
@@ -135,6 +171,26 @@ SeatingChart read_seating(const std::string& dir) {
     t.persons += r.guest.persons;
     t.guests.push_back(std::move(r.guest));
   }
+  // The seats of the tables, and the tables defined that nobody sits at.
+  // Ids match whatever their case, as the seating screen compares them.
+  const std::map<std::string, long> seats = read_seats(dir);
+  auto key_of = [](const std::string& utf8) {
+    return wp::cp437::to_utf8(wp::cp437::upper(wp::cp437::from_utf8(utf8).value_or(utf8)));
+  };
+  std::set<std::string> listed;
+  for (auto& t : chart.tables) {
+    listed.insert(key_of(t.id));
+    if (auto s = seats.find(key_of(t.id)); s != seats.end()) t.seats = s->second;
+  }
+  bool added = false;
+  for (const auto& [id, n] : seats)
+    if (!listed.count(id)) {
+      chart.tables.push_back({id, {}, 0, n});
+      added = true;
+    }
+  if (added)
+    std::stable_sort(chart.tables.begin(), chart.tables.end(),
+                     [&](const ChartTable& a, const ChartTable& b) { return key_of(a.id) < key_of(b.id); });
   // The guests not seated in name order (a blank id and "NONE" together).
   std::stable_sort(unseated.begin(), unseated.end(),
                    [](const Row* a, const Row* b) { return a->name_key < b->name_key; });

@@ -16,6 +16,8 @@ struct ChartTable {
   std::string id;                  // G_TBLID without its trailing blanks
   std::vector<ChartGuest> guests;  // in last-name, formal-name order
   long persons = 0;                // the seats its guests fill
+  long seats = 0;                  // its seats in rtables.dbf, 0 when not known
+  bool over() const { return seats > 0 && persons > seats; }
 };
 
 struct SeatingChart {
@@ -27,12 +29,14 @@ struct SeatingChart {
   std::vector<std::string> damaged;
 };
 
-// A G_TBLID value (full width) seats its guest: not empty (first character
-// blank) and not beginning with "NONE".
+// A G_TBLID value (full width) seats its guest: the program's one rule
+// (app::is_seated, data/tables.h).
 bool seats_guest(const std::string& tblid);
 
-// Read guests.dbf and WEDDATE.MEM of `dir` (only reading them).  A missing,
-// damaged or foreign file throws wp::FileError naming it.
+// Read guests.dbf, rtables.dbf (when there is one: the tables' seats, and
+// the tables nobody sits at yet) and WEDDATE.MEM of `dir` (only reading
+// them).  A missing guests.dbf, or a damaged or foreign file, throws
+// wp::FileError naming it.
 SeatingChart read_seating(const std::string& dir);
 
 }  // namespace cli

@@ -155,6 +155,15 @@ std::string guest_text(const ChartGuest& g) {
 
 std::string persons_text(long n) { return std::to_string(n) + (n == 1 ? " person" : " persons"); }
 
+// A table's persons against its seats when they are known: "8 of 10
+// seats", and "OVER-FULL" when more sit than fit.
+std::string seats_text(const ChartTable& t) {
+  if (t.seats <= 0) return persons_text(t.persons);
+  std::string s = std::to_string(t.persons) + " of " + std::to_string(t.seats) + " seats";
+  if (t.over()) s += " — OVER-FULL";
+  return s;
+}
+
 class Planner {
  public:
   Planner(const SeatingChart& chart, const Paper& paper, PangoContext* ctx)
@@ -218,7 +227,7 @@ class Planner {
     Text id{cx - r * 0.85, 0, r * 1.7, t.id, 13, true};
     id.align = PANGO_ALIGN_CENTER;
     double id_h = fit(ctx_, id, 13, r * 1.1);
-    Text seats{cx - r * 0.85, 0, r * 1.7, persons_text(t.persons), 7};
+    Text seats{cx - r * 0.85, 0, r * 1.7, seats_text(t), 7};
     seats.align = PANGO_ALIGN_CENTER;
     double seats_h = fit(ctx_, seats, 7, r * 0.5);
     id.y = cy - (id_h + seats_h) / 2;

@@ -32,7 +32,7 @@ const char* version() { return WEDDING_VERSION; }
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"export", "export TABLE [-o FILE] [--bom] | all -o DIR",
-       "write a table as CSV (guests, party, costs, dates, custom)", export_command},
+       "write a table as CSV (guests, party, costs, dates, custom, tables)", export_command},
       {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates] | all DIR",
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
@@ -40,6 +40,8 @@ const std::vector<Command>& commands() {
       {"backup", "backup [-o FILE]", "write the folder's data as one zip archive", backup_command},
       {"restore", "restore SOURCE | --list",
        "bring the folder back to a snapshot or a backup archive; list the snapshots", restore_command},
+      {"seat", "seat [--dry-run] [--keep-apart FILE]",
+       "seat every household not yet seated at a table with room", seat_command},
   };
   return all;
 }

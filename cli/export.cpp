@@ -23,11 +23,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: wedding export TABLE [-o FILE] [--bom]\n"
     "       wedding export all -o DIR [--bom]\n"
-    "Writes the live records of TABLE (guests, party, costs, dates or custom) as\n"
-    "CSV: UTF-8, CR LF line ends, a header row of the field names, one row per\n"
-    "record in the table's main order.  Standard output unless -o FILE is given.\n"
-    "`all` writes every table as DIR/TABLE.csv and copies the settings files\n"
-    "there, for `wedding import all DIR`.\n"
+    "Writes the live records of TABLE (guests, party, costs, dates, custom or\n"
+    "tables) as CSV: UTF-8, CR LF line ends, a header row of the field names,\n"
+    "one row per record in the table's main order.  Standard output unless\n"
+    "-o FILE is given.  `all` writes every table as DIR/TABLE.csv and copies the\n"
+    "settings files there, for `wedding import all DIR`.\n"
     "  -o, --output FILE  write FILE (whole or not at all)\n"
     "  --bom              start with a byte-order mark, as some spreadsheets want\n";
 

@@ -35,6 +35,7 @@
 #include "data/openers.h"
 #include "data/snapshots.h"
 #include "data/steps.h"
+#include "seating/rtables.h"
 #include "db/index.h"
 #include "db/table.h"
 #include "input/field_editor.h"
@@ -58,12 +59,13 @@ constexpr const char* kUsage =
     "       wedding import all DIR\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input; UTF-8, as a\n"
     "spreadsheet saves \"CSV UTF-8\", commas or semicolons) to TABLE (guests, party,\n"
-    "costs, dates or custom).  The header row names the columns, in any order, by\n"
+    "costs, dates, custom or tables).  The header row names the columns, in any order, by\n"
     "the labels the forms show (LAST NAME, FORMAL NAME(S), HOME PHONE #, ...) or by\n"
     "the field names (G_LNAME, ...), ignoring case, blanks and punctuation; fields\n"
     "it leaves out get the values a new record gets on the form.  Values are taken\n"
     "as the forms take them.  Nothing is written when any row is bad.  `all` reads\n"
     "what `wedding export all -o DIR` wrote into a folder whose tables are empty.\n"
+    "A table id already among the tables is skipped.\n"
     "  --columns           list the headers each field is taken under, what it\n"
     "                      holds and an example\n"
     "  --ignore-unknown    ignore columns that are not fields of the table\n"
@@ -424,6 +426,8 @@ void fsync_path(const std::string& path) {
   if (rc != 0) throw wp::FileError("Write error", path, 29);
 }
 
+}  // namespace
+
 // The table's files (and index files) copied into the staging folder.
 void stage_table(const std::string& dir, const std::string& stage, app::TableId id) {
   namespace fsys = std::filesystem;
@@ -465,8 +469,6 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   }
 }
 
-}  // namespace
-
 // What a death left behind is settled before the tables are read, as the
 // program's start settles it: an import's staging folder (finished when
 // its note was written, else removed), an interrupted table replacement,
@@ -499,9 +501,11 @@ int settle_leftovers(Io& io, const char* command) {
     // A damaged journal or a failing file: the program's start shows it.
   }
   if (wp::fs::exists(dir, app::kStepsFile)) {
-    io.err << "wedding " << command << ": a step the wedding planner was taking when it was stopped could not be "
+    io.err << "wedding " << command
+           << ": a step the wedding planner was taking when it was stopped could not be "
               "finished ("
-           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then try again\n";
+           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then " << command
+           << " again\n";
     return Refused;
   }
   return Done;
@@ -611,6 +615,8 @@ RowCheck check_row(const Layout& lay, const csv::Row& row) {
       (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
     bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
   if (lay.id == app::COSTS && wp::text_empty(given(fld::C_ITEM))) bad("", "an item is needed (C_ITEM)");
+  if (lay.id == app::RTABLES && !app::is_seated(given(fld::T_ID)))
+    bad("", "a table id is needed (T_ID, not blank and not NONE)");
   if (lay.id == app::DATES)
     for (const auto& [k, v] : out.values)
       if (k == fld::D_DATE && v.date == 0) bad(fld::D_DATE, "a date is needed");
@@ -778,6 +784,12 @@ int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, c
         return BadData;
       }
       if (by_names(*id)) names = names_in(*t);
+      // The reception tables, by their ids: one row for each table.
+      if (*id == app::RTABLES) {
+        t->set_hide_deleted(true);
+        for (t->go_top(); !t->eof(); t->skip(1))
+          names.emplace(wp::upper_ascii(wp::trim_right(t->get(fld::T_ID).str)), "");
+      }
       t->close();
     }
     // A table the planner would report damaged is mended there first: the
@@ -816,6 +828,17 @@ int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, c
           io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname
                  << " table: " << wp::cp437::to_utf8(key.first) << ", " << wp::cp437::to_utf8(key.second)
                  << "\n";
+          ++plan.skipped;
+          continue;
+        }
+      }
+      if (*id == app::RTABLES) {
+        std::string tid;
+        for (const auto& [k, v] : checked.values)
+          if (k == fld::T_ID) tid = wp::upper_ascii(wp::trim_right(v.str));
+        if (!names.emplace(tid, "").second) {
+          io.err << "wedding import: " << file << ": line " << row.line << ": skipped, already in the " << tname
+                 << " table: " << wp::cp437::to_utf8(tid) << "\n";
           ++plan.skipped;
           continue;
         }

@@ -15,6 +15,7 @@ int& first_open_counter(App& app, TableId id) {
     case WPARTY: return app.g.INDEX_WPAR;
     case COSTS: return app.g.INDEX_COST;
     case CUSTOM: return app.g.INDEX_CUST;
+    case RTABLES: return app.g.INDEX_RTAB;
     case DATES: break;
   }
   return app.g.INDEX_DATE;

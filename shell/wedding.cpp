@@ -6,6 +6,7 @@
 #include "db/memfile.h"
 #include "db/table.h"
 #include "input/form.h"
+#include "input/key_help.h"
 #include "input/mouse_layer.h"
 #include "platform/date.h"
 #include "platform/files.h"
@@ -45,7 +46,10 @@ void prepare_run(App& app) {
   app.db().set_hide_deleted(true);
   set.scoreboard = true;
   set.century = true;
-  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); });
+  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); },
+                 "END THE FORM, KEEPING WHAT IS TYPED");
+  // F1 shows the keys of whatever screen is waiting for one.
+  app.con().bind(wp::key::F1, [&app](const wp::HotKeyCall&) { wi::KEY_HELP(app.ui); }, "THIS HELP ON THE KEYS");
   app.g.WEDDING_DA = app.today();
   app.color(app.g.COLOR_COMP);
   INIT(app);
@@ -69,6 +73,10 @@ void prepare_run(App& app) {
       wp::error_alert(app.sys, wp::FileError(line, app.sys.dir(), wp::dos::InvalidData, false, true));
     recover_steps(app);
   }
+  // The reception tables came after the other tables: a folder made
+  // before them gets them empty.
+  if (!wp::fs::exists(app.sys.dir(), table_def(RTABLES).file))
+    wp::guarded(app.sys, [&] { wp::db::create_table(table_file(app, RTABLES), table_def(RTABLES).fields); });
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");

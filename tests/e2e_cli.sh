@@ -42,6 +42,13 @@ set -e
 grep -q "in use" "$work/err" || fail "no message: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "the refused run wrote to the terminal"
 [ "$(ls "$work/data" | sort)" = "$before" ] || fail "the refused run changed the folder"
+
+# wedding seat: refused while the folder is in use; once free, every
+# household seated, no table over its seats (read back with dbfread).
+set +e
+(cd "$work/data" && "$W" seat >"$work/out" 2>"$work/err"); st=$?
+set -e
+[ "$st" = 2 ] || fail "seat on a folder in use exited $st"
 kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null || true; holder=""
 
 # The folder's data out and back: a zip that unzip lists and that restore
@@ -98,4 +105,31 @@ rm -f "$d/STEPS.JNL"
 [ "$st" = 2 ] || fail "an import with a FIFO at STEPS.JNL exited $st"
 grep -q "is a FIFO" "$work/err" || fail "the FIFO is not named: $(cat "$work/err")"
 [ "$took" -lt 1000 ] || fail "the refusal took $took ms"
+
+# wedding seat, the folder free: every household seated, no table over its
+# seats, the keep-apart pairs apart (read back with dbfread).
+{ echo "T_ID,T_SEATS,T_NOTE"; for i in $(seq 16); do echo "T$i,10,"; done; } >"$work/tables.csv"
+{ echo "G_LNAME,G_FNAME,G_AFFIL,G_NUMBER"
+  for i in $(seq 150); do echo "FAMILY$((i / 3)),GUEST $i,$([ $((i % 2)) = 0 ] && echo B || echo G),$([ $((i % 19)) = 0 ] && echo 2 || echo 1)"; done
+} >"$work/guests.csv"
+printf 'GUEST 3,GUEST 4\nGUEST 30,GUEST 31\n' >"$work/apart.csv"
+(cd "$work/data" && "$W" import tables "$work/tables.csv" >/dev/null && "$W" import guests "$work/guests.csv" >/dev/null) ||
+  fail "the seating folder could not be filled"
+(cd "$work/data" && "$W" seat --keep-apart "$work/apart.csv" >"$work/out" 2>"$work/err") || fail "seat: $(cat "$work/err")"
+grep -q "^placed 150 households" "$work/out" || fail "seat: $(cat "$work/out")"
+/usr/bin/python3 - "$work/data/guests.dbf" <<'PY' || fail "the seated guest table is wrong"
+import sys
+from collections import Counter
+from dbfread import DBF
+rows = list(DBF(sys.argv[1], encoding="cp437"))
+at = {r["G_FNAME"].strip(): r["G_TBLID"].strip() for r in rows}
+assert all(t != "NONE" for t in at.values()), "a household is not seated"
+persons = Counter()
+for r in rows: persons[r["G_TBLID"].strip()] += int(r["G_NUMBER"])
+assert max(persons.values()) <= 10, persons
+assert at["GUEST 3"] != at["GUEST 4"] and at["GUEST 30"] != at["GUEST 31"], "a keep-apart pair shares a table"
+PY
+sum1=$(md5sum <"$work/data/guests.dbf")
+(cd "$work/data" && "$W" seat --keep-apart "$work/apart.csv" >"$work/out") || fail "a second seat failed"
+[ "$(md5sum <"$work/data/guests.dbf")" = "$sum1" ] || fail "a second seat changed the guest table"
 echo "e2e_cli: passed"

@@ -59,6 +59,17 @@ grep -q "Müller" "$work/full.words" || fail "accents lost"
 pdfinfo "$work/full/seating.pdf" | grep -q "Pages: *2" || fail "not two pages"
 pdfinfo "$work/full/seating.pdf" | grep -q "Page size: *595.2.* x 841.8" || fail "not A4"
 
+# With the reception tables' seats: each table's persons against its
+# seats, an over-full one flagged.
+first=$(awk -F'\t' '$2 != "NONE" {print $2; exit}' "$work/full.list")
+{ echo "T_ID,T_SEATS"; awk -F'\t' '$2 != "NONE" {print $2}' "$work/full.list" | sort -u |
+    while read -r t; do [ "$t" = "$first" ] && echo "$t,1" || echo "$t,99"; done; } >"$work/seats.csv"
+(cd "$work/full" && "$W" import tables "$work/seats.csv" >/dev/null) || fail "the seats could not be imported"
+(cd "$work/full" && "$W" seating-chart -o seats.pdf >/dev/null) || fail "seating-chart with seats exited $?"
+pdf_words "$work/full/seats.pdf" >"$work/seats.words"
+grep -q "of 99 seats" "$work/seats.words" || fail "no seats on the chart: $(cat "$work/seats.words")"
+[ "$(grep -o "OVER-FULL" "$work/seats.words" | wc -l)" = 1 ] || fail "not one table flagged over-full"
+
 # SVG: a well-formed document, one picture of both sheets.
 (cd "$work/full" && "$W" seating-chart -o chart.svg >/dev/null) || fail "SVG exited $?"
 python3 - "$work/full/chart.svg" <<'EOF' || fail "the SVG does not parse"

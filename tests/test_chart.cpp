@@ -97,6 +97,35 @@ TEST(ChartData, WhoIsSeated) {
   for (const auto& c : cases) EXPECT_EQ(cli::seats_guest(c.id), c.seated) << c.id;
 }
 
+// The reception tables give the chart its seats: persons against seats,
+// an over-full table known as such, and a table nobody sits at yet shown
+// in its place.  A folder without rtables.dbf has no seats.
+TEST(ChartData, TheReceptionTablesGiveTheSeats) {
+  Folder f({{"Adams", "Ms. Adams", 6, "B2"}, {"Brown", "Mr. Brown", 5, "B2"}, {"Cole", "Mr. Cole", 2, "D4"}});
+  SeatingChart before = cli::read_seating(f.path());
+  ASSERT_EQ(before.tables.size(), 2u);
+  EXPECT_EQ(before.tables[0].seats, 0);
+  {
+    auto t = wp::db::Table::open(f.dir.file("rtables.dbf"));
+    t->append_record({{fld::T_ID, wp::Value::C("b2")}, {fld::T_SEATS, wp::Value::N(10)}});
+    t->append_record({{fld::T_ID, wp::Value::C("C3")}, {fld::T_SEATS, wp::Value::N(8)}});
+    t->append_record({{fld::T_ID, wp::Value::C("NONE")}, {fld::T_SEATS, wp::Value::N(8)}});
+    t->close();
+  }
+  SeatingChart c = cli::read_seating(f.path());
+  ASSERT_EQ(c.tables.size(), 3u);
+  EXPECT_EQ(c.tables[0].id, "B2");
+  EXPECT_EQ(c.tables[0].seats, 10);
+  EXPECT_TRUE(c.tables[0].over());
+  EXPECT_EQ(c.tables[1].id, "C3");
+  EXPECT_EQ(c.tables[1].persons, 0);
+  EXPECT_EQ(c.tables[1].seats, 8);
+  EXPECT_FALSE(c.tables[1].over());
+  EXPECT_EQ(c.tables[2].id, "D4");
+  EXPECT_EQ(c.tables[2].seats, 0);
+  EXPECT_FALSE(c.tables[2].over()) << "no seats known: never over";
+}
+
 TEST(ChartData, TablesInIdOrderGuestsInNameOrderAndTheUnseated) {
   Folder f({{"zeller", "Mr. Zeller", 1, "B2"},
             {"Adams", "Ms. Adams", 2, "B2"},
