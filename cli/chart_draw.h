@@ -11,23 +11,17 @@
 #include <string_view>
 
 #include "cli/chart_data.h"
+#include "print/paper.h"
 
 namespace cli {
 
-struct Paper {
-  std::string name;              // "a4", "letter"
-  double width = 0, height = 0;  // points (1/72 inch), portrait
-};
-
-Paper paper_a4();
-Paper paper_letter();
-// "a4" or "letter" (ignoring case); nothing for any other word.
-std::optional<Paper> paper_named(std::string_view word);
-// The paper of a locale name ("en_US.UTF-8", "fr_CA", "C"): US letter in
-// the territories that use it, A4 everywhere else.
-Paper paper_for_locale(std::string_view locale);
-// The locale that decides the paper: LC_ALL, else LC_PAPER, else LANG.
-std::string paper_locale_from_environment();
+// The paper, shared with the label sheets (print/paper.h).
+using app::Paper;
+using app::paper_a4;
+using app::paper_for_locale;
+using app::paper_letter;
+using app::paper_locale_from_environment;
+using app::paper_named;
 
 enum class ChartFormat { Pdf, Svg };
 

@@ -195,13 +195,23 @@ struct LabelFixture : AppFixture {
     t.put(fld::G_INAME, wp::Value::C(informal));
     t.flush();
   }
+  // The file's lines; a form feed (the end of a sheet) is a "\f" of its own.
   std::vector<std::string> file_lines(const std::string& name) {
     std::string text = wp::fs::read_all(dir.file(name));
     std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-      out.push_back(text.substr(start, nl - start));
-    EXPECT_EQ(start, text.size()) << "last line without its end";
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') {
+        out.push_back(line);
+        line.clear();
+      } else if (c == '\f') {
+        EXPECT_EQ(line, "") << "a form feed inside a line";
+        out.push_back("\f");
+      } else {
+        line += c;
+      }
+    }
+    EXPECT_EQ(line, "") << "last line without its end";
     return out;
   }
 };
@@ -233,7 +243,7 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
             (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
-                                      "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", ""}));
+                                      "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", "\f"}));
   EXPECT_EQ(f.app().sys.set().message_row, 22);
 }
 
@@ -293,7 +303,8 @@ TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
     EXPECT_EQ(wp::trim_right(f.row(1)), "                           9 Oak Ave                  1 Elm St");
     EXPECT_EQ(wp::trim_right(f.row(2)),
               "                           Dover, DE 19901            Salem, OR 97301");
-    EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...") << f.be.dump();
+    // The sheet ends with its last row: no blank line after it.
+    EXPECT_EQ(f.row(5, 0, 28), "Press any key to continue...") << f.be.dump();
   });
   f.be.key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
@@ -313,7 +324,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::WeddingParty);
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
+  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", "\f"}));
 
   // The custom list: add one name, then print its labels, then leave.
   f.be.keys("1");
@@ -324,12 +335,13 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   app::LABELS(f.app(), app::LabelEntry::CustomList);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
-            (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
+            (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", "\f"}));
 }
 
 // A guest with every address field full: the one-across sheet holds all of
-// it on its five lines; the three-across one keeps the whole name and the
-// whole ZIP, cuts the street and says so, naming the guest.
+// it on its five lines; the three-across one keeps the whole street and
+// the whole city line, shortens the name to one line, says so before the
+// job goes and lists the guest in LABELCUT.TXT; any key but Y stops.
 TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
   const std::string name = "Mr and Mrs Bartholomew Worthington-Smyth";  // 40
   const std::string street = "1234 North Saint Lawrence Boulevard";    // 35
@@ -345,7 +357,7 @@ TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
        {"Mr and Mrs Bartholomew", "Worthington-Smyth", street, "Rancho Santa Margari, CALIFORN", "92688-1234"},
        false},
       {"2",
-       {"Mr and Mrs Bartholomew", "Worthington-Smyth", "1234 North Saint Lawrence", "Rancho Santa Margari,",
+       {"Mr and Mrs Bartholomew", "1234 North Saint Lawrence", "Boulevard", "Rancho Santa Margari,",
         "CALIFORN 92688-1234"},
        true},
   };
@@ -353,22 +365,30 @@ TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
     LabelFixture f;
     f.guest("Worthington", name, true, street, "Rancho Santa Margari", "CALIFORN", "92688-1234");
     f.app().db().close_all();
-    f.be.keys(c.sheet).keys("3").pause(0.1).key(key::Enter);  // the closing line
+    f.be.keys(c.sheet);
     if (c.cut) {
+      // Said before the destination menu; Esc stops, Y goes on.
       f.be.then([&] {
-        EXPECT_NE(f.row(11).find("1 LABEL WAS CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR"),
-                  std::string::npos)
+        EXPECT_NE(f.row(11).find("1 LABEL IS CUT: THE TEXT DOES NOT FIT ON THE LABEL."), std::string::npos)
             << f.be.dump();
-        EXPECT_NE(f.row(12).find(name), std::string::npos) << f.be.dump();
+        EXPECT_NE(f.row(12).find("THEIR NAMES ARE IN THE FILE LABELCUT.TXT."), std::string::npos) << f.be.dump();
       });
-      f.be.key(key::Enter);
+      f.be.key(key::Esc);
+      app::LABELS(f.app(), app::LabelEntry::AllGuests);
+      EXPECT_TRUE(f.be.script_empty()) << c.sheet;
+      EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+      EXPECT_EQ(f.file_lines("LABELCUT.TXT"), std::vector<std::string>{name});
+      f.be.keys(c.sheet).keys("Y");
     }
+    f.be.keys("3").pause(0.1).key(key::Enter);  // the closing line
     app::LABELS(f.app(), app::LabelEntry::AllGuests);
     EXPECT_TRUE(f.be.script_empty()) << c.sheet;
     std::vector<std::string> lines = f.file_lines("LABELS.TXT");
     ASSERT_EQ(lines.size(), 6u) << c.sheet;
+    EXPECT_EQ(lines.back(), "\f");
     lines.resize(5);
     EXPECT_EQ(lines, c.label) << c.sheet;
+    EXPECT_EQ(fs::exists(f.dir.file("LABELCUT.TXT")), c.cut);
   }
 }
 
@@ -704,11 +724,11 @@ TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")),
-            "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\n");
+            "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\f");
   f.be.keys("1").keys("1");
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("printer.out")),
-            "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\r\n");
+            "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\f");
 }
 
 // The return address of RETURN.TXT (UTF-8 from an editor, CR LF or LF,
@@ -781,7 +801,12 @@ TEST(LabelsMenu, TheSheetOffsetMovesEveryPage) {
   EXPECT_EQ(app::shift_sheet("A\n", {0, 1}), "\nA\n");  // a tenth is nearer a line (a sixth) than none
   EXPECT_EQ(app::shift_sheet("A\n", {1, 30}), std::string(18, '\n') + " A\n");
   EXPECT_EQ(app::offset_options({10, 5}),
-            (app::JobOptions{{"page-left", "72"}, {"page-right", "0"}, {"page-top", "36"}, {"page-bottom", "0"}}));
+            (app::JobOptions{{"page-left", "72"},
+                             {"page-right", "0"},
+                             {"page-top", "36"},
+                             {"page-bottom", "0"},
+                             {"cpi", "10"},
+                             {"lpi", "6"}}));
 }
 
 // The offset screen of the sheet menu: an offset beyond three inches is
@@ -797,26 +822,26 @@ TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
     EXPECT_NE(f.be.dump().find("AN OFFSET MUST BE FROM 0 TO 30 TENTHS OF AN INCH."), std::string::npos) << f.be.dump();
   });
   f.be.key(key::Enter);
-  f.be.keys("5").key(key::Enter).keys("4").key(key::Enter);
+  f.be.keys("2").key(key::Enter).keys("4").key(key::Enter);
   f.be.then([&] { EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS"); });
   f.be.key(key::Esc);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   auto o = app::read_sheet_offset(f.app());
-  EXPECT_EQ(o.left, 5);
+  EXPECT_EQ(o.left, 2);
   EXPECT_EQ(o.top, 4);
   auto vars = wp::mem::read(f.dir.file("LSETUP.MEM"));
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(vars[0].name, "LABEL_LEFT");
 
   f.be.keys("5").then([&] {
-    EXPECT_EQ(f.row(8, 50, 2), " 5");
+    EXPECT_EQ(f.row(8, 50, 2), " 2");
     EXPECT_EQ(f.row(10, 50, 2), " 4");
   });
   f.be.key(key::Esc).key(key::Esc);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(app::read_sheet_offset(f.app()).left, 5);
+  EXPECT_EQ(app::read_sheet_offset(f.app()).left, 2);
 
   wp::mem::write(f.dir.file("LSETUP.MEM"), {{"LABEL_LEFT", wp::Value::N(-3)}});
   f.be.then([&] { EXPECT_NE(f.be.dump().find("LABEL_LEFT"), std::string::npos) << f.be.dump(); });
