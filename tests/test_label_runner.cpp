@@ -324,3 +324,29 @@ TEST(LabelFormFile, DamagedAndMissingFilesAreClearErrorsNamingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// On sheets the rows go between blank lines and every sheet ends with
+// sheet_end() after its last row; no line passes the page width.
+TEST(LabelSheetLayout, SheetsEndAfterTheirRowsAndLinesStopAtThePageWidth) {
+  LabelForm f;
+  f.height = 2;
+  f.width = 6;
+  f.margin = 1;
+  f.lines_between = 1;
+  f.spaces_between = 1;
+  f.across = 2;
+  struct Sink : app::LabelLineSink {
+    std::vector<std::string> lines;
+    void line(std::string_view text) override { lines.emplace_back(text); }
+    void sheet_end() override { lines.emplace_back("<end>"); }
+  } sink;
+  app::LabelSheetWriter writer(f, sink, {2, 12});
+  for (const char* name : {"AAAAAA", "BBBBBB", "CCCCCC", "DDDDDD", "EEEEEE"}) writer.add({name, "x"});
+  writer.finish();
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{" AAAAAA BBBB", " x      x", "", " CCCCCC DDDD", " x      x",
+                                                  "<end>", " EEEEEE", " x", "<end>"}));
+}
+
+}  // namespace

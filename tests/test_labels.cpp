@@ -1,6 +1,7 @@
 // Mailing labels and envelopes: the shipped label sheets, the LABELS and
 // INVITATIONS screens and the custom mailing list, driven with scripted
 // keys on the headless backend.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -849,6 +850,158 @@ TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
   auto damaged = app::read_sheet_offset(f.app());
   EXPECT_EQ(damaged.left, 0);
   EXPECT_EQ(damaged.top, 0);
+}
+
+// The sheets on the paper: rows from the form and its stock, the widest
+// line and the lines down to the last row, and the largest offsets that
+// keep them on A4 and on US letter as the spooler's text filter counts
+// columns (7.2 points) and lines (12 points).
+TEST(LabelSheets, ASheetFitsThePaperUpToTheLargestOffset) {
+  const auto& sheets = app::label_sheets();
+  const app::LabelForm& one = sheets[0].form;
+  const app::LabelForm& three = sheets[1].form;
+  EXPECT_EQ(app::sheet_rows(three, sheets[1].stock_length), 10);
+  EXPECT_EQ(app::sheet_rows(one, sheets[0].stock_length), 10);
+  app::LabelForm tall = three;
+  tall.height = 8;  // 9 lines a row: six rows in ten inches
+  EXPECT_EQ(app::sheet_rows(tall, 10), 6);
+  const app::SheetExtent e3 = app::sheet_extent(three, 10), e1 = app::sheet_extent(one, 10);
+  EXPECT_EQ(e3.columns, 80);
+  EXPECT_EQ(e3.lines, 59);  // no blank line after the last row
+  EXPECT_EQ(e1.columns, 35);
+  struct Case {
+    app::Paper paper;
+    int left, top;  // the largest offsets for both shipped sheets
+  };
+  for (const Case& c : {Case{app::paper_a4(), 2, 16}, Case{app::paper_letter(), 5, 10}}) {
+    SCOPED_TRACE(c.paper.name);
+    EXPECT_EQ(app::largest_left_offset({e1, e3}, c.paper, 0), c.left);
+    EXPECT_EQ(app::largest_top_offset({e1, e3}, c.paper, 0), c.top);
+    EXPECT_TRUE(app::sheet_fits(e3, c.paper, {c.left, c.top}));
+    EXPECT_FALSE(app::sheet_fits(e3, c.paper, {c.left + 1, c.top}));
+    EXPECT_FALSE(app::sheet_fits(e3, c.paper, {c.left, c.top + 1}));
+    EXPECT_TRUE(app::sheet_fits(e1, c.paper, {30, 0}));  // the narrow sheet goes anywhere across
+  }
+  EXPECT_EQ(app::page_columns(app::paper_letter(), {5, 0}), 80);
+  EXPECT_EQ(app::page_lines(app::paper_letter(), {0, 10}), 60);
+  app::LabelForm wide = three;
+  wide.width = 40;  // 122 columns: wider than either paper
+  EXPECT_EQ(app::largest_left_offset({app::sheet_extent(wide, 10)}, app::paper_letter(), 0), -1);
+}
+
+// Fifty labels three across to LABELS.TXT: sheets of ten rows, each ended
+// by a form feed after its last row, every label's first line on the grid
+// of six lines from the sheet's top.
+TEST(LabelsMenu, FiftyLabelsThreeAcrossGoOntoSheetsOfTenRows) {
+  LabelFixture f;
+  for (int i = 0; i < 50; ++i) {
+    char last[32];
+    std::snprintf(last, sizeof last, "G%02d", i);
+    f.guest(last, std::string("Guest ") + last, true, std::to_string(i) + " Main St", "Salem", "OR", "97301");
+  }
+  f.app().db().close_all();
+  f.be.keys("2").keys("3").pause(0.1).key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  EXPECT_TRUE(f.be.script_empty());
+  const std::string text = wp::fs::read_all(f.dir.file("LABELS.TXT"));
+  std::vector<std::string> sheets;
+  for (size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    sheets.push_back(text.substr(start, ff - start));
+  ASSERT_EQ(sheets.size(), 2u) << text;
+  EXPECT_EQ(text.back(), '\f');
+  int label = 0;
+  for (size_t s = 0; s < sheets.size(); ++s) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, nl; (nl = sheets[s].find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(sheets[s].substr(start, nl - start));
+    const size_t rows = s == 0 ? 10 : 7;  // 30 labels, then 20
+    EXPECT_EQ(lines.size(), rows * 6 - 1) << "sheet " << s;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i % 6 != 0) continue;
+      for (int col = 0; col < 3 && label < 50; ++col, ++label) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Guest G%02d", label);
+        EXPECT_EQ(lines[i].substr(static_cast<size_t>(col) * 27, 9), name) << "sheet " << s << " line " << i;
+      }
+    }
+  }
+  EXPECT_EQ(label, 50);
+}
+
+// The offset screen says at which offset the labels run off the paper and
+// the largest that fits, and puts it in the field; the saved offset then
+// fits.  A4 and US letter come from the locale.
+TEST(LabelsMenu, TheOffsetScreenRefusesAnOffsetPastThePaper) {
+  struct Case {
+    const char* locale;
+    const char* left;  // typed, one too far
+    const char* refusal;
+    int saved;
+  };
+  for (const Case& c : {Case{"C", "3", "THE LARGEST OFFSET RIGHT THAT FITS IS 2 (0.2 IN).", 2},
+                        Case{"en_US.UTF-8", "6", "THE LARGEST OFFSET RIGHT THAT FITS IS 5 (0.5 IN).", 5}}) {
+    SCOPED_TRACE(c.locale);
+    LabelFixture f;
+    fixture::EnvGuard env;
+    env.set("LC_ALL", c.locale);
+    three_guests(f);
+    f.be.keys("5").then([&] {
+      EXPECT_NE(f.be.dump().find("MOST PRINTERS NEED AN OFFSET OF ABOUT 2 (0.2 IN) EACH WAY."), std::string::npos)
+          << f.be.dump();
+    });
+    f.be.keys(c.left).key(key::Enter).keys("0").key(key::Enter);
+    f.be.then([&] {
+      EXPECT_NE(f.be.dump().find("THE LABELS RUN PAST THE EDGE OF THE PAPER"), std::string::npos) << f.be.dump();
+      EXPECT_NE(f.be.dump().find(c.refusal), std::string::npos) << f.be.dump();
+    });
+    f.be.key(key::Enter);
+    f.be.then([&] { EXPECT_EQ(f.row(8, 50, 2), " " + std::to_string(c.saved)); });
+    f.be.key(key::Enter).key(key::Enter);
+    f.be.key(key::Esc);
+    app::LABELS(f.app(), app::LabelEntry::AllGuests);
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(app::read_sheet_offset(f.app()).left, c.saved);
+  }
+}
+
+// An offset saved for wider paper (or by another program) stops a printer
+// run before anything is sent, saying so; no line of a job that goes is
+// wider than the page.
+TEST(LabelsMenu, ASavedOffsetPastThePaperSendsNothing) {
+  LabelFixture f;
+  fixture::EnvGuard env;
+  env.set("LC_ALL", "C");  // A4
+  env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+  three_guests(f);
+  app::save_sheet_offset(f.app(), {5, 0});
+  int jobs = 0;
+  app::set_job_channel([&](app::App&, const std::string&, const std::string&, std::string&, const app::JobOptions&,
+                           app::JobReceipt&) {
+    ++jobs;
+    return true;
+  });
+  f.be.keys("2").keys("1").pause(0.1).then([&] {
+    EXPECT_NE(f.be.dump().find("THE LABELS RUN PAST THE EDGE OF THE"), std::string::npos) << f.be.dump();
+    EXPECT_NE(f.be.dump().find("NOTHING WAS PRINTED."), std::string::npos) << f.be.dump();
+  });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  app::set_job_channel(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(jobs, 0);
+  // At an offset that fits, the job goes.
+  app::save_sheet_offset(f.app(), {2, 0});
+  std::string job;
+  app::set_job_channel([&](app::App&, const std::string&, const std::string& text, std::string&,
+                           const app::JobOptions&, app::JobReceipt&) {
+    job = text;
+    return true;
+  });
+  f.be.keys("2").keys("1");
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  app::set_job_channel(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(job.rfind("  Dr Adams", 0), 0u) << job;
 }
 
 TEST(Envelopes, MediaSizeAndInches) {
