@@ -87,10 +87,6 @@ LabelMaker& LabelMaker::operator=(LabelMaker&&) noexcept = default;
 
 const LabelForm& LabelMaker::form() const { return impl_->form; }
 
-namespace {
-
-// A line in pieces of at most `width`, broken after a word where one ends
-// in time, else within the word.
 std::vector<std::string> word_wrap(const std::string& text, size_t width) {
   std::vector<std::string> out;
   std::string rest = text;
@@ -104,7 +100,7 @@ std::vector<std::string> word_wrap(const std::string& text, size_t width) {
   return out;
 }
 
-}  // namespace
+
 
 std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* cut) const {
   RecordContext ctx(t, impl_->variables);

@@ -130,6 +130,10 @@ std::vector<std::string> cut_labels(wp::db::Table& t, const LabelForm& form, con
 // How many labels the run would print, without asking `proceed`.
 int count_labels(wp::db::Table& t, const LabelRun& run);
 
+// A line in pieces of at most `width`, broken after a word where one ends
+// in time, else within the word.
+std::vector<std::string> word_wrap(const std::string& text, size_t width);
+
 // Lines joined, each ended by "\n".
 std::string join_lines(const std::vector<std::string>& lines);
 

@@ -1004,6 +1004,60 @@ TEST(LabelsMenu, ASavedOffsetPastThePaperSendsNothing) {
   EXPECT_EQ(job.rfind("  Dr Adams", 0), 0u) << job;
 }
 
+// A return address line too long for the envelope (41 characters at the
+// top left of a 4.5 in one) goes on the lines the four leave; with no line
+// left it would be cut, and that is said.
+TEST(Envelopes, AReturnAddressTooLongIsWrappedOrSaid) {
+  const std::string long_line = "The Honourable Alexandra and Jonathan Whitfield";  // 47
+  struct Case {
+    const char* why;
+    app::EnvelopeBlock given;
+    app::EnvelopeBlock want;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"fits as it is", {"Ann Smith", "12 Oak St"}, {"Ann Smith", "12 Oak St"}, false},
+      {"a long line goes on the line left",
+       {long_line, "12 Oak St", "Boston, MA 02101"},
+       {"The Honourable Alexandra and Jonathan", "Whitfield", "12 Oak St", "Boston, MA 02101"},
+       false},
+      {"four lines leave none: cut",
+       {long_line, "12 Oak St", "Boston, MA 02101", "USA"},
+       {"The Honourable Alexandra and Jonathan", "12 Oak St", "Boston, MA 02101", "USA"},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string cut;
+    EXPECT_EQ(app::fit_return_address(c.given, {4.5, 4}, &cut), c.want) << c.why;
+    EXPECT_EQ(cut, c.cut ? long_line : "") << c.why;
+  }
+  // A wider envelope holds the line.
+  EXPECT_EQ(app::fit_return_address({long_line}, {9, 4}), app::EnvelopeBlock{long_line});
+
+  // On the screen: said before the destination menu; Esc prints nothing,
+  // Y prints the envelopes as they are.
+  LabelFixture f;
+  envelope_guests(f);
+  f.app().g.ENVELOPE_L = 4.5;
+  f.app().g.ENVELOPE_W = 4;
+  wp::fs::write_atomic(f.dir.file("RETURN.TXT"), long_line + "\n12 Oak St\nBoston, MA 02101\nUSA\n");
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE RETURN ADDRESS DOES NOT FIT ON A 4.5 IN ENVELOPE (41 CHARACTERS A LINE, 4"),
+              std::string::npos)
+        << f.be.dump();
+    EXPECT_NE(f.be.dump().find(long_line), std::string::npos) << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
+  f.be.keys("Y").keys("3").pause(0.1).key(key::Enter);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_NE(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")).find("\n   The Honourable Alexandra and Jonathan\n"),
+            std::string::npos);
+}
+
 TEST(Envelopes, MediaSizeAndInches) {
   EXPECT_EQ(app::envelope_media({6.5, 5.0}), "Custom.5x6.5in");
   EXPECT_EQ(app::envelope_media({9, 3.875}), "Custom.3.88x9in");
