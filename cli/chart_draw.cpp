@@ -2,12 +2,12 @@
 #include "platform/text.h"
 
 #include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -27,6 +27,7 @@ constexpr double kNameSize = 8.5;    // a guest name's point size when it fits
 constexpr double kSlot = 30;         // the height a name beside a table likes
 constexpr double kSmallestName = 5;  // the smallest it is set at
 constexpr int kListColumns = 3;      // columns of the not-seated list
+constexpr int kIndexColumns = 2;     // columns of the index of guests
 constexpr double kSvgGap = 24;       // between the sheets of an SVG
 const char* const kFont = "DejaVu Sans";
 
@@ -136,6 +137,7 @@ class Planner {
     }
     sum.tables = static_cast<int>(chart_.tables.size());
     place_unseated(sum);
+    place_index(sum);
     if (pages_.empty()) pages_.emplace_back();
     for (size_t p = 0; p < pages_.size(); ++p) heading(pages_[p], p + 1, pages_.size());
     sum.pages = static_cast<int>(pages_.size());
@@ -151,9 +153,13 @@ class Planner {
   double cell_h() const { return (bottom() - top()) / kRows; }
 
   void heading(Page& page, size_t n, size_t of) {
-    Text title{left(), kMargin, right() - left(), "Reception seating", 18, true};
-    Text date{left(), kMargin + 25, right() - left(),
-              chart_.date.empty() ? "Wedding date not set" : chart_.date, 11};
+    // The couple's names above the date, when they are known.
+    const std::string when = chart_.date.empty() ? "Wedding date not set" : chart_.date;
+    Text title{left(), kMargin, right() - left() - 80, chart_.couple.empty() ? "Reception seating" : chart_.couple,
+               18, true};
+    fit(ctx_, title, 18, 24);
+    Text date{left(), kMargin + 25, right() - left(), chart_.couple.empty() ? when : "Reception seating, " + when,
+              11};
     long persons = 0, waiting = 0;
     for (const auto& t : chart_.tables) persons += t.persons;
     for (const auto& g : chart_.unseated) waiting += g.persons;
@@ -241,9 +247,54 @@ class Planner {
       p.text.y = p.y_mid - h / 2;
       sum.smallest_text = std::min(sum.smallest_text, p.text.size);
       page.texts.push_back(p.text);
-      // A seat mark on the table's edge, towards the name.
-      double a = std::atan2(p.dy, p.right_side ? p.dx : -p.dx);
-      page.circles.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 2.2, true});
+    }
+    // One seat mark per person on the table's edge, evenly apart,
+    // clockwise from the top as the names go.
+    const long marks = std::max(0L, t.persons);
+    const double mark_r = std::min(2.2, marks > 0 ? M_PI * r / static_cast<double>(marks) * 0.4 : 2.2);
+    for (long m = 0; m < marks; ++m) {
+      const double a = -M_PI / 2 + 2 * M_PI * (static_cast<double>(m) + 0.5) / static_cast<double>(marks);
+      page.circles.push_back({cx + r * std::cos(a), cy + r * std::sin(a), mark_r, true});
+    }
+    sum.seat_marks += static_cast<int>(marks);
+  }
+
+  // The index for the escort-card table: every seated guest in name order
+  // with the table, in columns, on pages of its own at the end.
+  void place_index(ChartSummary& sum) {
+    if (chart_.seated.empty()) return;
+    const double col_w = (right() - left()) / kIndexColumns;
+    const double id_w = 46;
+    int col = kIndexColumns;
+    double col_top = top(), y = top();
+    for (const auto& s : chart_.seated) {
+      Text name{0, 0, col_w - id_w - 10, guest_text(s.guest), kNameSize};
+      double h = fit(ctx_, name, kNameSize, kNameSize * 1.3 * 2);
+      sum.smallest_text = std::min(sum.smallest_text, name.size);
+      if (col == kIndexColumns || y + h > bottom()) {
+        if (++col >= kIndexColumns) {
+          pages_.emplace_back();
+          col = 0;
+          Text title{left(), top(), right() - left(), sum.index_pages == 0 ? "Guests and their tables"
+                                                                           : "Guests and their tables (continued)",
+                     12, true};
+          double title_h = measure(ctx_, title).second;
+          pages_.back().texts.push_back(title);
+          pages_.back().rules.push_back({top() + title_h + 4, right() - left()});
+          col_top = top() + title_h + 8;
+          ++sum.index_pages;
+        }
+        y = col_top;
+      }
+      name.x = left() + col * col_w;
+      name.y = y;
+      Text table{name.x + col_w - id_w - 8, y, id_w, s.table, kNameSize, true};
+      table.align = PANGO_ALIGN_RIGHT;
+      fit(ctx_, table, kNameSize, h);
+      pages_.back().texts.push_back(name);
+      pages_.back().texts.push_back(table);
+      y += h + 2;
+      ++sum.indexed;
     }
   }
 
@@ -357,6 +408,81 @@ void paint_page(cairo_t* cr, PangoContext* ctx, const Page& page) {
   }
 }
 
+// Text for an SVG document: the markup characters as entities.
+std::string xml_text(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// The chart as SVG written out here rather than by cairo, whose SVG draws
+// every letter as an outline: each line of a text laid out by pango is a
+// <text> element at its baseline, so that the names can be searched and
+// corrected in any editor.
+std::string svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoContext* ctx) {
+  const double sheet = paper.height;
+  const double n = static_cast<double>(pages.size());
+  const double height = n * sheet + (n - 1) * kSvgGap;
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(paper.width) + "pt\" height=\"" + num(height) +
+         "pt\" viewBox=\"0 0 " + num(paper.width) + " " + num(height) + "\">\n";
+  out += "<title>Reception seating</title>\n";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const Page& page = pages[p];
+    out += "<g class=\"sheet\" transform=\"translate(0 " + num(static_cast<double>(p) * (sheet + kSvgGap)) + ")\">\n";
+    out += "<rect x=\"0.5\" y=\"0.5\" width=\"" + num(paper.width - 1) + "\" height=\"" + num(sheet - 1) +
+           "\" fill=\"#ffffff\" stroke=\"#b3b3b3\" stroke-width=\"1\"/>\n";
+    for (const auto& c : page.circles) {
+      out += "<circle class=\"" + std::string(c.seat ? "seat" : "table") + "\" cx=\"" + num(c.x) + "\" cy=\"" +
+             num(c.y) + "\" r=\"" + num(c.r) + "\"" +
+             (c.seat ? " fill=\"#595959\"/>\n" : " fill=\"#ededed\" stroke=\"#333333\" stroke-width=\"1.2\"/>\n");
+    }
+    for (const auto& [y, len] : page.rules)
+      out += "<line x1=\"" + num(kMargin) + "\" y1=\"" + num(y) + "\" x2=\"" + num(kMargin + len) + "\" y2=\"" +
+             num(y) + "\" stroke=\"#808080\" stroke-width=\"0.6\"/>\n";
+    // One <text> per name (its lines as <tspan>s, a broken line keeping
+    // its blank), so that a search finds the name whole.
+    for (const auto& t : page.texts) {
+      auto layout = make_layout(ctx, t);
+      std::string spans;
+      PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+      do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        const double x = t.x + static_cast<double>(logical.x) / PANGO_SCALE;
+        const double y = t.y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
+        std::string_view text(t.text);
+        text = text.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length));
+        while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+        if (text.empty()) continue;
+        spans += "<tspan x=\"" + num(x) + "\" y=\"" + num(y) + "\">" + xml_text(text) + "</tspan>";
+      } while (pango_layout_iter_next_line(it));
+      pango_layout_iter_free(it);
+      if (spans.empty()) continue;
+      out += "<text font-family=\"" + std::string(kFont) + "\" font-size=\"" + num(t.size) + "\"" +
+             (t.bold ? " font-weight=\"bold\"" : "") + " xml:space=\"preserve\">" + spans + "</text>\n";
+    }
+    out += "</g>\n";
+  }
+  out += "</svg>\n";
+  return out;
+}
+
 }  // namespace
 
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
@@ -371,44 +497,30 @@ std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartForma
     ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
     set_context_options(ctx.get());
     pages = Planner(chart, paper, ctx.get()).plan(sum);
+    std::string svg;
+    if (format == ChartFormat::Svg) svg = svg_chart(pages, paper, ctx.get());
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
+    if (format == ChartFormat::Svg) {
+      if (summary) *summary = sum;
+      return svg;
+    }
   }
 
   std::string bytes;
-  const double sheet = paper.height;
-  const double n = static_cast<double>(pages.size());
-  cairo_surface_t* surface =
-      format == ChartFormat::Pdf
-          ? cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height)
-          : cairo_svg_surface_create_for_stream(append_bytes, &bytes, paper.width,
-                                                n * sheet + (n - 1) * kSvgGap);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height);
   check(cairo_surface_status(surface), "cannot start the chart");
-  if (format == ChartFormat::Pdf) {
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Reception seating");
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wedding seating-chart");
-  } else {
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
-  }
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Reception seating");
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wedding seating-chart");
   cairo_t* cr = cairo_create(surface);
   ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
   set_context_options(ctx.get());
-  for (size_t p = 0; p < pages.size(); ++p) {
+  for (const Page& page : pages) {
     cairo_save(cr);
-    if (format == ChartFormat::Svg) {
-      // The sheets one under the other, each white with a grey edge.
-      cairo_translate(cr, 0, static_cast<double>(p) * (sheet + kSvgGap));
-      cairo_rectangle(cr, 0.5, 0.5, paper.width - 1, sheet - 1);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-    }
     pango_cairo_update_context(cr, ctx.get());
-    paint_page(cr, ctx.get(), pages[p]);
+    paint_page(cr, ctx.get(), page);
     cairo_restore(cr);
-    if (format == ChartFormat::Pdf) cairo_show_page(cr);
+    cairo_show_page(cr);
   }
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);

@@ -1,10 +1,12 @@
 // Drawing the seating chart with cairo and pango: a heading with the
-// wedding date on every page, one round table per table id in a grid (its
-// id and seat count in the middle, its guests around it, clockwise from
-// the top), as many pages as the tables need, then the guests not yet
-// seated.  A name that does not fit its place is set smaller and wrapped,
-// never cut.  PDF has one sheet per page; SVG, being one picture, has the
-// sheets one under the other.
+// couple's names and the wedding date on every page, one round table per
+// table id in a grid (its id and its persons in the middle, one seat mark
+// per person on its edge, its guests around it, clockwise from the top),
+// as many pages as the tables need, then the guests not yet seated, then
+// the index of the seated guests with their tables on pages of its own.
+// A name that does not fit its place is set smaller and wrapped, never
+// cut.  PDF has one sheet per page; SVG, being one picture, has the sheets
+// one under the other, its names as text.
 #pragma once
 #include <optional>
 #include <string>
@@ -31,6 +33,9 @@ struct ChartSummary {
   int tables = 0;            // round tables drawn
   int unseated = 0;          // entries of the not-seated list
   double smallest_text = 0;  // smallest point size a guest name needed
+  int seat_marks = 0;        // marks on the tables' edges, one per person
+  int indexed = 0;           // entries of the index of guests
+  int index_pages = 0;       // its pages, the last of the chart
 };
 
 // The chart as the bytes of a PDF or SVG file.  Throws std::runtime_error
