@@ -35,6 +35,8 @@ const char* const kUsage =
     "                      the return address, RETURN.TXT)\n"
     "  -h, --help          this text\n";
 
+}  // namespace
+
 // The extension of a file name in lower case, without its dot.
 std::string extension(const std::string& name) {
   auto slash = name.rfind('/');
@@ -53,8 +55,6 @@ bool is_data_file_name(const std::string& name) {
     if (ext == k) return true;
   return false;
 }
-
-}  // namespace
 
 int seating_chart(const std::vector<std::string>& words, Io& io) {
   int status;

@@ -40,6 +40,8 @@ struct Text {
   bool bold = false;
   PangoAlignment align = PANGO_ALIGN_LEFT;
   bool wrap_chars = false;  // words too long for the box break between letters
+  bool upside_down = false;  // turned half a turn about its box's centre (box height in `height`)
+  double height = 0;
 };
 
 struct Circle {
@@ -47,10 +49,16 @@ struct Circle {
   bool seat;  // a seat mark on a table's edge, not the table itself
 };
 
+struct Stroke {
+  double x1, y1, x2, y2;
+  bool dashed;
+};
+
 struct Page {
   std::vector<Text> texts;
   std::vector<Circle> circles;
   std::vector<std::pair<double, double>> rules;  // y and length of lines under titles
+  std::vector<Stroke> strokes;                   // cut marks and fold lines
 };
 
 using ContextPtr = std::unique_ptr<PangoContext, decltype(&g_object_unref)>;
@@ -400,12 +408,131 @@ void paint_page(cairo_t* cr, PangoContext* ctx, const Page& page) {
     cairo_line_to(cr, kMargin + len, y);
     cairo_stroke(cr);
   }
+  for (const auto& l : page.strokes) {
+    cairo_set_source_rgb(cr, l.dashed ? 0.6 : 0, l.dashed ? 0.6 : 0, l.dashed ? 0.6 : 0);
+    cairo_set_line_width(cr, l.dashed ? 0.5 : 0.4);
+    const double dash[] = {3, 3};
+    cairo_set_dash(cr, dash, l.dashed ? 2 : 0, 0);
+    cairo_move_to(cr, l.x1, l.y1);
+    cairo_line_to(cr, l.x2, l.y2);
+    cairo_stroke(cr);
+  }
+  cairo_set_dash(cr, nullptr, 0, 0);
   cairo_set_source_rgb(cr, 0, 0, 0);
   for (const auto& t : page.texts) {
     auto layout = make_layout(ctx, t);
-    cairo_move_to(cr, t.x, t.y);
+    cairo_save(cr);
+    if (t.upside_down) {
+      cairo_translate(cr, t.x + t.width / 2, t.y + t.height / 2);
+      cairo_rotate(cr, M_PI);
+      cairo_translate(cr, -t.width / 2, -t.height / 2);
+    } else {
+      cairo_translate(cr, t.x, t.y);
+    }
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
   }
+}
+
+// The pages as a PDF document.  Throws std::runtime_error when cairo fails.
+std::string pdf_pages(const std::vector<Page>& pages, const Paper& paper, const char* title, const char* creator) {
+  std::string bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height);
+  check(cairo_surface_status(surface), "cannot start the chart");
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator);
+  cairo_t* cr = cairo_create(surface);
+  ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
+  set_context_options(ctx.get());
+  for (const Page& page : pages) {
+    cairo_save(cr);
+    pango_cairo_update_context(cr, ctx.get());
+    paint_page(cr, ctx.get(), page);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  cairo_status_t st = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  check(st, "cannot draw the chart");
+  return bytes;
+}
+
+// --- place cards ---------------------------------------------------------------
+
+// A card 3.5 in wide and 3 in tall, folded across the middle into a tent
+// of two 1.5 in faces: the name and the table on the front face, and again
+// upside down on the back one, so that it reads from either side.
+constexpr double kCardWidth = 252, kCardHeight = 216, kCardGap = 18;
+constexpr double kCardMargin = 24;  // two cards across A4, three down letter
+constexpr double kCardName = 22, kCardTable = 13;
+
+// The cards of one face: the name as large as it fits two lines, the
+// table under it; `top` is the face's top edge.
+void card_face(Page& page, PangoContext* ctx, const ChartSeat& seat, double x, double top, bool upside_down,
+               double& smallest) {
+  const double face = kCardHeight / 2, pad = 14;
+  Text name{x + pad, 0, kCardWidth - 2 * pad, seat.guest.name, kCardName, true};
+  name.align = PANGO_ALIGN_CENTER;
+  double name_h = fit(ctx, name, kCardName, face * 0.62);
+  smallest = std::min(smallest, name.size);
+  Text table{x + pad, 0, kCardWidth - 2 * pad, "Table " + seat.table, kCardTable};
+  table.align = PANGO_ALIGN_CENTER;
+  double table_h = fit(ctx, table, kCardTable, face * 0.25);
+  const double block = name_h + 4 + table_h;
+  const double y0 = top + (face - block) / 2;
+  if (!upside_down) {
+    name.y = y0;
+    table.y = y0 + name_h + 4;
+  } else {
+    // Turned about the face's centre: the table above the name, as read
+    // from the other side.
+    table.y = top + (face - block) / 2;
+    name.y = table.y + table_h + 4;
+    name.upside_down = table.upside_down = true;
+  }
+  name.height = name_h;
+  table.height = table_h;
+  page.texts.push_back(name);
+  page.texts.push_back(table);
+}
+
+std::vector<Page> plan_cards(const SeatingChart& chart, const Paper& paper, PangoContext* ctx, CardSummary& sum) {
+  std::vector<Page> pages;
+  const int across =
+      std::max(1, static_cast<int>((paper.width - 2 * kCardMargin + kCardGap) / (kCardWidth + kCardGap)));
+  const int down =
+      std::max(1, static_cast<int>((paper.height - 2 * kCardMargin + kCardGap) / (kCardHeight + kCardGap)));
+  const double used_w = across * kCardWidth + (across - 1) * kCardGap;
+  const double used_h = down * kCardHeight + (down - 1) * kCardGap;
+  const double left = (paper.width - used_w) / 2, top = (paper.height - used_h) / 2;
+  sum.smallest_text = kCardName;
+  const size_t per_sheet = static_cast<size_t>(across * down);
+  for (size_t i = 0; i < chart.seated.size(); ++i) {
+    if (i % per_sheet == 0) pages.emplace_back();
+    Page& page = pages.back();
+    const size_t k = i % per_sheet;
+    const double x = left + static_cast<double>(k % static_cast<size_t>(across)) * (kCardWidth + kCardGap);
+    const double y = top + static_cast<double>(k / static_cast<size_t>(across)) * (kCardHeight + kCardGap);
+    // Cut marks at the corners, outside the card; the fold dashed.
+    const double m = 3, len = 9;
+    for (double cx : {x, x + kCardWidth})
+      for (double cy : {y, y + kCardHeight}) {
+        const double sx = cx == x ? -1 : 1, sy = cy == y ? -1 : 1;
+        page.strokes.push_back({cx + sx * m, cy, cx + sx * (m + len), cy, false});
+        page.strokes.push_back({cx, cy + sy * m, cx, cy + sy * (m + len), false});
+      }
+    page.strokes.push_back({x, y + kCardHeight / 2, x + kCardWidth, y + kCardHeight / 2, true});
+    card_face(page, ctx, chart.seated[i], x, y + kCardHeight / 2, false, sum.smallest_text);
+    card_face(page, ctx, chart.seated[i], x, y, true, sum.smallest_text);
+    ++sum.cards;
+  }
+  sum.sheets = static_cast<int>(pages.size());
+  sum.per_sheet = static_cast<int>(per_sheet);
+  return pages;
 }
 
 // Text for an SVG document: the markup characters as entities.
@@ -485,6 +612,23 @@ std::string svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoC
 
 }  // namespace
 
+std::string draw_place_cards(const SeatingChart& chart, const Paper& paper, CardSummary* summary) {
+  CardSummary sum;
+  std::vector<Page> pages;
+  {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
+    set_context_options(ctx.get());
+    pages = plan_cards(chart, paper, ctx.get(), sum);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+  std::string bytes = pdf_pages(pages, paper, "Place cards", "wedding place-cards");
+  if (summary) *summary = sum;
+  return bytes;
+}
+
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
                        ChartSummary* summary) {
   ChartSummary sum;
@@ -507,27 +651,7 @@ std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartForma
     }
   }
 
-  std::string bytes;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height);
-  check(cairo_surface_status(surface), "cannot start the chart");
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Reception seating");
-  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wedding seating-chart");
-  cairo_t* cr = cairo_create(surface);
-  ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
-  set_context_options(ctx.get());
-  for (const Page& page : pages) {
-    cairo_save(cr);
-    pango_cairo_update_context(cr, ctx.get());
-    paint_page(cr, ctx.get(), page);
-    cairo_restore(cr);
-    cairo_show_page(cr);
-  }
-  cairo_status_t st = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  check(st, "cannot draw the chart");
+  std::string bytes = pdf_pages(pages, paper, "Reception seating", "wedding seating-chart");
   if (summary) *summary = sum;
   return bytes;
 }

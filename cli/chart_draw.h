@@ -43,4 +43,17 @@ struct ChartSummary {
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
                        ChartSummary* summary = nullptr);
 
+// What a sheet of place cards came to.
+struct CardSummary {
+  int cards = 0, sheets = 0, per_sheet = 0;
+  double smallest_text = 0;  // smallest point size a name needed
+};
+
+// Place cards as the bytes of a PDF file: one folded card per seated
+// guest, in name order, several to a sheet with cut marks at the corners
+// and the fold dashed; the formal name large and the table id on the
+// front face, and again upside down on the back.  Throws
+// std::runtime_error when cairo fails.
+std::string draw_place_cards(const SeatingChart& chart, const Paper& paper, CardSummary* summary = nullptr);
+
 }  // namespace cli

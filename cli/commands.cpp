@@ -26,8 +26,10 @@ const std::vector<Command>& commands() {
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
       {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
-      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
+      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
+      {"place-cards", "place-cards [-o FILE] [--paper a4|letter]",
+       "draw a folded place card for every seated guest (PDF)", place_cards},
   };
   return all;
 }

@@ -161,5 +161,21 @@ marks = [c for c in root.iter(ns + "circle") if c.get("class") == "seat"]
 want = sum(int(p) for _, _, p in guests)
 assert len(marks) == want, "%d seat marks for %d persons" % (len(marks), want)
 PY
+# Place cards for the same folder: a card per seated guest, its text the
+# name and then the table, in name order.
+(cd "$work/venue" && "$W" place-cards >"$work/out") || fail "place-cards exited $?"
+grep -q "^place-cards.pdf: 45 cards, 8 sheets of 6 (a4)$" "$work/out" || fail "place-cards: $(cat "$work/out")"
+pdf_words "$work/venue/place-cards.pdf" >"$work/cards.words"
+/usr/bin/python3 - "$work/cards.words" "$work/venue.list" <<'PY' || fail "the place cards"
+import sys
+words = open(sys.argv[1], encoding="utf-8").read()
+at = -1
+for name, table, persons in sorted((l.rstrip("\n").split("\t") for l in open(sys.argv[2], encoding="utf-8")),
+                                   key=lambda g: g[0]):
+    found = words.find("%s Table %s " % (name, table))
+    assert found > at, "no card %r at table %s after the one before" % (name, table)
+    at = found
+PY
+if [ -n "${E2E_KEEP_PDF:-}" ]; then cp "$work/venue/place-cards.pdf" "$E2E_KEEP_PDF"/; fi
 if [ -n "${E2E_KEEP_PDF:-}" ]; then cp "$work/venue/venue.pdf" "$work/venue/venue.svg" "$E2E_KEEP_PDF"/; fi
 echo "e2e_seating_chart: passed"

@@ -351,3 +351,57 @@ TEST(ChartCommand, UsageErrorsRefusalsAndBadData) {
 }
 
 }  // namespace
+
+namespace {
+
+Outcome run_cards(const std::string& dir, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  cli::Io io{dir, out, err};
+  args.insert(args.begin(), "place-cards");
+  int st = cli::dispatch(args, io);
+  return {st, out.str(), err.str()};
+}
+
+// Place cards: one per seated guest record, six to a sheet on A4 and on
+// letter, the unseated left out; the command's refusals are the chart's.
+TEST(PlaceCards, OneCardPerSeatedGuestSixToASheet) {
+  Folder f(many(13, 3, 4));
+  Outcome r = run_cards(f.path(), {"--paper", "letter"});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(r.out, "place-cards.pdf: 13 cards, 3 sheets of 6 (letter)\n");
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("place-cards.pdf")).rfind("%PDF-", 0), 0u);
+  cli::CardSummary sum;
+  cli::draw_place_cards(cli::read_seating(f.path()), cli::paper_a4(), &sum);
+  EXPECT_EQ(sum.cards, 13);
+  EXPECT_EQ(sum.per_sheet, 6);
+  EXPECT_GT(sum.smallest_text, 10);  // ordinary names at a size to read from across the table
+
+  fixture::TempDir empty;
+  Folder nobody(many(0, 1, 3));
+  struct Case {
+    std::string dir;
+    std::vector<std::string> args;
+    int status;
+    const char* out_has;
+    const char* err_has;
+  } cases[] = {
+      {f.path(), {"--help"}, cli::Done, "usage: wedding place-cards", ""},
+      {f.path(), {"--paper", "legal"}, cli::Refused, "", "unknown paper legal"},
+      {f.path(), {"-o", "guests.dbf"}, cli::Refused, "", "the planner's own files"},
+      {empty.path(), {}, cli::Refused, "", "is not a wedding data folder"},
+      {nobody.path(), {}, cli::BadData, "", "nobody is seated yet"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = run_cards(c.dir, c.args);
+    std::string what = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(o.status, c.status) << what;
+    EXPECT_NE(o.out.find(c.out_has), std::string::npos) << what << ": " << o.out;
+    EXPECT_NE(o.err.find(c.err_has), std::string::npos) << what << ": " << o.err;
+  }
+  EXPECT_FALSE(wp::fs::exists(nobody.path(), "place-cards.pdf"));
+  auto program = wp::fs::FolderLock::acquire(f.path(), wp::fs::FolderLock::Mode::Exclusive);
+  EXPECT_EQ(run_cards(f.path(), {"-o", "again.pdf"}).status, cli::Refused);
+  EXPECT_FALSE(wp::fs::exists(f.path(), "again.pdf"));
+}
+
+}  // namespace
