@@ -8,6 +8,7 @@
 #include "cli/args.h"
 #include "cli/chart_data.h"
 #include "cli/chart_draw.h"
+#include "cli/cmdfiles.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -35,8 +36,6 @@ const char* const kUsage =
     "                      the return address, RETURN.TXT)\n"
     "  -h, --help          this text\n";
 
-}  // namespace
-
 // The extension of a file name in lower case, without its dot.
 std::string extension(const std::string& name) {
   auto slash = name.rfind('/');
@@ -47,14 +46,7 @@ std::string extension(const std::string& name) {
   return ext;
 }
 
-// Names of the data folder's own kinds of file, never written over by a chart.
-bool is_data_file_name(const std::string& name) {
-  static const char* const kinds[] = {"dbf", "dbt", "mem", "frm", "lbl", "bkf", "bkt", "idx"};
-  std::string ext = extension(name);
-  for (const char* k : kinds)
-    if (ext == k) return true;
-  return false;
-}
+}  // namespace
 
 int seating_chart(const std::vector<std::string>& words, Io& io) {
   int status;
@@ -77,8 +69,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     return Refused;
   }
   if (is_data_file_name(output)) {
-    io.err << "wedding seating-chart: " << output
-           << " is a name for the planner's own files; choose a .pdf or .svg name\n";
+    io.err << "wedding seating-chart: " << data_file_refusal(output) << "\n";
     return Refused;
   }
   std::string path =
@@ -100,6 +91,9 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return e.dos_code() == wp::dos::SharingViolation ? Refused : BadData;
   }
+  // A person count that is no number is named, never read as a number.
+  for (const auto& d : chart.damaged)
+    io.err << "wedding seating-chart: guests.dbf, " << d << ": the stored count is not a number; counted as 0\n";
   if (args.has("--title")) chart.couple = args.get("--title");
   else if (!note.empty())
     io.err << "wedding seating-chart: " << note << "; the heading goes without the couple's names\n";
@@ -107,7 +101,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   try {
     std::string bytes =
         draw_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
-    wp::fs::write_atomic(path, bytes);
+    write_output(path, bytes);
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return BadData;
@@ -118,7 +112,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   io.out << output << ": " << sum.tables << (sum.tables == 1 ? " table, " : " tables, ") << sum.unseated
          << " not seated, " << sum.pages << (sum.pages == 1 ? " page" : " pages") << " (" << paper.name
          << ")\n";
-  return Done;
+  return chart.damaged.empty() ? Done : BadData;
 }
 
 }  // namespace cli

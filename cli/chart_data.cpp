@@ -137,8 +137,14 @@ SeatingChart read_seating(const std::string& dir, std::string* note) {
     std::string shown = wp::trim_right(fn);
     if (shown.empty()) shown = wp::trim_right(ln);
     r.guest.name = wp::cp437::to_utf8(shown);
-    double n = dbf::decode_field(number.def, rec + number.offset).num;
-    r.guest.persons = std::isfinite(n) ? std::lround(n) : 0;
+    if (dbf::damaged_value(number.def, rec + number.offset)) {
+      chart.damaged.push_back("record " + std::to_string(i + 1) + ", " + number.def.name + ": " +
+                              wp::cp437::to_utf8(wp::trim_both(std::string(rec + number.offset,
+                                                                           static_cast<size_t>(number.def.width)))));
+    } else {
+      double n = dbf::decode_field(number.def, rec + number.offset).num;
+      r.guest.persons = std::isfinite(n) ? std::lround(n) : 0;
+    }
     rows.push_back(std::move(r));
   }
   // The order of the tables index; a stable sort keeps records of equal

@@ -31,6 +31,9 @@ struct SeatingChart {
   std::vector<ChartTable> tables;    // in the natural order of their ids
   std::vector<ChartGuest> unseated;  // in last-name, formal-name order
   std::vector<ChartSeat> seated;     // every seated guest in last-name, formal-name order
+  // Stored person counts that are no number ("record 4, G_NUMBER: 9x#"),
+  // counted as no persons.
+  std::vector<std::string> damaged;
 };
 
 // The natural order of table ids: the runs of digits by their value (and

@@ -4,10 +4,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 
 #include "cli/chart.h"
+#include "cli/cmdfiles.h"
 #include "cli/interchange.h"
 #include "data/steps.h"
 #include "platform/errors.h"
@@ -24,7 +27,7 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"export", "export TABLE [-o FILE] [--bom]",
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
-      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
+      {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
@@ -58,7 +61,9 @@ std::string folder_name(const std::string& dir) {
   return dir;
 }
 
-int dispatch(const std::vector<std::string>& args, Io& io) {
+namespace {
+
+int run_words(const std::vector<std::string>& args, Io& io, std::string& who) {
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
     usage(io.out);
@@ -69,12 +74,32 @@ int dispatch(const std::vector<std::string>& args, Io& io) {
     return Done;
   }
   for (const auto& c : commands()) {
-    if (first == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    if (first == c.name) {
+      who = std::string("wedding ") + c.name;
+      return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    }
   }
   io.err << "wedding: " << (first.rfind("-", 0) == 0 ? "unknown option " : "unknown command ")
          << first << "\n";
   usage(io.err);
   return Refused;
+}
+
+}  // namespace
+
+int dispatch(const std::vector<std::string>& args, Io& io) {
+  std::string who = "wedding";
+  int status = run_words(args, io, who);
+  // What did not reach standard output (a full disk, /dev/full, a closed
+  // descriptor) makes the run a failure, whatever the command did.
+  bool failed_before = !io.out;
+  errno = 0;
+  io.out.flush();
+  if (io.out) return status;
+  int why = failed_before ? 0 : errno;
+  io.err << who << ": cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
+         << "\n";
+  return status == Done ? BadData : status;
 }
 
 std::optional<Args> read_command_line(Io& io, const CommandLine& line,
@@ -121,7 +146,7 @@ std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
     }
     return lock;
   } catch (const wp::FileError& e) {
-    io.err << "wedding " << command << ": " << e.what() << "\n";
+    io.err << "wedding " << command << ": " << plain_words(e) << "\n";
     return std::nullopt;
   }
 }

@@ -33,6 +33,8 @@ struct Command {
 const std::vector<Command>& commands();
 
 // `wedding ARGS...` for a non-empty ARGS: a command, --help or --version.
+// Output that cannot be written to io.out is an error: a message on
+// io.err, and status BadData where the command had succeeded.
 int dispatch(const std::vector<std::string>& args, Io& io);
 
 // The program's version, as --version prints it.

@@ -29,7 +29,18 @@ const char* table_name(app::TableId id);
 
 // The CSV text of a field's value (UTF-8): character fields without their
 // trailing blanks, dates YYYY-MM-DD (empty when blank), logicals Y or N,
-// numbers with the field's decimals, memos as their text.
+// numbers with the field's decimals, memos as their text with their own
+// line ends.
+// Text cells (character and memo fields) that a spreadsheet would run as
+// a formula (beginning with =, +, -, @, a tab or a CR) are guarded by a
+// leading apostrophe; control characters of a one-line text are blanks.
 std::string csv_text(const wp::db::FieldDef& f, const wp::Value& v);
+
+// The formula guard: an apostrophe before a text that begins with =, +, -,
+// @, a tab or a CR after any apostrophes of its own; unguarded() takes
+// exactly that apostrophe away again, so that every text comes back as
+// it went out.
+std::string guarded(std::string text);
+std::string unguarded(std::string cell);
 
 }  // namespace cli

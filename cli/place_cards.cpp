@@ -7,6 +7,7 @@
 #include "cli/chart.h"
 #include "cli/chart_data.h"
 #include "cli/chart_draw.h"
+#include "cli/cmdfiles.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -51,7 +52,7 @@ int place_cards(const std::vector<std::string>& words, Io& io) {
     return Refused;
   }
   if (is_data_file_name(output)) {
-    io.err << "wedding place-cards: " << output << " is a name for the planner's own files; choose a .pdf name\n";
+    io.err << "wedding place-cards: " << data_file_refusal(output) << "\n";
     return Refused;
   }
   const std::string path = output.front() == '/' || io.dir.empty() || io.dir == "." ? output : io.dir + "/" + output;
@@ -75,7 +76,7 @@ int place_cards(const std::vector<std::string>& words, Io& io) {
   }
   CardSummary sum;
   try {
-    wp::fs::write_atomic(path, draw_place_cards(chart, paper, &sum));
+    write_output(path, draw_place_cards(chart, paper, &sum));
   } catch (const wp::FileError& e) {
     io.err << "wedding place-cards: " << e.file() << ": " << e.description() << "\n";
     return BadData;

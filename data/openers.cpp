@@ -67,22 +67,9 @@ void attach_indexes(App& app, wp::db::Table& t, const TableDef& def) {
 // number that is no value (damage that reads as empty or 0) is named in the
 // error alert, once, and the records are kept as they are; Default goes on.
 void report_damaged_values(App& app, wp::db::Table& t) {
-  std::string first;
-  long more = 0;
-  for (t.go_top(); !t.eof(); t.skip(1))
-    for (size_t i = 0; i < t.fields().size(); ++i) {
-      if (!t.value_damaged(static_cast<int>(i))) continue;
-      if (first.empty()) {
-        const auto& f = t.fields()[i];
-        first = std::string(f.type == 'D' ? "Not a date" : "Not a number") + " in " + f.name + " of record " +
-                std::to_string(t.recno());
-      } else {
-        ++more;
-      }
-    }
+  std::string first = damaged_values_text(t);
   t.go_top();
   if (first.empty()) return;
-  if (more > 0) first += " (and " + std::to_string(more) + " more)";
   wp::error_alert(app.sys, wp::FileError(first, t.path(), wp::dos::InvalidData, false, true));
 }
 
@@ -115,6 +102,24 @@ void open_table(App& app, TableId id) {
     t.go_top();
   });
   scr.show_cursor(true);
+}
+
+std::string damaged_values_text(wp::db::Table& t) {
+  std::string first;
+  long more = 0;
+  for (t.go_top(); !t.eof(); t.skip(1))
+    for (size_t i = 0; i < t.fields().size(); ++i) {
+      if (!t.value_damaged(static_cast<int>(i))) continue;
+      if (first.empty()) {
+        const auto& f = t.fields()[i];
+        first = std::string(f.type == 'D' ? "Not a date" : "Not a number") + " in " + f.name + " of record " +
+                std::to_string(t.recno());
+      } else {
+        ++more;
+      }
+    }
+  if (!first.empty() && more > 0) first += " (and " + std::to_string(more) + " more)";
+  return first;
 }
 
 bool names_complete(wp::db::Table& t) {

@@ -57,9 +57,27 @@ std::unique_ptr<Table> Table::open(const std::string& dbf_path, bool exclusive) 
   return std::unique_ptr<Table>(new Table(std::move(impl)));
 }
 
+std::unique_ptr<Table> Table::open_to_read(const std::string& dbf_path) {
+  std::string path = resolve_path(dbf_path);
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->exclusive = false;
+  impl->read_only = true;
+  impl->alias = upper_ascii(split_ext(name_part(path)).first);
+  impl->open_files();
+  impl->go_top();
+  return std::unique_ptr<Table>(new Table(std::move(impl)));
+}
+
 void Table::close() {
   Impl& t = *impl_;
   if (t.fd < 0) return;
+  if (t.read_only) {
+    t.indexes.clear();
+    t.order = 0;
+    t.release();
+    return;
+  }
   flush();
   for (auto& ix : t.indexes) t.save(*ix);
   t.indexes.clear();
@@ -157,18 +175,14 @@ bool Table::value_damaged(int field) const {
   const Impl& t = *impl_;
   if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || t.at_eof()) return false;
   const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
-  std::string text;
-  for (char c : std::string_view(t.rec.data() + f.offset, static_cast<size_t>(f.def.width)))
-    if (c != ' ' && c != '\0') text.push_back(c);
-  if (text.empty()) return false;
-  if (f.def.type == 'D')
-    return text != "00000000" && date::stod(std::string_view(t.rec.data() + f.offset, 8)) == 0;
-  if (f.def.type == 'N') {
-    char* end = nullptr;
-    double d = std::strtod(text.c_str(), &end);
-    return end != text.c_str() + text.size() || !std::isfinite(d);
-  }
-  return false;
+  return dbf::damaged_value(f.def, t.rec.data() + f.offset);
+}
+
+std::string Table::stored_text(int field) const {
+  const Impl& t = *impl_;
+  if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || t.at_eof()) return "";
+  const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
+  return std::string(t.rec.data() + f.offset, static_cast<size_t>(f.def.width));
 }
 
 void Table::put(int field, const Value& v) {
@@ -310,7 +324,7 @@ void Table::recall() { set_flag(*impl_, dbf::kLive); }
 
 void Table::flush() {
   Impl& t = *impl_;
-  if (t.fd < 0) return;
+  if (t.fd < 0 || t.read_only) return;
   if (t.stamped) t.write_header();
   if (::fsync(t.fd) != 0) throw errno_error("Write error", t.path, errno);
   t.memo.sync();

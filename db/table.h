@@ -49,6 +49,11 @@ class Table {
   // matched ignoring case).  Exclusive: a second open of the same file by
   // any process fails with DOS code 32.
   static std::unique_ptr<Table> open(const std::string& dbf_path, bool exclusive = true);
+  // Open shared and only for reading (a read-only folder or file is
+  // enough): nothing is recovered, settled or written, and every change
+  // throws FileError (DOS code 5).  A table saved in another code page
+  // reads converted, as open() reads it.
+  static std::unique_ptr<Table> open_to_read(const std::string& dbf_path);
   // Closing flushes (header, files synced, changed indexes written).  The
   // destructor closes too but swallows errors; call close() to see them.
   ~Table();
@@ -85,6 +90,9 @@ class Table {
   // neither blank nor a value of its type (20270230, 2027013x, letters in a
   // number): it reads as an empty date or 0, but it is damage.
   bool value_damaged(int field) const;
+  // The field's text as the record stores it (its full width; a memo
+  // field's block number).
+  std::string stored_text(int field) const;
   void put(int field, const Value& v);       // REPLACE; memo fields take text
   void put(std::string_view name, const Value& v);
 

@@ -80,6 +80,7 @@ struct Table::Impl {
 
   std::string path, memo_path, alias;
   bool exclusive = true;
+  bool read_only = false;  // opened by open_to_read: every write refused
   int fd = -1;
   dbf::Header h;
   std::vector<FieldDef> defs;
@@ -130,7 +131,7 @@ struct Table::Impl {
   }
 
   void open_files() {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) throw errno_error("Open error", path, errno);
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       int e = errno;
@@ -157,7 +158,7 @@ struct Table::Impl {
     memo_path.clear();
     if (h.has_memo()) {
       memo_path = memo_path_for(path);
-      memo.open(memo_path);
+      memo.open(memo_path, read_only);
     }
     map_file(file_len);
     read_foreign(static_cast<uint8_t>(head[dbf::kCodePageOffset]));
@@ -205,6 +206,7 @@ struct Table::Impl {
   // original files kept as the table's backup (.bkf, .bkt), then the
   // table stored anew in code page 437, its records where they were.
   void settle_code_page() {
+    refuse_if_read_only();
     if (!foreign) return;
     auto [stem, ext] = split_ext(path);
     bool upper = ext == ".DBF";
@@ -270,7 +272,11 @@ struct Table::Impl {
     }
     stamped = true;
   }
+  void refuse_if_read_only() const {
+    if (read_only) throw FileError("The table is open for reading only", path, dos::AccessDenied, false);
+  }
   void touch() {
+    refuse_if_read_only();
     if (!stamped) write_header();
   }
 

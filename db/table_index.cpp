@@ -10,6 +10,7 @@ static std::string index_path(const Table::Impl& t, const std::string& base_path
 
 void Table::index_on(const std::string& key_text, const std::string& base_path) {
   Impl& t = *impl_;
+  t.refuse_if_read_only();
   t.settle();
   std::string p = index_path(t, base_path);
   auto ix = std::make_unique<Impl::Index>(p, key_text, expr::Expr::compile(key_text));

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/tables.h"
 #include "db/value.h"
 #include "input/form.h"
 #include "term/keys.h"
@@ -40,6 +41,9 @@ namespace {
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
 double field_num(wp::db::Table& t, const char* name) { return t.get(name).num; }
 
+// One digit for each place of the persons field.
+std::string persons_picture() { return std::string(static_cast<size_t>(field_width(GUESTS, fld::G_NUMBER)), '9'); }
+
 // The field block shared by both frames; labels, fields and the texts
 // after them in the order they are drawn and visited.
 std::vector<FormField> guest_fields() {
@@ -57,7 +61,8 @@ std::vector<FormField> guest_fields() {
        13, 33},
       {"RSVP RECEIVED->", 14, 7, fld::G_ACCEPT, 14, 22, "Y", "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->",
        14, 24},
-      {"", 0, 0, fld::G_NUMBER, 14, 70, "", "", 0, 0},
+      // A count of persons: digits only, no sign.
+      {"", 0, 0, fld::G_NUMBER, 14, 70, persons_picture(), "", 0, 0},
       {"SHOWER GIFT", 16, 7, fld::G_S_GIFT, 16, 20, "Y", "(ENTER Y, OR N)", 16, 21},
       {"GIFT DESCRIPTION", 16, 38, fld::G_S_GDESC, 16, 55, "", "", 0, 0},
       {"WEDDING GIFT", 17, 7, fld::G_W_GIFT, 17, 20, "Y", "(ENTER Y, OR N)", 17, 21},

@@ -114,7 +114,14 @@ void CUSTOM_MEM(App& app) {
   wp::Region saved = scr.save_all();
   bool cursor = scr.cursor_visible();
   app.cls();
-  memo_step(app, custom_flow(), window);
+  {
+    // The flow's pop-ups wait until the notes are closed: a deletion or a
+    // choice made over them would leave the window on another record.
+    const RecordFlow& flow = custom_flow();
+    wp::KeyScope aside(app.con());
+    for (int k : {flow.key_delete, flow.key_list, flow.key_select}) aside.block(k);
+    memo_step(app, flow, window);
+  }
   scr.restore(saved);
   scr.show_cursor(cursor);
 }

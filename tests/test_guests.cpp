@@ -205,6 +205,35 @@ TEST(AddGuest, NewRecordValuesAndTypedFields) {
   EXPECT_EQ(s(fld::G_TBLID), "NONE");
 }
 
+// The number of persons attending is 0 or more: a sign, before or after
+// the digits, is refused with the bell and what is stored is the count.
+TEST(AddGuest, ThePersonsFieldTakesNoSign) {
+  const struct {
+    const char* typed;
+    const char* shown;
+    double stored;
+    int bells;
+  } cases[] = {
+      {"-2", "  2", 2, 1}, {"2-", "  2", 2, 1}, {"+3", "  3", 3, 1}, {"12", " 12", 12, 0}, {"0", "  0", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AppFixture f;
+    // The names, then Enter through the fields up to the persons.
+    f.be.keys("Smith\rMr Smith\r").keys(std::string(9, '\r')).keys(c.typed).key(key::Enter);
+    f.be.then([&] { EXPECT_EQ(f.row(14, 70, 3), c.shown) << f.be.dump(); });
+    f.be.key(key::CtrlW).key(key::Esc);
+    app::GUESTS_CHE(f.app(), "A");
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(f.be.bells(), c.bells);
+    f.app().db().close_all();
+    auto t = wp::db::Table::open(f.dir.file("guests.dbf"), false);
+    ASSERT_EQ(t->reccount(), 1u);
+    t->go_top();
+    EXPECT_EQ(t->get(fld::G_NUMBER).num, c.stored);
+  }
+}
+
 TEST(GuestLines, AffiliationWords) {
   const std::pair<const char*, const char*> cases[] = {{"B", "BRIDE"}, {"G", "GROOM"}, {"X", "NONE"}, {" ", "NONE"}};
   for (auto [code, word] : cases) EXPECT_EQ(app::affiliation_word(code), word);
