@@ -335,11 +335,12 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
     return_address = fit_return_address(return_address, size, &cut_line);
     if (!cut_line.empty()) {
       const int key = message_box(
-          app, {"THE RETURN ADDRESS DOES NOT FIT ON A " + inches_text(size.length) + " IN ENVELOPE (" +
-                    std::to_string(return_room(size)) + " CHARACTERS A LINE, " +
-                    std::to_string(kReturnAddressLines) + " LINES):",
-                cut_line.substr(0, 74), "THIS LINE WOULD BE CUT. SHORTEN IT IN " + std::string(kReturnAddressFile) + ".",
-                "PRESS Y TO PRINT THE ENVELOPES AS THEY ARE, ANY OTHER KEY TO STOP."});
+          app, {"THE RETURN ADDRESS DOES NOT FIT ON A " + inches_text(size.length) + " IN ENVELOPE",
+                "(" + std::to_string(return_room(size)) + " CHARACTERS A LINE, " +
+                    std::to_string(kReturnAddressLines) + " LINES). THIS LINE WOULD BE CUT:",
+                cut_line.substr(0, 74),
+                "SHORTEN IT IN " + std::string(kReturnAddressFile) + ", OR PRESS Y TO PRINT THE ENVELOPES AS THEY ARE.",
+                "ANY OTHER KEY STOPS."});
       app.cls();
       if (key != 'Y' && key != 'y') return;
     }

@@ -152,8 +152,8 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
     const bool laser = to_printer && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER;
     if (to_printer && !sheet_fits(sheet_extent(*form, rows), paper, offset)) {
       // An offset saved for other paper, or a definition changed since.
-      message_box(app, {"WITH THE SHEET OFFSET (" + std::to_string(offset.left) + " RIGHT, " +
-                            std::to_string(offset.top) + " DOWN) THE LABELS RUN PAST THE EDGE OF THE",
+      message_box(app, {"THE SHEET OFFSET (" + std::to_string(offset.left) + " RIGHT, " +
+                            std::to_string(offset.top) + " DOWN) TAKES THE LABELS PAST THE EDGE OF THE",
                         "PAPER (" + std::string(paper.name == "letter" ? "LETTER" : "A4") +
                             "). SET A SMALLER OFFSET ON THE SHEET OFFSET SCREEN.",
                         "NOTHING WAS PRINTED. PRESS ANY KEY TO CONTINUE."});

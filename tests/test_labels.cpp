@@ -981,7 +981,9 @@ TEST(LabelsMenu, ASavedOffsetPastThePaperSendsNothing) {
     return true;
   });
   f.be.keys("2").keys("1").pause(0.1).then([&] {
-    EXPECT_NE(f.be.dump().find("THE LABELS RUN PAST THE EDGE OF THE"), std::string::npos) << f.be.dump();
+    EXPECT_NE(f.be.dump().find("THE SHEET OFFSET (5 RIGHT, 0 DOWN) TAKES THE LABELS PAST THE EDGE OF THE"),
+              std::string::npos)
+        << f.be.dump();
     EXPECT_NE(f.be.dump().find("NOTHING WAS PRINTED."), std::string::npos) << f.be.dump();
   });
   f.be.key(key::Enter);
@@ -1042,8 +1044,9 @@ TEST(Envelopes, AReturnAddressTooLongIsWrappedOrSaid) {
   f.app().g.ENVELOPE_W = 4;
   wp::fs::write_atomic(f.dir.file("RETURN.TXT"), long_line + "\n12 Oak St\nBoston, MA 02101\nUSA\n");
   f.be.then([&] {
-    EXPECT_NE(f.be.dump().find("THE RETURN ADDRESS DOES NOT FIT ON A 4.5 IN ENVELOPE (41 CHARACTERS A LINE, 4"),
-              std::string::npos)
+    EXPECT_NE(f.be.dump().find("THE RETURN ADDRESS DOES NOT FIT ON A 4.5 IN ENVELOPE"), std::string::npos)
+        << f.be.dump();
+    EXPECT_NE(f.be.dump().find("(41 CHARACTERS A LINE, 4 LINES). THIS LINE WOULD BE CUT:"), std::string::npos)
         << f.be.dump();
     EXPECT_NE(f.be.dump().find(long_line), std::string::npos) << f.be.dump();
   });
