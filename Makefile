@@ -10,7 +10,7 @@ RUN_PKGS  := cmake g++ make pkg-config libncurses-dev ncurses-term libcups2-dev 
              libarchive-dev
 # The tests and benchmarks.
 TEST_PKGS := libgtest-dev libgmock-dev libbenchmark-dev tmux python3 python3-dbfread \
-             python3-dbf clang faketime cups-daemon cups-client poppler-utils libsqlite3-dev \
+             python3-dbf clang faketime cups-daemon cups-client cups-filters poppler-utils libsqlite3-dev \
              screen locales unzip
 # The fuzzing runtime of the default clang, whatever its version; where the
 # release has none, the fuzz test says so and is skipped.

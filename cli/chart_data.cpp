@@ -15,6 +15,7 @@
 #include "data/tables.h"
 #include "db/dbf.h"
 #include "db/memfile.h"
+#include "labels/envelopes.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/errors.h"
@@ -61,6 +62,34 @@ struct Row {
 
 }  // namespace
 
+bool natural_less(std::string_view a, std::string_view b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      std::string_view na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
+      while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (digit(a[i]) != digit(b[j])) return digit(a[i]);  // numbers before letters
+    const char ca = upper(a[i]), cb = upper(b[j]);
+    if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;  // the same but for case: a fixed order all the same
+}
+
 bool seats_guest(const std::string& tblid) { return app::is_seated(tblid); }
 
 namespace {
@@ -100,7 +129,7 @@ std::map<std::string, long> read_seats(const std::string& dir) {
 
 }  // namespace
 
-SeatingChart read_seating(const std::string& dir) {
+SeatingChart read_seating(const std::string& dir, std::string* note) {
   SeatingChart chart;
   const std::string path = wp::fs::resolve(dir, "guests.dbf");
   const std::string bytes = read_table_file(path);
@@ -157,7 +186,7 @@ SeatingChart read_seating(const std::string& dir) {
   // The order of the tables index; a stable sort keeps records of equal
   // keys in file order, as the index does.
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-  std::vector<Row*> unseated;
+  std::vector<Row*> unseated, seated;
   std::map<std::string, size_t> where;  // table id -> its place in chart.tables
   for (auto& r : rows) {
     if (!seats_guest(r.tblid)) {
@@ -169,7 +198,8 @@ SeatingChart read_seating(const std::string& dir) {
     if (added) chart.tables.push_back({id, {}, 0});
     ChartTable& t = chart.tables[at->second];
     t.persons += r.guest.persons;
-    t.guests.push_back(std::move(r.guest));
+    t.guests.push_back(r.guest);
+    seated.push_back(&r);
   }
   // The seats of the tables, and the tables defined that nobody sits at.
   // Ids match whatever their case, as the seating screen compares them.
@@ -182,15 +212,14 @@ SeatingChart read_seating(const std::string& dir) {
     listed.insert(key_of(t.id));
     if (auto s = seats.find(key_of(t.id)); s != seats.end()) t.seats = s->second;
   }
-  bool added = false;
   for (const auto& [id, n] : seats)
-    if (!listed.count(id)) {
-      chart.tables.push_back({id, {}, 0, n});
-      added = true;
-    }
-  if (added)
-    std::stable_sort(chart.tables.begin(), chart.tables.end(),
-                     [&](const ChartTable& a, const ChartTable& b) { return key_of(a.id) < key_of(b.id); });
+    if (!listed.count(id)) chart.tables.push_back({id, {}, 0, n});
+  // The tables as a venue numbers them: 2 before 10, 12 before 12A.
+  std::stable_sort(chart.tables.begin(), chart.tables.end(),
+                   [](const ChartTable& a, const ChartTable& b) { return natural_less(a.id, b.id); });
+  // Everyone seated, in name order, for the index and the place cards.
+  std::stable_sort(seated.begin(), seated.end(), [](const Row* a, const Row* b) { return a->name_key < b->name_key; });
+  for (const Row* r : seated) chart.seated.push_back({r->guest, wp::cp437::to_utf8(wp::trim_right(r->tblid))});
   // The guests not seated in name order (a blank id and "NONE" together).
   std::stable_sort(unseated.begin(), unseated.end(),
                    [](const Row* a, const Row* b) { return a->name_key < b->name_key; });
@@ -204,6 +233,15 @@ SeatingChart read_seating(const std::string& dir) {
                      wp::date::month_name(wp::date::month(jd)) + " " + std::to_string(wp::date::day(jd)) +
                      ", " + std::to_string(wp::date::year(jd));
       }
+    }
+  }
+  // The couple's names for the heading: the return address's first line.
+  if (wp::fs::exists(dir, app::kReturnAddressFile)) {
+    try {
+      app::EnvelopeBlock lines = app::read_return_address(wp::fs::resolve(dir, app::kReturnAddressFile));
+      if (!lines.empty()) chart.couple = wp::cp437::to_utf8(wp::trim_both(lines.front()));
+    } catch (const wp::FileError& e) {
+      if (note) *note = e.file() + ": " + e.description();
     }
   }
   return chart;

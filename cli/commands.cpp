@@ -35,13 +35,15 @@ const std::vector<Command>& commands() {
        "write a table as CSV (guests, party, costs, dates, custom, tables)", export_command},
       {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates] | all DIR",
        "append the rows of a CSV file to a table", import_command},
-      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
+      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
       {"backup", "backup [-o FILE]", "write the folder's data as one zip archive", backup_command},
       {"restore", "restore SOURCE | --list",
        "bring the folder back to a snapshot or a backup archive; list the snapshots", restore_command},
       {"seat", "seat [--dry-run] [--keep-apart FILE]",
        "seat every household not yet seated at a table with room", seat_command},
+      {"place-cards", "place-cards [-o FILE] [--paper a4|letter]",
+       "draw a folded place card for every seated guest (PDF)", place_cards},
   };
   return all;
 }

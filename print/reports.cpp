@@ -87,8 +87,9 @@ void cost_reports(App& app) {
     else rebuild_cost_index(app, "UPPER(c_item)", "costs");
     int d = PRINT_MENU(app);
     if (escaped(app) || d == 0) break;
-    run_on(app, static_cast<Destination>(d),
-           {"wcosts", "", "", "WCOSTS.RPT", false, {}}, choice == 1 ? "Wedding costs by date" : "Wedding costs by item");
+    // One definition in two orders: the page heading says which.
+    run_on(app, static_cast<Destination>(d), {"wcosts", "", choice == 1 ? "BY DATE" : "BY ITEM", "WCOSTS.RPT", false, {}},
+           choice == 1 ? "Wedding costs by date" : "Wedding costs by item");
     rebuild_cost_index(app, "UPPER(c_item)", "costs");
   }
 }

@@ -258,6 +258,16 @@ TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
   f.report(app::ReportEntry::Costs);
   EXPECT_EQ(items(), (std::vector<std::string>{"ALTAR FLOWERS", "BAND", "CAKE"}));
   auto by_item = f.file_lines("WCOSTS.RPT");
+  // Each page says its order above the title; the rest is the same.
+  auto heading = [](std::vector<std::string>& lines, const std::string& order) {
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return wp::trim_both(l) == order; });
+    if (at == lines.end()) return false;
+    bool titled = at + 1 != lines.end() && wp::trim_both(*(at + 1)) == "WEDDING COSTS";
+    lines.erase(at);
+    return titled;
+  };
+  EXPECT_TRUE(heading(by_date, "BY DATE"));
+  EXPECT_TRUE(heading(by_item, "BY ITEM"));
   std::sort(by_date.begin(), by_date.end());
   std::sort(by_item.begin(), by_item.end());
   EXPECT_EQ(by_date, by_item);
