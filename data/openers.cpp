@@ -86,6 +86,24 @@ void report_damaged_values(App& app, wp::db::Table& t) {
   wp::error_alert(app.sys, wp::FileError(first, t.path(), wp::dos::InvalidData, false, true));
 }
 
+// A later opening of the run finds the table where an earlier one left it,
+// open with its indexes current in memory: it is taken up as it is when
+// its files are the ones it left and the indexes attached are the
+// table's own.  Otherwise nothing is kept: `changed` tells whether the
+// files changed under it (its indexes are then built anew from the table).
+bool take_up_open_table(App& app, TableId id, bool& changed) {
+  const TableDef& def = table_def(id);
+  changed = false;
+  if (first_open_counter(app, id) == 0) return false;
+  auto& db = app.db();
+  wp::db::Table* open = db.table(def.area);
+  if (!open || !open->has_indexes(attached_paths(app, def))) return false;
+  const bool ours = wp::iequal_ascii(db.alias(def.area), def.alias);
+  if (db.use_again(def.file, def.alias, true)) return true;
+  changed = ours && !db.table(def.area);
+  return false;
+}
+
 }  // namespace
 
 void open_table(App& app, TableId id) {
@@ -95,6 +113,8 @@ void open_table(App& app, TableId id) {
   auto& db = app.db();
   db.select(def.area);
   wp::guarded(app.sys, [&] {
+    bool changed = false;
+    if (take_up_open_table(app, id, changed)) return;
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
     // A table of another layout (an older or foreign file) is closed again
@@ -105,10 +125,10 @@ void open_table(App& app, TableId id) {
       throw wp::FileError(wrong, path, wp::dos::InvalidData, true, false);
     }
     int& counter = first_open_counter(app, id);
-    if (counter == 0) {
+    if (counter == 0 || changed) {
       build_indexes(app, t, def);
+      if (counter == 0) report_damaged_values(app, t);
       counter += 1;
-      report_damaged_values(app, t);
     } else {
       attach_indexes(app, t, def);
     }

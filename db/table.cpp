@@ -67,6 +67,27 @@ void Table::close() {
   t.release();
 }
 
+bool Table::take_up_again() {
+  Impl& t = *impl_;
+  if (!t.files_as_left()) return false;
+  t.settle();
+  t.opened_count = t.h.count;
+  t.order = t.indexes.empty() ? 0 : 1;
+  t.go_top();
+  return true;
+}
+
+void Table::let_go() {
+  Impl& t = *impl_;
+  t.stale = false;
+  t.stale_new = false;
+  t.indexes.clear();
+  t.order = 0;
+  t.release();
+}
+
+bool Table::exclusive() const { return impl_->exclusive; }
+
 const std::string& Table::path() const { return impl_->path; }
 const std::string& Table::memo_path() const { return impl_->memo_path; }
 const std::vector<FieldDef>& Table::fields() const { return impl_->defs; }
@@ -299,6 +320,7 @@ static void set_flag(Table::Impl& t, char flag) {
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
+  t.note_written();
   if (flag == dbf::kDeleted) ++t.deleted;
   else --t.deleted;
   fs::crash_point("record:flag");

@@ -114,6 +114,22 @@ struct Table::Impl {
   // until the first write stores them so (settle_code_page).
   std::unique_ptr<codepage::Converter> foreign;
   std::string converted;
+  // The files as this table last left them (after its own last write):
+  // what a later opening in the run compares them with.
+  struct Mark {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+    bool operator==(const Mark& o) const {
+      return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+             mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+  };
+  static Mark mark_of(const struct stat& st) {
+    return Mark{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  Mark left, memo_left;
 
   ~Impl() { release(); }
 
@@ -163,6 +179,26 @@ struct Table::Impl {
     read_foreign(static_cast<uint8_t>(head[dbf::kCodePageOffset]));
     count_deleted();
     opened_count = h.count;
+    note_written();
+  }
+
+  // After each write of the table's own (and at opening): the files' marks.
+  void note_written() {
+    struct stat st;
+    left = ::fstat(fd, &st) == 0 ? mark_of(st) : Mark{};
+    memo_left = !memo_path.empty() && ::stat(memo_path.c_str(), &st) == 0 ? mark_of(st) : Mark{};
+  }
+  // Are the files at the table's path still the ones it has open, as it
+  // left them: the same file, length and times of last change (of the memo
+  // file too), and the record count in the header the one it wrote?
+  bool files_as_left() const {
+    struct stat st;
+    if (fd < 0 || foreign || ::fstat(fd, &st) != 0 || !(mark_of(st) == left)) return false;
+    if (::stat(path.c_str(), &st) != 0 || st.st_dev != left.dev || st.st_ino != left.ino) return false;
+    if (!memo_path.empty() && (::stat(memo_path.c_str(), &st) != 0 || !(mark_of(st) == memo_left))) return false;
+    unsigned char count[4];
+    if (::pread(fd, count, sizeof count, 4) != static_cast<ssize_t>(sizeof count)) return false;
+    return dbf::get_le32(count) == h.count;
   }
 
   // The character set of a table saved by another program: the one its
@@ -269,6 +305,7 @@ struct Table::Impl {
       marked = true;
     }
     stamped = true;
+    note_written();
   }
   void touch() {
     if (!stamped) write_header();
@@ -525,6 +562,7 @@ struct Table::Impl {
   // --- writing records -----------------------------------------------------
   void write_field(const dbf::Field& f) {
     pwrite_all(fd, rec.data() + f.offset, static_cast<size_t>(f.def.width), offset_of(recno) + f.offset, path);
+    note_written();
   }
 
   // Remove the records after `count` that an append of this session added
@@ -560,6 +598,7 @@ struct Table::Impl {
       // The record count in memory is what the program goes by; the next
       // flush writes it again.
     }
+    note_written();
     bof = false;
     found = false;
     set_eof();

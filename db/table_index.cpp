@@ -69,6 +69,14 @@ void Table::close_indexes() {
   t.order = 0;
 }
 
+bool Table::has_indexes(const std::vector<std::string>& base_paths) const {
+  const Impl& t = *impl_;
+  if (base_paths.size() != t.indexes.size()) return false;
+  for (size_t i = 0; i < base_paths.size(); ++i)
+    if (t.indexes[i]->path != index_path(t, base_paths[i])) return false;
+  return true;
+}
+
 size_t Table::index_count() const { return impl_->indexes.size(); }
 
 void Table::set_order(int n) {
