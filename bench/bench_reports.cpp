@@ -1,4 +1,5 @@
-// The guest reports over 100,000 and 1,000,000 guests to a file, each as a
+// The guest reports over 100,000 and 1,000,000 guests to a file (and the
+// peak memory of the all-guests one at 10,000 to 1,000,000), each as a
 // ratio to a floor in the same run (target: within 2x).  The all-guests
 // report's floor reads the same table and writes lines of the same fields
 // to a file in one go; the others find no guest to print in the generated
@@ -18,6 +19,7 @@
 #include "data/openers.h"
 #include "data/tables.h"
 #include "guest_tables.h"
+#include "peak_memory.h"
 #include "platform/files.h"
 #include "print/frm.h"
 #include "print/report_defs.h"
@@ -121,6 +123,30 @@ void BM_GuestReportToFile(benchmark::State& state) {
   state.counters["floor_ms"] = benchmark::Counter(floor_best * 1000);
   state.counters["ratio_to_floor"] = benchmark::Counter(report_best / floor_best);
 }
+
+// The peak resident memory of a report run to a file in a fresh run: the
+// guest table opened (its first opening builds both indexes) and the run,
+// against the table file's size (x_table; the aim is at most 2).
+void BM_GuestReportMemory(benchmark::State& state) {
+  size_t n = static_cast<size_t>(state.range(0));
+  Data& d = data(n);
+  double peak = 0;
+  for (auto _ : state) {
+    peak = bench::peak_bytes_of([&] {
+      wp::HeadlessBackend be;
+      app::App program(be, d.dir);
+      app::prepare_run(program);
+      app::open_table(program, app::GUESTS);
+      be.pause(0.01).key(wp::key::Enter);
+      app::run_on(program, app::Destination::File, kRuns[0]);
+      program.db().close_all();
+    });
+  }
+  double table = static_cast<double>(std::filesystem::file_size(d.dir + "/guests.dbf"));
+  state.counters["peak_mib"] = peak / (1 << 20);
+  state.counters["x_table"] = peak / table;
+}
+BENCHMARK(BM_GuestReportMemory)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GuestReportToFile)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {100000, 1000000}})
     ->Unit(benchmark::kMillisecond)

@@ -134,14 +134,18 @@ std::string seek_key(char type, std::string_view text) {
   return std::string(text);
 }
 
+static const std::string& key_of(const EntryList&, const Entry& e) { return e.key; }
+static const std::string& key_of(const EntrySet& set, const Slot& e) { return set.key(e.recno); }
+
 template <class Entries>
 static std::string encode_entries(const std::string& key_text, char type, uint32_t table_count,
                                   const Entries& entries) {
   size_t longest = 0;
   size_t total = kFixedSize + key_text.size() + kCrcSize;
   for (const auto& e : entries) {
-    longest = std::max(longest, e.key.size());
-    total += 6 + e.key.size();
+    size_t n = key_of(entries, e).size();
+    longest = std::max(longest, n);
+    total += 6 + n;
   }
   std::string out;
   out.reserve(total);
@@ -155,9 +159,10 @@ static std::string encode_entries(const std::string& key_text, char type, uint32
   append_le16(out, static_cast<uint16_t>(std::min<size_t>(key_text.size(), 0xFFFF)));
   out.append(key_text, 0, 0xFFFF);
   for (const auto& e : entries) {
-    size_t n = std::min<size_t>(e.key.size(), 0xFFFF);
+    const std::string& key = key_of(entries, e);
+    size_t n = std::min<size_t>(key.size(), 0xFFFF);
     append_le16(out, static_cast<uint16_t>(n));
-    out.append(e.key, 0, n);
+    out.append(key, 0, n);
     append_le32(out, e.recno);
   }
   append_le32(out, crc32(out));

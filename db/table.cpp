@@ -260,7 +260,6 @@ void Table::append_stored(const std::string& record) {
   if (!t.indexes.empty()) {
     t.stale = true;
     t.stale_new = true;
-    t.stale_keys.clear();
     if (Impl::Index* ix = t.controlling()) t.it = ix->set.end();
   }
 }

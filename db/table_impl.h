@@ -48,8 +48,15 @@ struct Table::Impl {
     std::string key_text;
     expr::Expr ex;
     char type = 'C';
-    // Sorted by (key, record number), each pair once.
+    // Sorted by (key, record number), each pair once; the entries hold
+    // record numbers, their keys given by the table (Impl::hook).
     idx::EntrySet set;
+    // The keys of an evaluated key (parts empty), by record number: what
+    // it gave when the record was last indexed.  A key of fields is read
+    // from the record itself, never stored.
+    std::vector<std::string> stored;
+    std::string stale_key;  // the current record's key while it is stale
+    std::string buf;        // room for a key read from a record
     bool dirty = false;
     // A key of text fields joined by + (inside UPPER or not) is copied
     // straight from the record: the fields' (offset, width), in order.
@@ -107,7 +114,6 @@ struct Table::Impl {
   // not in the indexes at all (stale_new).
   bool stale = false;
   bool stale_new = false;
-  std::vector<std::string> stale_keys;
   std::unordered_map<std::string, expr::Expr> compiled;
   // A table saved by another program in another code page (or in UTF-8):
   // its records converted to code page 437 in memory, where `map` points,
@@ -366,6 +372,40 @@ struct Table::Impl {
     if (ix.upper) cp437::upper_in_place(k);
     return k;
   }
+  // The keys of ix's entries for its set: the stale key of the current
+  // record while it is stale (its entry is still there), the stored key of
+  // an evaluated index, or the key read from the record.
+  void hook(Index& ix) {
+    Index* p = &ix;
+    ix.set.set_key_of([this, p](uint32_t r) -> const std::string& {
+      if (stale && !stale_new && r == recno) return p->stale_key;
+      if (p->parts.empty()) return p->stored[r];
+      direct_key_into(*p, raw(r), p->buf);
+      return p->buf;
+    });
+  }
+  void direct_key_into(const Index& ix, const char* record, std::string& k) const {
+    k.resize(ix.key_len);
+    char* out = k.data();
+    for (const auto& [off, width] : ix.parts) {
+      std::memcpy(out, record + off, width);
+      out += width;
+    }
+    if (ix.upper) cp437::upper_in_place(k);
+  }
+  // Take over the sorted entries of a build or an index file.
+  void take_entries(Index& ix, std::vector<idx::Entry>&& sorted) {
+    std::vector<uint32_t> recnos;
+    recnos.reserve(sorted.size());
+    ix.stored.clear();
+    if (ix.parts.empty()) ix.stored.resize(static_cast<size_t>(h.count) + 1);
+    for (auto& e : sorted) {
+      recnos.push_back(e.recno);
+      if (ix.parts.empty() && e.recno < ix.stored.size()) ix.stored[e.recno] = std::move(e.key);
+    }
+    std::vector<idx::Entry>().swap(sorted);
+    ix.set.assign(std::move(recnos));
+  }
   std::string key_of(const Index& ix, const char* record, uint32_t r) const {
     if (!ix.parts.empty()) return direct_key(ix, record);
     Ctx ctx(*this, record, r);
@@ -379,7 +419,7 @@ struct Table::Impl {
   }
   static idx::EntrySet::iterator find_entry(idx::EntrySet& v, const idx::Entry& e) {
     auto i = v.lower_bound(e);
-    return i != v.end() && *i == e ? i : v.end();
+    return i != v.end() && v.holds(i, e) ? i : v.end();
   }
   static idx::EntrySet::iterator insert_entry(idx::EntrySet& v, idx::Entry&& e) { return v.insert(std::move(e)); }
   // Give the entry `from` the key of `to`.
@@ -392,30 +432,34 @@ struct Table::Impl {
   // keys its entries are at, once until the next settle().
   void mark_stale() {
     if (stale || indexes.empty()) return;
-    stale_keys = keys_of(rec.data(), recno);
+    for (auto& ix : indexes) ix->stale_key = key_of(*ix, rec.data(), recno);
     stale_new = false;
     stale = true;
   }
   // Move the current record's entries to the keys of rec (insert them, for
   // an appended record).
+  // The new keys are read from the record as the file holds it, where the
+  // set reads every other record's key.
   void settle() {
     if (!stale) return;
-    stale = false;
     for (size_t i = 0; i < indexes.size(); ++i) {
       Index& ix = *indexes[i];
-      std::string key = key_of(ix, rec.data(), recno);
-      idx::EntrySet::iterator at;
-      if (stale_new) {
-        at = insert_entry(ix.set, idx::Entry{std::move(key), recno});
-      } else if (stale_keys[i] != key) {
-        at = move_entry(ix.set, idx::Entry{stale_keys[i], recno}, idx::Entry{std::move(key), recno});
-      } else {
-        continue;
+      std::string key = key_of(ix, raw(recno), recno);
+      if (!stale_new && ix.stale_key == key) continue;
+      if (!stale_new) {
+        // Found at its stale key (the set still reads that one for it).
+        auto old = find_entry(ix.set, idx::Entry{ix.stale_key, recno});
+        if (old != ix.set.end()) ix.set.erase(old);
       }
+      if (ix.parts.empty()) {
+        if (ix.stored.size() <= recno) ix.stored.resize(static_cast<size_t>(recno) + 1);
+        ix.stored[recno] = key;
+      }
+      idx::EntrySet::iterator at = insert_entry(ix.set, idx::Entry{std::move(key), recno});
       ix.dirty = true;
       if (static_cast<int>(i) + 1 == order) it = at;
     }
-    stale_keys.clear();
+    stale = false;
     stale_new = false;
   }
 
@@ -438,7 +482,7 @@ struct Table::Impl {
       ix.type = idx::key_type(ix.ex.eval(ctx));
     }
     std::sort(v.begin(), v.end());
-    ix.set.assign(std::move(v));
+    take_entries(ix, std::move(v));
     ix.dirty = true;
   }
 
@@ -578,7 +622,8 @@ struct Table::Impl {
     } else {
       settle();
       for (auto& ix : indexes) {
-        ix->set.erase_if([count](const idx::Entry& e) { return e.recno > count; });
+        ix->set.erase_if([count](const idx::Slot& e) { return e.recno > count; });
+        if (ix->stored.size() > static_cast<size_t>(count) + 1) ix->stored.resize(static_cast<size_t>(count) + 1);
         ix->dirty = true;
       }
     }

@@ -14,6 +14,7 @@ void Table::index_on(const std::string& key_text, const std::string& base_path) 
   std::string p = index_path(t, base_path);
   auto ix = std::make_unique<Impl::Index>(p, key_text, expr::Expr::compile(key_text));
   t.plan_key(*ix);
+  t.hook(*ix);
   t.build(*ix);
   t.save(*ix);
   size_t pos = t.indexes.size();
@@ -42,18 +43,29 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
       ix = std::make_unique<Impl::Index>(p, c.key_text, expr::Expr::compile(c.key_text));
       ix->type = c.key_type;
       if (ix->type == 'C') t.plan_key(*ix);
-      // Spot checks: a spread of entries must carry the keys this table's
-      // records give.
-      size_t n = c.entries.size();
-      size_t samples = std::min(n, kIndexSamples);
-      for (size_t s = 0; s < samples; ++s) {
-        const idx::Entry& e = c.entries[samples == 1 ? 0 : s * (n - 1) / (samples - 1)];
-        if (t.key_of(*ix, t.raw(e.recno), e.recno) != e.key) throw foreign("keys");
+      t.hook(*ix);
+      if (!ix->parts.empty()) {
+        // A key of fields is read from the records from now on: every
+        // entry must carry the key its record gives.
+        std::string k;
+        for (const idx::Entry& e : c.entries) {
+          t.direct_key_into(*ix, t.raw(e.recno), k);
+          if (k != e.key) throw foreign("keys");
+        }
+      } else {
+        // Spot checks: a spread of entries must carry the keys this
+        // table's records give.
+        size_t n = c.entries.size();
+        size_t samples = std::min(n, kIndexSamples);
+        for (size_t s = 0; s < samples; ++s) {
+          const idx::Entry& e = c.entries[samples == 1 ? 0 : s * (n - 1) / (samples - 1)];
+          if (t.key_of(*ix, t.raw(e.recno), e.recno) != e.key) throw foreign("keys");
+        }
       }
     } catch (const expr::ExprError& err) {
       throw foreign(err.what());
     }
-    ix->set.assign(std::move(c.entries));
+    t.take_entries(*ix, std::move(c.entries));
     attached.push_back(std::move(ix));
   }
   t.indexes = std::move(attached);
@@ -116,7 +128,7 @@ bool Table::seek(std::string_view prefix) {
   t.bof = false;
   std::string key = idx::seek_key(ix->type, prefix);
   for (auto i = ix->set.lower_bound(idx::Entry{key, 0}); i != ix->set.end(); ++i) {
-    if (i->key.compare(0, key.size(), key) != 0) break;
+    if (ix->set.key(i->recno).compare(0, key.size(), key) != 0) break;
     if (t.hidden(i->recno)) continue;
     t.it = i;
     t.load(i->recno);

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "app_fixture.h"
 #include "data/openers.h"
 #include "db/dbf.h"
+#include "db/index.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -234,6 +236,84 @@ TEST(OpenAgain, AnotherTableInTheAreaOrOtherIndexesAreNotTakenUp) {
   db.select(app::table_def(app::GUESTS).area);
   EXPECT_FALSE(db.use_again("guests.dbf", "OTHER", true));
   EXPECT_NE(db.table(app::table_def(app::GUESTS).area), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Random changes to a table with an index of fields (its keys read from
+// the records) and an evaluated one (its keys kept): after every change
+// each index walks the records in the order their keys give now.
+TEST(IndexesInMemory, EveryChangeKeepsBothKindsOfIndexInStep) {
+  fixture::TempDir dir;
+  std::string path = dir.file("people.dbf");
+  wp::db::create_table(path, {{"NAME", 'C', 12, 0}, {"CITY", 'C', 8, 0}, {"SCORE", 'N', 5, 0}});
+  auto t = wp::db::Table::open(path);
+  t->index_on("UPPER(name + city)", dir.file("names"));
+  t->index_on("score", dir.file("scores"));
+  t->set_order(1);
+  std::mt19937 rng(7);
+  auto text = [&rng](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>("abcAB "[rng() % 6]));
+    return s;
+  };
+  for (int step = 0; step < 600; ++step) {
+    uint32_t n = t->reccount();
+    switch (rng() % 7) {
+      case 0:
+      case 1:
+        t->append_record({{"NAME", Value::C(text(3))}, {"CITY", Value::C(text(2))}, {"SCORE", Value::N(rng() % 50)}});
+        break;
+      case 2:
+      case 3:
+        if (n == 0) break;
+        t->go_to(1 + rng() % n);
+        t->put("NAME", Value::C(text(3)));
+        if (rng() % 2) t->put("SCORE", Value::N(rng() % 50));
+        break;
+      case 4:
+        if (n == 0) break;
+        t->go_to(1 + rng() % n);
+        t->mark_deleted();
+        break;
+      case 5:
+        if (rng() % 2) t->remove_last();
+        else {
+          t->append_blank();
+          t->put("NAME", Value::C(text(3)));
+          t->take_back_last();
+        }
+        break;
+      case 6:
+        if (rng() % 8 == 0) t->pack();
+        else if (n > 0) {
+          t->go_to(1 + rng() % n);
+          t->recall();
+        }
+        break;
+    }
+    for (int k = 1; k <= 2; ++k) {
+      t->set_order(k);
+      std::vector<std::pair<std::string, uint32_t>> walked;
+      for (t->go_top(); !t->eof(); t->skip(1)) walked.emplace_back(wp::db::idx::encode_key(t->eval(t->index_key(k))), t->recno());
+      ASSERT_EQ(walked.size(), t->reccount()) << step;
+      ASSERT_TRUE(std::is_sorted(walked.begin(), walked.end())) << step << " " << t->index_key(k);
+      if (k == 1 && !walked.empty()) {
+        const std::string& key = walked[rng() % walked.size()].first;
+        ASSERT_TRUE(t->seek(key)) << step;
+        EXPECT_EQ(wp::db::idx::encode_key(t->eval(t->index_key(1))), key) << step;
+      }
+    }
+    t->set_order(1);
+  }
+  // What the files hold after the close is what the memory held.
+  t->close();
+  t = wp::db::Table::open(path);
+  t->set_hide_deleted(false);
+  t->set_index({dir.file("names"), dir.file("scores")});
+  EXPECT_EQ(t->index_count(), 2u);
 }
 
 }  // namespace
