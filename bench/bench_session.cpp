@@ -12,7 +12,8 @@
 //   Memory       peak resident memory of a session (first opening, the
 //                edit list and form, the add form) and what stays resident
 //                idle afterwards, against the table file's size
-//                (x_table; the aim is at most 2)
+//                (x_table; the aim is at most 2), and the peak of the first
+//                opening alone (open_peak_mib)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,8 +179,15 @@ void BM_AddForm(benchmark::State& state, long n) {
 
 void BM_Memory(benchmark::State& state, long n) {
   Data& d = data(static_cast<size_t>(n));
-  double peak = 0, idle = 0;
+  double peak = 0, idle = 0, open_peak = 0;
   for (auto _ : state) {
+    open_peak = bench::peak_bytes_of([&] {
+      wp::HeadlessBackend be;
+      app::App program(be, d.dir);
+      app::prepare_run(program);
+      app::GUESTS_CHE(program, "O");
+      program.db().close_all();
+    });
     long before = bench::status_kb("VmRSS");
     peak = bench::peak_bytes_of([&] {
       wp::HeadlessBackend be;
@@ -198,6 +206,7 @@ void BM_Memory(benchmark::State& state, long n) {
   double table = d.table_bytes();
   state.counters["peak_mib"] = peak / (1 << 20);
   state.counters["idle_mib"] = idle / (1 << 20);
+  state.counters["open_peak_mib"] = open_peak / (1 << 20);
   state.counters["table_mib"] = table / (1 << 20);
   state.counters["x_table"] = peak / table;
 }

@@ -137,46 +137,67 @@ std::string seek_key(char type, std::string_view text) {
 static const std::string& key_of(const EntryList&, const Entry& e) { return e.key; }
 static const std::string& key_of(const EntrySet& set, const Slot& e) { return set.key(e.recno); }
 
+// The file's bytes handed to `out` in pieces of about a megabyte; the
+// checksum is carried from piece to piece.
 template <class Entries>
-static std::string encode_entries(const std::string& key_text, char type, uint32_t table_count,
-                                  const Entries& entries) {
-  size_t longest = 0;
-  size_t total = kFixedSize + key_text.size() + kCrcSize;
-  for (const auto& e : entries) {
-    size_t n = key_of(entries, e).size();
-    longest = std::max(longest, n);
-    total += 6 + n;
-  }
-  std::string out;
-  out.reserve(total);
-  out.append(kMagic, sizeof kMagic);
-  append_le16(out, kFormatVersion);
-  out.push_back(type);
-  out.push_back('\0');
-  append_le32(out, table_count);
-  append_le32(out, static_cast<uint32_t>(entries.size()));
-  append_le16(out, static_cast<uint16_t>(std::min<size_t>(longest, 0xFFFF)));
-  append_le16(out, static_cast<uint16_t>(std::min<size_t>(key_text.size(), 0xFFFF)));
-  out.append(key_text, 0, 0xFFFF);
+static void encode_entries(const std::string& key_text, char type, uint32_t table_count, const Entries& entries,
+                           size_t count, size_t longest, const std::function<void(std::string_view)>& out) {
+  constexpr size_t kPiece = 1 << 20;
+  std::string buf;
+  buf.reserve(kPiece + 0x10000 + 8);
+  uint32_t crc = 0;
+  auto hand_on = [&] {
+    crc = crc32(buf, crc);
+    out(buf);
+    buf.clear();
+  };
+  buf.append(kMagic, sizeof kMagic);
+  append_le16(buf, kFormatVersion);
+  buf.push_back(type);
+  buf.push_back('\0');
+  append_le32(buf, table_count);
+  append_le32(buf, static_cast<uint32_t>(count));
+  append_le16(buf, static_cast<uint16_t>(std::min<size_t>(longest, 0xFFFF)));
+  append_le16(buf, static_cast<uint16_t>(std::min<size_t>(key_text.size(), 0xFFFF)));
+  buf.append(key_text, 0, 0xFFFF);
   for (const auto& e : entries) {
     const std::string& key = key_of(entries, e);
     size_t n = std::min<size_t>(key.size(), 0xFFFF);
-    append_le16(out, static_cast<uint16_t>(n));
-    out.append(key, 0, n);
-    append_le32(out, e.recno);
+    append_le16(buf, static_cast<uint16_t>(n));
+    buf.append(key, 0, n);
+    append_le32(buf, e.recno);
+    if (buf.size() >= kPiece) hand_on();
   }
-  append_le32(out, crc32(out));
-  return out;
+  crc = crc32(buf, crc);
+  append_le32(buf, crc);
+  out(buf);
 }
 
 std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
-  return encode_entries(key_text, type, table_count, entries);
+  size_t longest = 0, total = kFixedSize + key_text.size() + kCrcSize;
+  for (const auto& e : entries) {
+    longest = std::max(longest, e.key.size());
+    total += 6 + e.key.size();
+  }
+  std::string bytes;
+  bytes.reserve(total);
+  encode_entries(key_text, type, table_count, entries, entries.size(), longest,
+                 [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
+}
+
+void encode_to(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries, size_t longest,
+               const std::function<void(std::string_view)>& out) {
+  encode_entries(key_text, type, table_count, entries, entries.size(), longest, out);
 }
 
 std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries) {
-  return encode_entries(key_text, type, table_count, entries);
+  size_t longest = 0;
+  for (const auto& e : entries) longest = std::max(longest, entries.key(e.recno).size());
+  std::string bytes;
+  encode_to(key_text, type, table_count, entries, longest, [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
 }
-
 
 Contents decode(std::string_view bytes, const std::string& file) {
   if (bytes.size() < kFixedSize + kCrcSize) throw damaged(file, "too short");

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -187,5 +188,9 @@ class EntrySet {
 
 // The index file bytes of a set (the layout of encode in index.h).
 std::string encode(const std::string& key_text, char key_type, uint32_t table_count, const EntrySet& entries);
+// The same bytes handed to `out` in pieces of about a megabyte, in order;
+// `longest` is the longest key of the set.
+void encode_to(const std::string& key_text, char key_type, uint32_t table_count, const EntrySet& entries,
+               size_t longest, const std::function<void(std::string_view)>& out);
 
 }  // namespace wp::db::idx

@@ -467,8 +467,31 @@ struct Table::Impl {
     std::vector<idx::Entry> v;
     v.reserve(h.count);
     if (!ix.parts.empty()) {
+      // The keys side by side in one block (no text of its own for each),
+      // the record numbers sorted by them; only the numbers stay.
       ix.type = 'C';
-      for (uint32_t r = 1; r <= h.count; ++r) v.push_back(idx::Entry{direct_key(ix, raw(r)), r});
+      const size_t w = ix.key_len;
+      std::string keys(static_cast<size_t>(h.count) * w, ' ');
+      for (uint32_t r = 1; r <= h.count; ++r) {
+        char* out = keys.data() + static_cast<size_t>(r - 1) * w;
+        for (const auto& [off, width] : ix.parts) {
+          std::memcpy(out, raw(r) + off, width);
+          out += width;
+        }
+      }
+      if (ix.upper) cp437::upper_in_place(keys);
+      std::vector<uint32_t> order(h.count);
+      for (uint32_t r = 1; r <= h.count; ++r) order[r - 1] = r;
+      const char* k = keys.data();
+      std::sort(order.begin(), order.end(), [k, w](uint32_t a, uint32_t b) {
+        int c = std::memcmp(k + static_cast<size_t>(a - 1) * w, k + static_cast<size_t>(b - 1) * w, w);
+        return c != 0 ? c < 0 : a < b;
+      });
+      std::string().swap(keys);
+      ix.stored.clear();
+      ix.set.assign(std::move(order));
+      ix.dirty = true;
+      return;
     } else {
       for (uint32_t r = 1; r <= h.count; ++r) {
         Ctx ctx(*this, raw(r), r);
@@ -489,12 +512,58 @@ struct Table::Impl {
   void save(Index& ix) {
     settle();
     if (!ix.dirty) return;
-    // A rebuild of an unchanged table gives the very file there already:
-    // it is kept.  An index file only gets its name by a rename after its
-    // bytes were synced, so the bytes found there are on the disk.
-    std::string bytes = idx::encode(ix.key_text, ix.type, h.count, ix.set);
-    if (!fs::holds_exactly(ix.path, bytes)) fs::write_atomic(ix.path, bytes);
+    size_t longest = 0;
+    if (!ix.parts.empty()) longest = ix.set.empty() ? 0 : ix.key_len;
+    else
+      for (const auto& e : ix.set) longest = std::max(longest, ix.stored[e.recno].size());
+    // The bytes are made in pieces, never whole.  A rebuild of an
+    // unchanged table gives the very file there already: it is kept.  An
+    // index file only gets its name by a rename after its bytes were
+    // synced, so the bytes found there are on the disk.
+    auto bytes = [&](const std::function<void(std::string_view)>& out) {
+      idx::encode_to(ix.key_text, ix.type, h.count, ix.set, longest, out);
+    };
+    if (!file_holds(ix.path, bytes)) {
+      std::string tmp = ix.path + ".tmp";
+      {
+        NewFile out(tmp);
+        bytes([&out](std::string_view piece) { out.append(piece); });
+        fs::crash_point("write_atomic:written");
+        out.finish();
+      }
+      fs::crash_point("write_atomic:synced");
+      fs::rename_durable(tmp, ix.path);
+      fs::crash_point("write_atomic:renamed");
+    }
     ix.dirty = false;
+  }
+  // Is `path` a plain file holding exactly the bytes `bytes` hands on?
+  static bool file_holds(const std::string& path,
+                         const std::function<void(const std::function<void(std::string_view)>&)>& bytes) {
+    int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (f < 0) return false;
+    struct stat st;
+    bool same = ::fstat(f, &st) == 0 && S_ISREG(st.st_mode);
+    uint64_t off = 0;
+    std::string got;
+    bytes([&](std::string_view piece) {
+      if (!same) return;
+      got.resize(piece.size());
+      if (off + piece.size() > static_cast<uint64_t>(st.st_size)) {
+        same = false;
+        return;
+      }
+      try {
+        pread_all(f, got.data(), piece.size(), off, path);
+      } catch (const FileError&) {
+        same = false;
+        return;
+      }
+      same = std::memcmp(got.data(), piece.data(), piece.size()) == 0;
+      off += piece.size();
+    });
+    ::close(f);
+    return same && off == static_cast<uint64_t>(st.st_size);
   }
 
   Index* controlling() const { return order > 0 ? indexes[static_cast<size_t>(order - 1)].get() : nullptr; }
