@@ -5,6 +5,8 @@
 // to a file in one go; the others find no guest to print in the generated
 // table (nobody has answered, given a gift, a side or a seat), and their
 // floor is a walk over the table in the same order reading one field.
+// x_read_write compares each with reading the table file and writing a
+// file of the report's size, each in one go.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -75,6 +77,17 @@ double floor_seconds(const std::string& dir) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The least any run must do: read the table file and write a file of the
+// report's size, each in one go.
+double raw_floor_seconds(const std::string& dir, size_t out_size) {
+  auto start = std::chrono::steady_clock::now();
+  std::string table = wp::fs::read_all(dir + "/scan.dbf");
+  std::string out(out_size, 'x');
+  out[0] = table[0];
+  wp::fs::write_atomic(dir + "/RAW.RPT", out);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // A walk over every guest in name order reading one field.
 double walk_seconds(app::App& program) {
   auto start = std::chrono::steady_clock::now();
@@ -107,7 +120,7 @@ void BM_GuestReportToFile(benchmark::State& state) {
   app::open_table(program, app::GUESTS);
   // Each the best of three, taken in turns, so that neither pays alone for
   // a cold cache or a busy machine.
-  double report_best = 1e30, floor_best = 1e30;
+  double report_best = 1e30, floor_best = 1e30, raw_best = 1e30;
   for (auto _ : state) {
     for (int k = 0; k < 3; ++k) {
       // The closing line that names the file waits for a key; the pause
@@ -117,11 +130,13 @@ void BM_GuestReportToFile(benchmark::State& state) {
       app::run_on(program, app::Destination::File, run);
       report_best = std::min(report_best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       floor_best = std::min(floor_best, run.filter.empty() ? floor_seconds(d.dir) : walk_seconds(program));
+      raw_best = std::min(raw_best, raw_floor_seconds(d.dir, std::filesystem::file_size(d.dir + "/" + run.file)));
     }
   }
   state.counters["report_ms"] = benchmark::Counter(report_best * 1000);
   state.counters["floor_ms"] = benchmark::Counter(floor_best * 1000);
   state.counters["ratio_to_floor"] = benchmark::Counter(report_best / floor_best);
+  state.counters["x_read_write"] = benchmark::Counter(report_best / raw_best);
 }
 
 // The peak resident memory of a report run to a file in a fresh run: the
