@@ -89,18 +89,15 @@ void report_damaged_values(App& app, wp::db::Table& t) {
 // A later opening of the run finds the table where an earlier one left it,
 // open with its indexes current in memory: it is taken up as it is when
 // its files are the ones it left and the indexes attached are the
-// table's own.  Otherwise nothing is kept: `changed` tells whether the
-// files changed under it (its indexes are then built anew from the table).
+// table's own.  A table whose files changed under it is let go; `changed`
+// then says so (its indexes are built anew from the table).
 bool take_up_open_table(App& app, TableId id, bool& changed) {
   const TableDef& def = table_def(id);
-  changed = false;
   if (first_open_counter(app, id) == 0) return false;
   auto& db = app.db();
-  wp::db::Table* open = db.table(def.area);
-  if (!open || !open->has_indexes(attached_paths(app, def))) return false;
-  const bool ours = wp::iequal_ascii(db.alias(def.area), def.alias);
-  if (db.use_again(def.file, def.alias, true)) return true;
-  changed = ours && !db.table(def.area);
+  const bool ours = db.table(def.area) && wp::iequal_ascii(db.alias(def.area), def.alias);
+  if (db.use_again(def.file, def.alias, true, attached_paths(app, def))) return true;
+  if (ours && !db.table(def.area)) changed = true;
   return false;
 }
 
@@ -112,8 +109,8 @@ void open_table(App& app, TableId id) {
   scr.show_cursor(false);
   auto& db = app.db();
   db.select(def.area);
+  bool changed = false;  // kept over a Retry
   wp::guarded(app.sys, [&] {
-    bool changed = false;
     if (take_up_open_table(app, id, changed)) return;
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
@@ -125,10 +122,14 @@ void open_table(App& app, TableId id) {
       throw wp::FileError(wrong, path, wp::dos::InvalidData, true, false);
     }
     int& counter = first_open_counter(app, id);
-    if (counter == 0 || changed) {
+    if (counter == 0) {
       build_indexes(app, t, def);
-      if (counter == 0) report_damaged_values(app, t);
       counter += 1;
+      report_damaged_values(app, t);
+    } else if (changed) {
+      // The files changed under the table left open: its index files may
+      // be as old as that table's opening.
+      build_indexes(app, t, def);
     } else {
       attach_indexes(app, t, def);
     }

@@ -67,6 +67,8 @@ void Table::close() {
   t.release();
 }
 
+bool Table::files_as_left() const { return impl_->files_as_left(); }
+
 bool Table::take_up_again() {
   Impl& t = *impl_;
   if (!t.files_as_left()) return false;

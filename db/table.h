@@ -67,6 +67,8 @@ class Table {
   // with), nothing read again, and true is returned.  Otherwise (another
   // program wrote or replaced a file) nothing changes and false.
   bool take_up_again();
+  // The files test take_up_again() makes.
+  bool files_as_left() const;
   // Close without writing anything: the files are no longer the ones the
   // table left (its header count written now could hide another
   // program's records); the indexes in memory are dropped.
@@ -229,11 +231,14 @@ class WorkAreas {
   // there is closed first.  `file` is a bare name resolved in dir().
   void use(const std::string& file, const std::string& alias, bool exclusive = true);
   // The same USE when the selected area holds that very file under that
-  // alias, left open: taken up again as it is (Table::take_up_again), and
-  // true.  False when the area holds something else, or the files changed
-  // since the table's last write: that table is let go (Table::let_go) and
-  // the area left empty.
-  bool use_again(const std::string& file, const std::string& alias, bool exclusive = true);
+  // alias, left open with exactly these index files attached (base paths,
+  // as Table::set_index takes them): taken up again as it is
+  // (Table::take_up_again), and true.  False when the area holds
+  // something else or other indexes (nothing is closed then), or when the
+  // files changed since the table's last write: that table is then let go
+  // (Table::let_go) and the area left empty.
+  bool use_again(const std::string& file, const std::string& alias, bool exclusive,
+                 const std::vector<std::string>& index_files);
   void close();       // the selected area
   void close_all();
 

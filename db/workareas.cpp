@@ -78,18 +78,21 @@ static std::pair<std::string, std::string> path_and_alias(const std::string& dir
   return {path, a};
 }
 
-bool WorkAreas::use_again(const std::string& file, const std::string& alias, bool exclusive) {
+bool WorkAreas::use_again(const std::string& file, const std::string& alias, bool exclusive,
+                          const std::vector<std::string>& index_files) {
   Area& ar = *areas_[static_cast<size_t>(selected_)];
   if (!ar.table) return false;
   auto [path, a] = path_and_alias(dir_, file, alias);
   // The same file: the path as the table resolved it when it was opened.
-  if (ar.alias != a || ar.table->exclusive() != exclusive || ar.table->path() != table_files::resolve_path(path)) return false;
-  if (!ar.table->take_up_again()) {
+  if (ar.alias != a || ar.table->exclusive() != exclusive || ar.table->path() != table_files::resolve_path(path))
+    return false;
+  if (!ar.table->files_as_left()) {
     std::unique_ptr<Table> t = std::move(ar.table);
     ar.alias.clear();
     t->let_go();
     return false;
   }
+  if (!ar.table->has_indexes(index_files) || !ar.table->take_up_again()) return false;
   ar.table->set_hide_deleted(hide_deleted_);
   return true;
 }

@@ -217,10 +217,24 @@ TEST(OpenAgain, ATableLetGoWritesNothingOverAnotherProgramsRecords) {
   RawGuests(f.dir.file("guests.dbf")).append("ABBOT", "MR ABBOT");
   auto& db = f.app().db();
   db.select(app::table_def(app::GUESTS).area);
-  EXPECT_FALSE(db.use_again("guests.dbf", "GUESTS", true));
+  EXPECT_FALSE(db.use_again("guests.dbf", "GUESTS", true, {f.dir.file("guests"), f.dir.file("tables")}));
   EXPECT_EQ(db.table(app::table_def(app::GUESTS).area), nullptr);
   auto t = wp::db::Table::open(f.dir.file("guests.dbf"));
   EXPECT_EQ(t->reccount(), 2u);
+}
+
+TEST(OpenAgain, ATableWithOtherIndexesIsLetGoToo) {
+  Fixture x;
+  auto& f = x.f;
+  guests(f).index_on("g_city", f.dir.file("city"));
+  guests(f).append_record({{fld::G_LNAME, Value::C("CARTER")}, {fld::G_FNAME, Value::C("MS CARTER")}});
+  RawGuests(f.dir.file("guests.dbf")).append("ABBOT", "MR ABBOT");
+  open_guests(f);
+  auto& t = guests(f);
+  EXPECT_EQ(t.reccount(), 6u);
+  EXPECT_TRUE(seek_name(t, "ABBOT"));
+  EXPECT_TRUE(seek_name(t, "CARTER"));
+  expect_indexes_agree(t);
 }
 
 TEST(OpenAgain, AnotherTableInTheAreaOrOtherIndexesAreNotTakenUp) {
@@ -234,7 +248,7 @@ TEST(OpenAgain, AnotherTableInTheAreaOrOtherIndexesAreNotTakenUp) {
   expect_indexes_agree(guests(f));
   // Another alias in the area.
   db.select(app::table_def(app::GUESTS).area);
-  EXPECT_FALSE(db.use_again("guests.dbf", "OTHER", true));
+  EXPECT_FALSE(db.use_again("guests.dbf", "OTHER", true, {f.dir.file("guests"), f.dir.file("tables")}));
   EXPECT_NE(db.table(app::table_def(app::GUESTS).area), nullptr);
 }
 
