@@ -411,23 +411,11 @@ struct Table::Impl {
     Ctx ctx(*this, record, r);
     return idx::encode_key(ix.ex.eval(ctx));
   }
-  std::vector<std::string> keys_of(const char* record, uint32_t r) const {
-    std::vector<std::string> out;
-    out.reserve(indexes.size());
-    for (const auto& ix : indexes) out.push_back(key_of(*ix, record, r));
-    return out;
-  }
   static idx::EntrySet::iterator find_entry(idx::EntrySet& v, const idx::Entry& e) {
     auto i = v.lower_bound(e);
     return i != v.end() && v.holds(i, e) ? i : v.end();
   }
   static idx::EntrySet::iterator insert_entry(idx::EntrySet& v, idx::Entry&& e) { return v.insert(std::move(e)); }
-  // Give the entry `from` the key of `to`.
-  static idx::EntrySet::iterator move_entry(idx::EntrySet& v, const idx::Entry& from, idx::Entry&& to) {
-    auto i = find_entry(v, from);
-    if (i != v.end()) v.erase(i);
-    return v.insert(std::move(to));
-  }
   // Before the current record (not at end of file) changes: remember the
   // keys its entries are at, once until the next settle().
   void mark_stale() {
