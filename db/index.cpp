@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "db/dbf.h"
 #include "platform/date.h"
@@ -199,7 +200,8 @@ std::string encode(const std::string& key_text, char type, uint32_t table_count,
   return bytes;
 }
 
-Contents decode(std::string_view bytes, const std::string& file) {
+void decode_each(std::string_view bytes, const std::string& file, const std::function<void(const Contents&)>& head,
+                 const std::function<void(std::string_view key, uint32_t recno)>& each) {
   if (bytes.size() < kFixedSize + kCrcSize) throw damaged(file, "too short");
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (std::memcmp(p, kMagic, sizeof kMagic) != 0) throw damaged(file, "not an index file");
@@ -221,24 +223,41 @@ Contents decode(std::string_view bytes, const std::string& file) {
   // before allocating anything.
   size_t pos = kFixedSize + text_len;
   if (static_cast<uint64_t>(n) * 6 > body - pos) throw damaged(file, "entries");
-  c.entries.reserve(n);
+  head(c);
   std::vector<bool> seen(static_cast<size_t>(n) + 1, false);
+  std::string_view last;
+  uint32_t last_recno = 0;
   for (uint32_t i = 0; i < n; ++i) {
     if (pos + 2 > body) throw damaged(file, "entries");
     size_t klen = dbf::get_le16(p + pos);
     pos += 2;
     if (klen > key_len || pos + klen + 4 > body) throw damaged(file, "entry length");
-    Entry e;
-    e.key.assign(bytes.data() + pos, klen);
+    std::string_view key(bytes.data() + pos, klen);
     pos += klen;
-    e.recno = dbf::get_le32(p + pos);
+    uint32_t recno = dbf::get_le32(p + pos);
     pos += 4;
-    if (e.recno == 0 || e.recno > n || seen[e.recno]) throw damaged(file, "record number");
-    seen[e.recno] = true;
-    if (!c.entries.empty() && !(c.entries.back() < e)) throw damaged(file, "order");
-    c.entries.push_back(std::move(e));
+    if (recno == 0 || recno > n || seen[recno]) throw damaged(file, "record number");
+    seen[recno] = true;
+    if (i > 0) {
+      int order = last.compare(key);
+      if (order > 0 || (order == 0 && last_recno >= recno)) throw damaged(file, "order");
+    }
+    last = key;
+    last_recno = recno;
+    each(key, recno);
   }
   if (pos != body) throw damaged(file, "trailing bytes");
+}
+
+Contents decode(std::string_view bytes, const std::string& file) {
+  Contents c;
+  decode_each(
+      bytes, file,
+      [&c](const Contents& head) {
+        c = head;
+        c.entries.reserve(head.table_count);
+      },
+      [&c](std::string_view key, uint32_t recno) { c.entries.push_back(Entry{std::string(key), recno}); });
   return c;
 }
 

@@ -15,6 +15,7 @@
 #include "data/openers.h"
 #include "db/dbf.h"
 #include "db/index.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -328,6 +329,43 @@ TEST(IndexesInMemory, EveryChangeKeepsBothKindsOfIndexInStep) {
   t->set_hide_deleted(false);
   t->set_index({dir.file("names"), dir.file("scores")});
   EXPECT_EQ(t->index_count(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// An index file whose record count and sampled keys fit but one entry's
+// key is not its record's any more (the table changed with the index file
+// not attached): refused, since the index in memory reads its keys from
+// the records.
+TEST(IndexesInMemory, AnIndexFileWithOneStaleKeyIsRefused) {
+  fixture::TempDir dir;
+  std::string path = dir.file("people.dbf");
+  wp::db::create_table(path, {{"NAME", 'C', 8, 0}});
+  {
+    auto t = wp::db::Table::open(path);
+    for (int i = 0; i < 200; ++i) {
+      char name[8];
+      std::snprintf(name, sizeof name, "A%03d", i);
+      t->append_record({{"NAME", Value::C(name)}});
+    }
+    t->index_on("UPPER(name)", dir.file("names"));
+    t->close();
+  }
+  {
+    auto t = wp::db::Table::open(path);  // no index attached
+    t->go_to(2);                          // second in name order: no sample looks at it
+    t->put("NAME", Value::C("A001X"));
+    t->close();
+  }
+  auto t = wp::db::Table::open(path);
+  try {
+    t->set_index({dir.file("names")});
+    FAIL() << "a stale index file was attached";
+  } catch (const wp::FileError& e) {
+    EXPECT_EQ(e.dos_code(), wp::dos::InvalidData);
+  }
 }
 
 }  // namespace
