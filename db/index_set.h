@@ -2,11 +2,11 @@
 // entry once, kept in blocks of a few hundred entries.  An entry holds its
 // record number alone: its key is asked of the owner (the table computes
 // it from the record, or keeps the key of an evaluated expression), so an
-// index of a million records takes 4 MB, not a copy of every key.  An insert or erase
-// moves the entries of one block only, so adding a record to an index of a
-// million costs what it costs on a thousand; walking the entries in order
-// and finding a key's place (a search over the blocks' last entries, then
-// within one block) stay as cheap as in one array.
+// index of a million records takes 4 MB, not a copy of every key.  An
+// insert or erase moves the entries of one block only, so adding a record
+// to an index of a million costs what it costs on a thousand; walking the
+// entries in order and finding a key's place (a search over the blocks'
+// last entries, then within one block) stay as cheap as in one array.
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -137,7 +137,7 @@ class EntrySet {
     size_t b = std::min(block_for(e), blocks_.size() - 1);
     auto& blk = blocks_[b];
     auto at = std::lower_bound(blk.begin(), blk.end(), e, less());
-    if (at != blk.end() && at->recno == e.recno && key(at->recno) == e.key)
+    if (at != blk.end() && holds(const_iterator(this, b, static_cast<size_t>(at - blk.begin())), e))
       return {this, b, static_cast<size_t>(at - blk.begin())};
     size_t i = static_cast<size_t>(at - blk.begin());
     blk.insert(at, Slot{e.recno});
