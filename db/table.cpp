@@ -85,6 +85,29 @@ void Table::close() {
   t.release();
 }
 
+bool Table::files_as_left() const { return impl_->files_as_left(); }
+
+bool Table::take_up_again() {
+  Impl& t = *impl_;
+  if (!t.files_as_left()) return false;
+  t.settle();
+  t.opened_count = t.h.count;
+  t.order = t.indexes.empty() ? 0 : 1;
+  t.go_top();
+  return true;
+}
+
+void Table::let_go() {
+  Impl& t = *impl_;
+  t.stale = false;
+  t.stale_new = false;
+  t.indexes.clear();
+  t.order = 0;
+  t.release();
+}
+
+bool Table::exclusive() const { return impl_->exclusive; }
+
 const std::string& Table::path() const { return impl_->path; }
 const std::string& Table::memo_path() const { return impl_->memo_path; }
 const std::vector<FieldDef>& Table::fields() const { return impl_->defs; }
@@ -253,7 +276,6 @@ void Table::append_stored(const std::string& record) {
   if (!t.indexes.empty()) {
     t.stale = true;
     t.stale_new = true;
-    t.stale_keys.clear();
     if (Impl::Index* ix = t.controlling()) t.it = ix->set.end();
   }
 }
@@ -313,6 +335,7 @@ static void set_flag(Table::Impl& t, char flag) {
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
+  t.note_written();
   if (flag == dbf::kDeleted) ++t.deleted;
   else --t.deleted;
   fs::crash_point("record:flag");
