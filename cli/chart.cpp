@@ -17,11 +17,13 @@ namespace cli {
 namespace {
 
 const char* const kUsage =
-    "usage: wedding seating-chart [-o FILE] [--paper a4|letter]\n"
+    "usage: wedding seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]\n"
     "\n"
     "Draws the reception seating of the data folder in the current directory:\n"
-    "one round table per table id with its guests around it, the tables in\n"
-    "id order on as many pages as they need, then the guests not yet seated.\n"
+    "one round table per table id with its guests around it and a mark per\n"
+    "person, the tables in number order (2 before 10, 12 before 12A) on as\n"
+    "many pages as they need, then the guests not yet seated, then an index\n"
+    "of the guests with their tables on a page of its own.\n"
     "The tables are only read; while the planner runs on the folder the\n"
     "command is refused.\n"
     "\n"
@@ -30,6 +32,8 @@ const char* const kUsage =
     "  --paper a4|letter   the sheet size (default: from the locale's\n"
     "                      LC_PAPER or territory: US letter in the US,\n"
     "                      Canada, Mexico and others that use it, else A4)\n"
+    "  --title TEXT        the heading's names (default: the first line of\n"
+    "                      the return address, RETURN.TXT)\n"
     "  -h, --help          this text\n";
 
 // The extension of a file name in lower case, without its dot.
@@ -47,7 +51,7 @@ std::string extension(const std::string& name) {
 int seating_chart(const std::vector<std::string>& words, Io& io) {
   int status;
   auto parsed = read_command_line(
-      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}}}, words, &status);
+      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}, {"--title", "", true}}}, words, &status);
   if (!parsed) return status;
   const Args& args = *parsed;
   Paper paper = paper_for_locale(paper_locale_from_environment());
@@ -80,8 +84,9 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     return Refused;
   }
   SeatingChart chart;
+  std::string note;
   try {
-    chart = read_seating(io.dir);
+    chart = read_seating(io.dir, &note);
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return e.dos_code() == wp::dos::SharingViolation ? Refused : BadData;
@@ -89,6 +94,9 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   // A person count that is no number is named, never read as a number.
   for (const auto& d : chart.damaged)
     io.err << "wedding seating-chart: guests.dbf, " << d << ": the stored count is not a number; counted as 0\n";
+  if (args.has("--title")) chart.couple = args.get("--title");
+  else if (!note.empty())
+    io.err << "wedding seating-chart: " << note << "; the heading goes without the couple's names\n";
   ChartSummary sum;
   try {
     std::string bytes =

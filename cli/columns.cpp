@@ -9,6 +9,7 @@
 #include "dates/dates.h"
 #include "guests/guests.h"
 #include "labels/custom.h"
+#include "seating/rtables.h"
 #include "wparty/wparty.h"
 
 namespace fld = app::fld;
@@ -125,6 +126,7 @@ const app::RecordFlow& flow_of(app::TableId id) {
     case app::COSTS: return app::costs_flow();
     case app::DATES: return app::date_flow();
     case app::CUSTOM: return app::custom_flow();
+    case app::RTABLES: return app::rtables_flow();
   }
   return app::custom_flow();
 }

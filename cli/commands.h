@@ -59,6 +59,13 @@ std::optional<Args> read_command_line(Io& io, const CommandLine& line,
 // The folder's absolute name, for messages.
 std::string folder_name(const std::string& dir);
 
+// What holds the data folder's lock, for messages: "wedding import guests
+// list.csv (process 812) is working on /home/ann/wedding", "the wedding
+// planner is running on /home/ann/wedding (process 640)", or another
+// program by its name ("... (the folder's lock is held by python3,
+// process 77)").
+std::string folder_holder(const std::string& dir);
+
 // The data folder's lock for a command, or nothing after a message saying
 // the folder is in use (the caller then returns Refused).
 std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,

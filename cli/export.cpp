@@ -1,6 +1,7 @@
 // wedding export TABLE [-o FILE] [--bom]: the live records of a table as
 // CSV, in the order of the table's main index.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -9,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "cli/interchange.h"
+#include "data/snapshots.h"
 #include "db/table.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
@@ -21,9 +23,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wedding export TABLE [-o FILE] [--bom]\n"
-    "Writes the live records of TABLE (guests, party, costs, dates or custom) as\n"
-    "CSV: UTF-8, CR LF line ends, a header row of the field names, one row per\n"
-    "record in the table's main order.  Standard output unless -o FILE is given.\n"
+    "       wedding export all -o DIR [--bom]\n"
+    "Writes the live records of TABLE (guests, party, costs, dates, custom or\n"
+    "tables) as CSV: UTF-8, CR LF line ends, a header row of the field names,\n"
+    "one row per record in the table's main order.  Standard output unless\n"
+    "-o FILE is given.  `all` writes every table as DIR/TABLE.csv and copies the\n"
+    "settings files there, for `wedding import all DIR`.\n"
     "  -o, --output FILE  write FILE (whole or not at all)\n"
     "  --bom              start with a byte-order mark, as some spreadsheets want\n";
 
@@ -100,6 +105,52 @@ std::vector<std::string> export_csv(const std::string& dir, app::TableId id, boo
   return out;
 }
 
+// Values the table stores damaged went out as they are stored; each is
+// named, for mending in the planner or in the file.
+bool name_damaged(Io& io, app::TableId id, const std::vector<std::string>& damaged) {
+  for (const auto& d : damaged)
+    io.err << "wedding export: " << app::table_def(id).file << ", " << d
+           << ": not a value of its field; written as stored\n";
+  return !damaged.empty();
+}
+
+// wedding export all -o DIR: every table as DIR/TABLE.csv (named as the
+// command names it) and the settings files copied as they are, under one
+// lock, for `wedding import all DIR`.
+int export_all(Io& io, const Args& a) {
+  const std::string out = a.get("--output");
+  if (out.empty() || out == "-") {
+    io.err << "wedding export: export all writes a folder: name it with -o DIR\n" << kUsage;
+    return Refused;
+  }
+  if (folder_name(out) == folder_name(io.dir)) {
+    io.err << "wedding export: " << out << " is the data folder itself; name another folder\n";
+    return Refused;
+  }
+  auto lock = lock_folder(io, "export", wp::fs::FolderLock::Mode::Shared);
+  if (!lock) return Refused;
+  bool damaged = false;
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (ec) throw wp::FileError("Create error", out, wp::dos::PathNotFound);
+    for (size_t i = 0; i < app::all_tables().size(); ++i) {
+      const auto id = static_cast<app::TableId>(i);
+      OutputFile file(out + "/" + table_name(id) + ".csv");
+      const auto named = export_csv(io.dir, id, a.has("--bom"), [&](std::string_view b) { file.write(b); });
+      file.finish();
+      damaged = name_damaged(io, id, named) || damaged;
+    }
+    for (const auto& name : app::data_files(io.dir))
+      if (app::data_kind(name) == app::DataKind::Setting)
+        wp::fs::copy_atomic(wp::fs::resolve(io.dir, name), out + "/" + name);
+  } catch (const wp::FileError& e) {
+    io.err << "wedding export: " << plain_words(e) << "\n";
+    return BadData;
+  }
+  return damaged ? BadData : Done;
+}
+
 }  // namespace
 
 int export_command(const std::vector<std::string>& words, Io& io) {
@@ -107,6 +158,7 @@ int export_command(const std::vector<std::string>& words, Io& io) {
   auto a = read_command_line(
       io, {"export", kUsage, {{"--output", "-o", true}, {"--bom", "", false}}, 1, "name one table"}, words, &status);
   if (!a) return status;
+  if (a->positional[0] == "all") return export_all(io, *a);
   auto id = table_argument(io, "export", a->positional[0]);
   if (!id) return Refused;
   const std::string output = a->get("--output", "-");
@@ -134,12 +186,7 @@ int export_command(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding export: " << plain_words(e) << "\n";
     return BadData;
   }
-  // Values the table stores damaged went out as they are stored; each is
-  // named, for mending in the planner or in the file.
-  for (const auto& d : damaged)
-    io.err << "wedding export: " << app::table_def(*id).file << ", " << d
-           << ": not a value of its field; written as stored\n";
-  return damaged.empty() ? Done : BadData;
+  return name_damaged(io, *id, damaged) ? BadData : Done;
 }
 
 }  // namespace cli

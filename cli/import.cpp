@@ -13,7 +13,10 @@
 // cut back to it by the next start or import, so that the two tables of a
 // party import change together.  A table saved in another code page,
 // which its first write stores anew, gets its records in a copy in a
-// staging folder instead, moved in whole after a note there.
+// staging folder instead, moved in whole after a note there.  `import
+// all` fills a folder whose tables are empty from what `export all` wrote:
+// every file checked first the same way, then every table's records
+// appended to staged copies, moved in with the settings by one note.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,7 +43,9 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/snapshots.h"
 #include "data/steps.h"
+#include "seating/rtables.h"
 #include "db/index.h"
 #include "db/table.h"
 #include "input/field_editor.h"
@@ -61,13 +66,16 @@ namespace {
 constexpr const char* kUsage =
     "usage: wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates]\n"
     "       wedding import TABLE --columns\n"
+    "       wedding import all DIR\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input; UTF-8, as a\n"
     "spreadsheet saves \"CSV UTF-8\", commas or semicolons) to TABLE (guests, party,\n"
-    "costs, dates or custom).  The header row names the columns, in any order, by\n"
+    "costs, dates, custom or tables).  The header row names the columns, in any order, by\n"
     "the labels the forms show (LAST NAME, FORMAL NAME(S), HOME PHONE #, ...) or by\n"
     "the field names (G_LNAME, ...), ignoring case, blanks and punctuation; fields\n"
     "it leaves out get the values a new record gets on the form.  Values are taken\n"
-    "as the forms take them.  Nothing is written when any row is bad.\n"
+    "as the forms take them.  Nothing is written when any row is bad.  `all` reads\n"
+    "what `wedding export all -o DIR` wrote into a folder whose tables are empty.\n"
+    "A table id already among the tables is skipped.\n"
     "  --columns           list the headers each field is taken under, what it\n"
     "                      holds and an example\n"
     "  --ignore-unknown    ignore columns that are not fields of the table\n"
@@ -548,6 +556,8 @@ void fsync_path(const std::string& path) {
   if (rc != 0) throw wp::FileError("Write error", path, 29);
 }
 
+}  // namespace
+
 // The table's files copied into the staging folder.
 void stage_table(const std::string& dir, const std::string& stage, app::TableId id) {
   namespace fsys = std::filesystem;
@@ -573,10 +583,11 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   const std::string target = wp::fs::resolve(dir, def.file);
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
-  // by its first write; its original files, kept as its backup, go along.
-  for (const char* ext : {".bkf", ".bkt"}) {
-    std::string name = def.file.substr(0, def.file.size() - 4) + ext;
-    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
+  // by its first write; its original files (guests.orig.dbf) go along.
+  const std::string orig = def.file.substr(0, def.file.size() - 4) + ".orig";
+  for (const auto& e : std::filesystem::directory_iterator(stage)) {
+    std::string name = e.path().filename().string();
+    if (wp::iequal_ascii(name.substr(0, orig.size()), orig)) move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
   // Index files built beside a staged table take the place of the old ones
@@ -590,19 +601,25 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
 // What a death left behind is settled before the tables are read, as the
 // program's start settles it: an import's append or staging folder (taken
 // back, finished when its note was written, else removed), an interrupted
-// table replacement, and the steps of the program noted in its journal,
-// whose checks count on nothing else having changed the tables.  Refused
-// when it cannot be done.
-int settle_leftovers(Io& io) {
+// table replacement, records past a table's header count, and the steps of
+// the program noted in its journal, whose checks count on nothing else
+// having changed the tables.  Refused when it cannot be done.
+int settle_leftovers(Io& io, const char* command) {
   const std::string dir = io.dir.empty() ? "." : io.dir;
   try {
     app::settle_import(dir);
     wp::db::clean_stale_files(dir);
+    for (const auto& line : app::settle_uncounted_records(dir)) io.err << "wedding " << command << ": " << line << "\n";
   } catch (const wp::FileError& e) {
-    io.err << "wedding import: " << plain_words(e) << "\n";
+    io.err << "wedding " << command << ": " << plain_words(e) << "\n";
     return Refused;
   }
   if (!wp::fs::exists(dir, app::kStepsFile)) return Done;
+  if (std::string kind = wp::fs::not_regular(wp::fs::resolve(dir, app::kStepsFile)); !kind.empty()) {
+    io.err << "wedding " << command << ": " << wp::fs::resolve(dir, app::kStepsFile) << " is " << kind
+           << ", not the step journal the wedding planner writes; remove it, then try again\n";
+    return Refused;
+  }
   try {
     wp::HeadlessBackend be(false);
     be.fake_clock().set(wp::SystemClock().today());
@@ -614,13 +631,17 @@ int settle_leftovers(Io& io) {
     // A damaged journal or a failing file: the program's start shows it.
   }
   if (wp::fs::exists(dir, app::kStepsFile)) {
-    io.err << "wedding import: a step the wedding planner was taking when it was stopped could not be "
+    io.err << "wedding " << command
+           << ": a step the wedding planner was taking when it was stopped could not be "
               "finished ("
-           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then import again\n";
+           << app::kStepsFile << "); start the wedding planner on " << dir << " once, then " << command
+           << " again\n";
     return Refused;
   }
   return Done;
 }
+
+namespace {
 
 // Pairs of names (last, formal), held compactly: the duplicate check and
 // the party's guest copies keep every name of a table, never its records.
@@ -784,6 +805,8 @@ RowCheck check_row(const Layout& lay, const csv::Row& row) {
       (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
     bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
   if (lay.id == app::COSTS && wp::text_empty(given(fld::C_ITEM))) bad("", "an item is needed (C_ITEM)");
+  if (lay.id == app::RTABLES && !app::is_seated(given(fld::T_ID)))
+    bad("", "a table id is needed (T_ID, not blank and not NONE)");
   if (lay.id == app::DATES)
     for (const auto& [k, v] : out.values)
       if (k == fld::D_DATE && v.date == 0) bad(fld::D_DATE, "a date is needed");
@@ -1013,36 +1036,29 @@ struct Maker {
   }
 };
 
-}  // namespace
+// One file's rows checked for a table, with the records they make waiting
+// in their spools.
+struct Plan {
+  app::TableId id = app::GUESTS;
+  Maker made, copies;  // the table's records; a party import's guest copies
+  Names names;         // the table's names and the rows' (kept_names: every row's)
+  bool keep_names = false;
+  bool converted = false;  // a table saved in another code page
+  size_t rows = 0;         // records to add
+  size_t skipped = 0;      // rows already in the table
+};
 
-int import_command(const std::vector<std::string>& words, Io& io) {
-  // With --columns the command takes only the table.
-  bool columns = false;
-  for (const auto& w : words) {
-    if (w == "--") break;
-    columns = columns || w == "--columns";
-  }
-  int status;
-  auto a = read_command_line(io,
-                             {"import", kUsage,
-                              {{"--ignore-unknown", "", false}, {"--allow-duplicates", "", false}, {"--columns", "", false}},
-                              columns ? 1u : 2u, columns ? "name a table" : "name a table and a file"},
-                             words, &status);
-  if (!a) return status;
-  auto id = table_argument(io, "import", a->positional[0]);
-  if (!id) return Refused;
-  const app::TableDef& def = app::table_def(*id);
-  const char* tname = table_name(*id);
-  if (columns) {
-    io.out << columns_listing(tname, column_words(*id, def.fields));
-    return Done;
-  }
-  const std::string& file = a->positional[1];
-  auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
-  if (!lock) return Refused;
-  if (int st = settle_leftovers(io); st != Done) return st;
+// The rows of `file` checked for the plan's table, each value as the
+// table's form takes it, and the records made: Done, or BadData after
+// naming what is wrong.  A party import checks its guest copies against
+// `guest_rows` when given (the names of the guests being added with it)
+// instead of the guest list.
+int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names* guest_rows = nullptr) {
+  const app::TableId id = plan.id;
+  const app::TableDef& def = app::table_def(id);
+  const char* tname = table_name(id);
   const std::string dir = io.dir.empty() ? "." : io.dir;
-  const bool check_names = by_names(*id) && !a->has("--allow-duplicates");
+  const bool check_names = by_names(id) && !a.has("--allow-duplicates");
 
   std::unique_ptr<Input> input;
   try {
@@ -1054,13 +1070,17 @@ int import_command(const std::vector<std::string>& words, Io& io) {
 
   // What the table says before a row is read: its layout, damage.
   Layout lay;
-  lay.id = *id;
+  lay.id = id;
   std::string table_problem;  // said once the file reads as CSV
-  Names names, guests;  // the table's; for a party import also the guests'
-  Maker made, copies;   // the table's records; a party import's guest copies
-  Values base_values;   // the form's new-record values
+  Names& names = plan.names;
+  Names own_guests;  // for a party import the guests'
+  Names& guests = guest_rows ? *guest_rows : own_guests;
+  NameSet ids;  // the reception tables' ids: one row for each table
+  Maker& made = plan.made;
+  Maker& copies = plan.copies;
+  Values base_values;  // the form's new-record values
   try {
-    made.open(io.dir, *id);
+    made.open(io.dir, id);
     lay.fields = made.table->fields();
     if (std::string wrong = app::field_mismatch(def, lay.fields); !wrong.empty()) {
       table_problem = def.file + ": " + wrong + "; nothing was added to the " + tname + " table";
@@ -1068,7 +1088,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     } else {
       // A table the planner would report damaged is mended there first: the
       // import does not add to it.
-      if (*id == app::WPARTY) copies.open(io.dir, app::GUESTS);
+      if (id == app::WPARTY) copies.open(io.dir, app::GUESTS);
       for (Maker* m : {&made, &copies})
         if (m->table && table_problem.empty())
           if (std::string damage = damage_in(*m->table); !damage.empty())
@@ -1076,13 +1096,18 @@ int import_command(const std::vector<std::string>& words, Io& io) {
                             tname + " table";
       if (table_problem.empty()) {
         if (check_names) names.load(*made.table);
-        if (copies.table) guests.load(*copies.table);
+        if (copies.table && !guest_rows) guests.load(*copies.table);
+        if (id == app::RTABLES) {
+          wp::db::Table& t = *made.table;
+          t.set_hide_deleted(true);
+          for (t.go_top(); !t.eof(); t.skip(1)) ids.insert(wp::upper_ascii(wp::trim_right(t.get(fld::T_ID).str)), "");
+        }
       }
     }
   } catch (const wp::FileError& e) {
     table_problem = plain_words(e);
   }
-  const app::RecordFlow& flow = flow_of(*id);
+  const app::RecordFlow& flow = flow_of(id);
   if (table_problem.empty()) {
     try {
       // The form's new-record values (today's date among them) under every
@@ -1102,7 +1127,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       table_problem = plain_words(e);
     }
   }
-  lay.words = column_words(*id, lay.fields);
+  lay.words = column_words(id, lay.fields);
   lay.header_field = header_fields(lay.words);
   lay.header_field.erase("");
   const bool check_rows = table_problem.empty();
@@ -1149,18 +1174,27 @@ int import_command(const std::vector<std::string>& words, Io& io) {
           ++seen.bad_rows;
           continue;
         }
-        if (check_names) {
+        if (check_names || plan.keep_names) {
           const std::string l = given(checked.values, fld::G_LNAME), f = given(checked.values, fld::G_FNAME);
-          if (!names.insert(l, f)) {
+          if (!names.insert(l, f) && check_names) {
             spool.out() << "wedding import: " << file << ": line " << row.line << ": skipped, already in the "
                         << tname << " table: " << wp::cp437::to_utf8(l) << ", " << wp::cp437::to_utf8(f) << "\n";
             seen.skipped.push_back(data_row);
             continue;
           }
         }
+        if (id == app::RTABLES) {
+          const std::string tid = wp::upper_ascii(wp::trim_right(given(checked.values, fld::T_ID)));
+          if (!ids.insert(tid, "")) {
+            spool.out() << "wedding import: " << file << ": line " << row.line << ": skipped, already in the "
+                        << tname << " table: " << wp::cp437::to_utf8(tid) << "\n";
+            seen.skipped.push_back(data_row);
+            continue;
+          }
+        }
         ++seen.rows;
         if (seen.bad_rows == 0) {
-          if (*id == app::WPARTY) {
+          if (id == app::WPARTY) {
             // A member's guest copy, as the party's add form makes it:
             // unless a guest is named exactly so already.
             std::vector<wp::Value> shared;
@@ -1188,8 +1222,8 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     return BadData;
   }
   names.release();
-  guests.release();
-  const bool converted = (made.table && made.table->read_converted()) || (copies.table && copies.table->read_converted());
+  own_guests.release();
+  plan.converted = (made.table && made.table->read_converted()) || (copies.table && copies.table->read_converted());
   made.table.reset();
   copies.table.reset();
   if (!seen.not_csv.empty()) {
@@ -1220,7 +1254,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       if (unnamed_holds[u])
         unknown.emplace_back(header->unnamed[u], "(column " + std::to_string(header->unnamed[u] + 1) + ", without a name)");
     std::stable_sort(unknown.begin(), unknown.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    if (!unknown.empty() && !a->has("--ignore-unknown")) {
+    if (!unknown.empty() && !a.has("--ignore-unknown")) {
       io.err << "wedding import: " << file << ": line " << seen.header_line << ": no such column in the " << tname
              << " table:";
       for (const auto& u : unknown) io.err << " " << u.second;
@@ -1237,65 +1271,206 @@ int import_command(const std::vector<std::string>& words, Io& io) {
            << ": nothing was added to the " << tname << " table\n";
     return BadData;
   }
+  plan.rows = seen.rows;
+  plan.skipped = seen.skipped.size();
+  return Done;
+}
 
-  if (seen.rows > 0) {
-    namespace fsys = std::filesystem;
-    // The party's guest copies go to the guest list: both tables change
-    // together.
-    std::vector<app::TableId> written = {*id};
-    if (*id == app::WPARTY) written.insert(written.begin(), app::GUESTS);
-    // A table saved in another code page is stored anew by its first write:
-    // such an import goes through copies in a staging folder, moved in
-    // whole.  Any other appends in place, behind a note.
-    const bool in_place = !converted;
-    const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
-    const std::string at = in_place ? dir : stage;
-    auto cut_short = [&](const std::exception& e) {
-      if (!in_place && wp::fs::exists(stage, app::kImportMoves)) {
-        // The import is noted whole: what is still staged goes in at the
-        // next start of the program or the next import.
-        io.err << "wedding import: " << plain_words(e) << "; the " << tname
-               << " table gets the records at the next start of the wedding planner or the next import\n";
-        return BadData;
-      }
-      try {
-        app::settle_import(dir);
-      } catch (const std::exception&) {
-      }
-      io.err << "wedding import: " << plain_words(e) << "; nothing was added to the " << tname << " table\n";
+// The settings files of the folder `from` copied into the staging folder,
+// with the moves that put them in the data folder.
+void add_settings(const std::string& dir, const std::string& from, const std::string& stage,
+                  std::vector<app::ImportMove>& moves) {
+  if (from.empty()) return;
+  for (const auto& name : app::data_files(from)) {
+    if (app::data_kind(name) != app::DataKind::Setting) continue;
+    wp::fs::copy_atomic(from + "/" + name, stage + "/" + name);
+    fsync_path(stage + "/" + name);
+    moves.push_back({name, std::filesystem::path(wp::fs::resolve(dir, name)).filename().string()});
+  }
+}
+
+// The second pass: the records of the plans appended to their tables (a
+// party member's guest copy to the guest list), the settings files of the
+// folder `settings` ("" for none) along, after the folder as it was is kept
+// among the snapshots.  The tables change together: appended in place
+// behind one note, or, for a table saved in another code page and for the
+// settings, in copies in the staging folder moved in by one note.  `what`
+// names what gets the records in messages ("the guests table").
+int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& settings, const std::string& what) {
+  bool any = !settings.empty();
+  for (const Plan* plan : plans) any = any || plan->rows > 0;
+  if (!any) return Done;
+  namespace fsys = std::filesystem;
+  const std::string dir = io.dir.empty() ? "." : io.dir;
+  std::vector<app::TableId> written;
+  auto write_once = [&](app::TableId t) {
+    if (std::find(written.begin(), written.end(), t) == written.end()) written.push_back(t);
+  };
+  bool converted = false;
+  for (const Plan* plan : plans) {
+    if (plan->rows == 0) continue;
+    // The party's guest copies go to the guest list.
+    if (plan->id == app::WPARTY) write_once(app::GUESTS);
+    write_once(plan->id);
+    converted = converted || plan->converted;
+  }
+  // A table saved in another code page is stored anew by its first write:
+  // such an import goes through copies in a staging folder, moved in whole,
+  // and so do settings files.  Any other appends in place, behind a note.
+  const bool in_place = !converted && settings.empty();
+  const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
+  const std::string at = in_place ? dir : stage;
+  auto cut_short = [&](const std::exception& e) {
+    if (!in_place && wp::fs::exists(stage, app::kImportMoves)) {
+      // The import is noted whole: what is still staged goes in at the
+      // next start of the program or the next import.
+      io.err << "wedding import: " << plain_words(e) << "; " << what
+             << " gets the records at the next start of the wedding planner or the next import\n";
       return BadData;
-    };
+    }
     try {
-      if (!in_place) {
-        fsys::create_directory(stage);
-        for (auto t : written) stage_table(dir, stage, t);
+      app::settle_import(dir);
+    } catch (const std::exception&) {
+    }
+    io.err << "wedding import: " << plain_words(e) << "; nothing was added to " << what << "\n";
+    return BadData;
+  };
+  try {
+    // The folder as it was, kept among the snapshots first.
+    app::keep_snapshot(dir);
+    if (!in_place) {
+      fsys::create_directory(stage);
+      for (auto t : written) stage_table(dir, stage, t);
+    }
+    std::map<app::TableId, std::unique_ptr<wp::db::Table>> targets;
+    std::vector<app::AppendMark> marks;
+    for (auto t : written) {
+      auto& table = targets[t];
+      table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
+      auto ext = table->extent();
+      marks.push_back({fsys::path(table->path()).filename().string(), ext.count, ext.memo_size});
+    }
+    if (in_place) app::note_append(dir, marks);
+    // In the plans' order: the guest list's own rows before a party's
+    // guest copies.
+    for (Plan* plan : plans) {
+      if (plan->rows == 0) continue;
+      plan->made.spool->append_to(*targets[plan->id]);
+      if (plan->copies.spool) plan->copies.spool->append_to(*targets[app::GUESTS]);
+    }
+    wp::fs::crash_point("import:added");
+    for (auto& [t, table] : targets) table->close();
+    if (in_place) {
+      app::end_append(dir);
+    } else {
+      std::vector<app::ImportMove> moves;
+      for (auto t : written) add_moves(dir, stage, t, moves);
+      add_settings(dir, settings, stage, moves);
+      app::commit_import(dir, moves);
+    }
+  } catch (const std::exception& e) {
+    return cut_short(e);
+  }
+  return Done;
+}
+
+// --- import all ----------------------------------------------------------------
+
+// What `wedding export all` wrote (one CSV file per table, named as the
+// command names the table, and the settings files) read into a folder whose
+// tables are empty.  Every table is read and checked first; then all go in
+// together, the guest list before the party, so that each member finds its
+// own guest row (with its seat, reply and gifts) as its copy, and one note
+// moves them in with the settings.  Every row goes in: the rows come from
+// one folder, duplicates and all.
+int import_all(Io& io, const std::string& from) {
+  auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
+  if (!lock) return Refused;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
+  for (const app::TableDef& def : app::all_tables()) {
+    if (!wp::fs::exists(io.dir, def.file)) continue;
+    try {
+      auto t = wp::db::Table::open(wp::fs::resolve(io.dir, def.file), false);
+      t->set_hide_deleted(true);
+      t->go_top();
+      if (!t->eof()) {
+        io.err << "wedding import: the " << table_name(static_cast<app::TableId>(&def - app::all_tables().data()))
+               << " table of " << folder_name(io.dir)
+               << " holds records; import all fills a folder whose tables are empty (wedding-newdata DIR makes one)\n";
+        return Refused;
       }
-      // The second pass: the records the first made, appended.
-      std::map<app::TableId, std::unique_ptr<wp::db::Table>> targets;
-      std::vector<app::AppendMark> marks;
-      for (auto t : written) {
-        auto& table = targets[t];
-        table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
-        auto ext = table->extent();
-        marks.push_back({fsys::path(table->path()).filename().string(), ext.count, ext.memo_size});
-      }
-      if (in_place) app::note_append(dir, marks);
-      made.spool->append_to(*targets[*id]);
-      if (copies.spool) copies.spool->append_to(*targets[app::GUESTS]);
-      wp::fs::crash_point("import:added");
-      for (auto& [t, table] : targets) table->close();
-      if (in_place) {
-        app::end_append(dir);
-      } else {
-        std::vector<app::ImportMove> moves;
-        for (auto t : written) add_moves(dir, stage, t, moves);
-        app::commit_import(dir, moves);
-      }
-    } catch (const std::exception& e) {
-      return cut_short(e);
+    } catch (const wp::FileError& e) {
+      io.err << "wedding import: " << e.what() << "\n";
+      return BadData;
     }
   }
-  io.out << seen.rows << (seen.rows == 1 ? " record" : " records") << " added, " << seen.skipped.size()
+  Args all;
+  all.options["--allow-duplicates"] = "";
+  std::vector<std::unique_ptr<Plan>> plans;
+  Plan* guest_plan = nullptr;
+  // all_tables() lists the guest list first.
+  for (size_t i = 0; i < app::all_tables().size(); ++i) {
+    const auto id = static_cast<app::TableId>(i);
+    const std::string file = from + "/" + table_name(id) + ".csv";
+    if (!wp::fs::size_of(file)) continue;
+    auto plan = std::make_unique<Plan>();
+    plan->id = id;
+    // The guests' names, for the party members to find their own rows.
+    plan->keep_names = id == app::GUESTS;
+    if (int st = plan_rows(io, file, all, *plan, id == app::WPARTY && guest_plan ? &guest_plan->names : nullptr);
+        st != Done)
+      return st;
+    if (id == app::GUESTS) guest_plan = plan.get();
+    plans.push_back(std::move(plan));
+  }
+  if (plans.empty()) {
+    io.err << "wedding import: " << from << " holds none of the files wedding export all writes ("
+           << table_names() << ", each .csv)\n";
+    return BadData;
+  }
+  std::vector<Plan*> given;
+  for (auto& p : plans) given.push_back(p.get());
+  if (int st = commit_plans(io, given, from, "the folder"); st != Done) return st;
+  for (const Plan* plan : given)
+    io.out << plan->rows << (plan->rows == 1 ? " record" : " records") << " added, table " << table_name(plan->id)
+           << "\n";
+  return Done;
+}
+
+}  // namespace
+
+int import_command(const std::vector<std::string>& words, Io& io) {
+  // With --columns the command takes only the table.
+  bool columns = false;
+  for (const auto& w : words) {
+    if (w == "--") break;
+    columns = columns || w == "--columns";
+  }
+  int status;
+  auto a = read_command_line(io,
+                             {"import", kUsage,
+                              {{"--ignore-unknown", "", false}, {"--allow-duplicates", "", false}, {"--columns", "", false}},
+                              columns ? 1u : 2u, columns ? "name a table" : "name a table and a file"},
+                             words, &status);
+  if (!a) return status;
+  if (a->positional[0] == "all") return import_all(io, a->positional[1]);
+  auto id = table_argument(io, "import", a->positional[0]);
+  if (!id) return Refused;
+  const app::TableDef& def = app::table_def(*id);
+  const char* tname = table_name(*id);
+  if (columns) {
+    io.out << columns_listing(tname, column_words(*id, def.fields));
+    return Done;
+  }
+  const std::string& file = a->positional[1];
+  auto lock = lock_folder(io, "import", wp::fs::FolderLock::Mode::Exclusive);
+  if (!lock) return Refused;
+  if (int st = settle_leftovers(io, "import"); st != Done) return st;
+  Plan plan;
+  plan.id = *id;
+  if (int st = plan_rows(io, file, *a, plan); st != Done) return st;
+  if (int st = commit_plans(io, {&plan}, "", std::string("the ") + tname + " table"); st != Done) return st;
+  io.out << plan.rows << (plan.rows == 1 ? " record" : " records") << " added, " << plan.skipped
          << " skipped, table " << tname << "\n";
   return Done;
 }

@@ -45,6 +45,7 @@ struct Globals {
   int INDEX_DATE = 0;
   int INDEX_CUST = 0;  // first-open counter of the custom mailing list
   int DELETE_CUS = 0;  // non-zero: compact the custom mailing list at shutdown
+  int INDEX_RTAB = 0;  // first-open counter of the reception tables
   int PENDING_DA = 0;
   int32_t WEDDING_DA = 0;  // julian day; today's date at start
   double PRINTER_TY = 2;

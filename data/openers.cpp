@@ -15,6 +15,7 @@ int& first_open_counter(App& app, TableId id) {
     case WPARTY: return app.g.INDEX_WPAR;
     case COSTS: return app.g.INDEX_COST;
     case CUSTOM: return app.g.INDEX_CUST;
+    case RTABLES: return app.g.INDEX_RTAB;
     case DATES: break;
   }
   return app.g.INDEX_DATE;
@@ -73,6 +74,21 @@ void report_damaged_values(App& app, wp::db::Table& t) {
   wp::error_alert(app.sys, wp::FileError(first, t.path(), wp::dos::InvalidData, false, true));
 }
 
+// A later opening of the run finds the table where an earlier one left it,
+// open with its indexes current in memory: it is taken up as it is when
+// its files are the ones it left and the indexes attached are the
+// table's own.  A table whose files changed under it is let go; `changed`
+// then says so (its indexes are built anew from the table).
+bool take_up_open_table(App& app, TableId id, bool& changed) {
+  const TableDef& def = table_def(id);
+  if (first_open_counter(app, id) == 0) return false;
+  auto& db = app.db();
+  const bool ours = db.table(def.area) && wp::iequal_ascii(db.alias(def.area), def.alias);
+  if (db.use_again(def.file, def.alias, true, attached_paths(app, def))) return true;
+  if (ours && !db.table(def.area)) changed = true;
+  return false;
+}
+
 }  // namespace
 
 void open_table(App& app, TableId id) {
@@ -81,7 +97,9 @@ void open_table(App& app, TableId id) {
   scr.show_cursor(false);
   auto& db = app.db();
   db.select(def.area);
+  bool changed = false;  // kept over a Retry
   wp::guarded(app.sys, [&] {
+    if (take_up_open_table(app, id, changed)) return;
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
     // A table of another layout (an older or foreign file) is closed again
@@ -96,6 +114,10 @@ void open_table(App& app, TableId id) {
       build_indexes(app, t, def);
       counter += 1;
       report_damaged_values(app, t);
+    } else if (changed) {
+      // The files changed under the table left open: its index files may
+      // be as old as that table's opening.
+      build_indexes(app, t, def);
     } else {
       attach_indexes(app, t, def);
     }

@@ -31,6 +31,8 @@ constexpr int kContact = 30;
 constexpr int kBStreet = 30;
 constexpr int kBCity = 20;
 constexpr int kBState = 8;
+constexpr int kSeats = 3;
+constexpr int kTableNote = 30;
 
 // The names, address and phones that a wedding-party member and the
 // member's guest copy share, in form order.
@@ -121,6 +123,18 @@ std::vector<TableDef> make_tables() {
     if (f.name != fld::G_PHONE && f.name != fld::GA_PHONE) custom.push_back(f);
   custom.push_back(FieldDef{fld::G_MEMO, 'M', 10, 0});
   t.push_back(TableDef{5, "CUSTOM", "custom.dbf", "custom.dbt", custom, {{"custom", "UPPER(g_lname + g_fname)"}}, 1});
+  // The reception tables, by the id their guests carry.
+  t.push_back(TableDef{7,
+                       "RTABLES",
+                       "rtables.dbf",
+                       "",
+                       {
+                           FieldDef{fld::T_ID, 'C', kTableId, 0},
+                           FieldDef{fld::T_SEATS, 'N', kSeats, 0},
+                           FieldDef{fld::T_NOTE, 'C', kTableNote, 0},
+                       },
+                       {{"rtables", "UPPER(t_id)"}},
+                       1});
   return t;
 }
 
@@ -166,6 +180,10 @@ const std::vector<TableDef>& all_tables() {
 }
 
 const TableDef& table_def(TableId id) { return all_tables()[static_cast<size_t>(id)]; }
+
+bool is_seated(const std::string& tblid) {
+  return !wp::text_empty(tblid) && tblid.compare(0, 4, "NONE") != 0;
+}
 
 int field_width(TableId id, const std::string& field) {
   for (const auto& f : table_def(id).fields)

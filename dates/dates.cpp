@@ -243,6 +243,7 @@ bool end_add_pass(App& app, bool interrupted) {
 RecordFlow make_date_flow() {
   RecordFlow f;
   f.table = DATES;
+  f.noun = "DATES";
   f.add_form = add_form(true);
   f.edit_form = edit_form('E', true);
   f.complete = [](App& app) { return dates_table(app).get(fld::D_DATE).date != 0 || date_damaged(app); };
@@ -258,7 +259,8 @@ RecordFlow make_date_flow() {
   f.listing.headings = {Draw::text_at(2, 3, "DATE        FIRST 40 CHARACTERS OF THE MEMO FIELD", Draw::Help)};
   f.listing.first_row = 4;
   f.listing.lines_per_page = 18;
-  f.pass.loop_keys = {{wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }}};
+  f.pass.loop_keys = {
+      {wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }, "VIEW POP UP CALENDAR"}};
   f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
   f.pass.fresh_values = [](App& app) {
     return std::vector<std::pair<std::string, wp::Value>>{{fld::D_DATE, wp::Value::D(app.today())}};
@@ -367,7 +369,7 @@ void EDIT_TARGE(App& app) {
   // F9 is the calendar here, and the main screen's reminder list again
   // once the screen is left.
   wp::KeyScope keys(con);
-  keys.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); });
+  keys.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); }, "VIEW POP UP CALENDAR");
   app.cls();
   scr.show_cursor(true);
   define_form(app, date_flow(), view_form());

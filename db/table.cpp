@@ -85,6 +85,29 @@ void Table::close() {
   t.release();
 }
 
+bool Table::files_as_left() const { return impl_->files_as_left(); }
+
+bool Table::take_up_again() {
+  Impl& t = *impl_;
+  if (!t.files_as_left()) return false;
+  t.settle();
+  t.opened_count = t.h.count;
+  t.order = t.indexes.empty() ? 0 : 1;
+  t.go_top();
+  return true;
+}
+
+void Table::let_go() {
+  Impl& t = *impl_;
+  t.stale = false;
+  t.stale_new = false;
+  t.indexes.clear();
+  t.order = 0;
+  t.release();
+}
+
+bool Table::exclusive() const { return impl_->exclusive; }
+
 const std::string& Table::path() const { return impl_->path; }
 const std::string& Table::memo_path() const { return impl_->memo_path; }
 const std::vector<FieldDef>& Table::fields() const { return impl_->defs; }
@@ -253,7 +276,6 @@ void Table::append_stored(const std::string& record) {
   if (!t.indexes.empty()) {
     t.stale = true;
     t.stale_new = true;
-    t.stale_keys.clear();
     if (Impl::Index* ix = t.controlling()) t.it = ix->set.end();
   }
 }
@@ -394,7 +416,8 @@ void Table::take_back_to(const Extent& e) {
   t.settle_code_page();
   if (t.h.count > e.count) {
     for (auto& ix : t.indexes) {
-      ix->set.erase_if([&e](const idx::Entry& x) { return x.recno > e.count; });
+      ix->set.erase_if([&e](const idx::Slot& x) { return x.recno > e.count; });
+      if (ix->stored.size() > static_cast<size_t>(e.count) + 1) ix->stored.resize(static_cast<size_t>(e.count) + 1);
       ix->dirty = true;
     }
     for (uint32_t r = e.count + 1; r <= t.h.count; ++r)
@@ -420,6 +443,9 @@ void Table::take_back_to(const Extent& e) {
     t.memo.cut_back(e.memo_size);
     t.memo.sync();
   }
+  // The files as this table left them, so that a later opening of the run
+  // takes it up without reading it again.
+  t.note_written();
   t.bof = false;
   t.found = false;
   t.set_eof();
@@ -455,6 +481,7 @@ static void set_flag(Table::Impl& t, char flag) {
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
+  t.note_written();
   if (flag == dbf::kDeleted) ++t.deleted;
   else --t.deleted;
   fs::crash_point("record:flag");

@@ -78,6 +78,7 @@ FormDesc guest_form(bool edit) {
 RecordFlow make_guest_flow() {
   RecordFlow f;
   f.table = GUESTS;
+  f.noun = "GUESTS";
   f.add_form = guest_form(false);
   f.edit_form = guest_form(true);
   // Numbers and logicals are written out too, so that other dBASE readers
@@ -92,6 +93,11 @@ RecordFlow make_guest_flow() {
                   {fld::G_S_GIFT, wp::Value::L(false)},
                   {fld::G_W_GIFT, wp::Value::L(false)}};
   f.complete = [](App& app) { return names_complete(table_of(app, GUESTS)); };
+  // The list is in last-name order: typing finds a guest by the last name.
+  f.search_key = [](App& app) {
+    auto& t = table_of(app, GUESTS);
+    return field_text(t, fld::G_LNAME) + field_text(t, fld::G_FNAME);
+  };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, GUESTS);
     return field_text(t, fld::G_FNAME) + std::string(5, ' ') +

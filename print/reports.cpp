@@ -1,13 +1,16 @@
 #include "print/reports.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/app.h"
+#include "data/dbfstack.h"
 #include "data/fields.h"
 #include "data/months.h"
 #include "data/openers.h"
 #include "input/form.h"
 #include "input/menu.h"
+#include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/text.h"
 #include "print/menu_screen.h"
@@ -84,8 +87,9 @@ void cost_reports(App& app) {
     else rebuild_cost_index(app, "UPPER(c_item)", "costs");
     int d = PRINT_MENU(app);
     if (escaped(app) || d == 0) break;
-    run_on(app, static_cast<Destination>(d),
-           {"wcosts", "", "", "WCOSTS.RPT", false, {}}, choice == 1 ? "Wedding costs by date" : "Wedding costs by item");
+    // One definition in two orders: the page heading says which.
+    run_on(app, static_cast<Destination>(d), {"wcosts", "", choice == 1 ? "BY DATE" : "BY ITEM", "WCOSTS.RPT", false, {}},
+           choice == 1 ? "Wedding costs by date" : "Wedding costs by item");
     rebuild_cost_index(app, "UPPER(c_item)", "costs");
   }
 }
@@ -108,18 +112,59 @@ void dates_reports(App& app) {
   }
 }
 
-void simple_report(App& app, TableId table, const ReportOrder& order) {
+// After the seating report: each table's persons against its seats (from
+// the reception tables), an over-full one flagged.
+std::vector<std::string> seats_summary(App& app) {
+  struct Seats {
+    std::string id;
+    double persons = 0;
+    long seats = 0;
+  };
+  std::vector<Seats> tables;
+  // Ids match whatever their case, as the seating screen compares them.
+  auto at = [&](const std::string& id) -> Seats& {
+    const std::string key = wp::cp437::upper(wp::pad_right(wp::trim_right(id), 10));
+    for (auto& t : tables)
+      if (t.id == key) return t;
+    tables.push_back({key});
+    return tables.back();
+  };
+  PUSHDBF(app);
+  auto& g = table_of(app, GUESTS);
+  for (g.go_top(); !g.eof(); g.skip(1))
+    if (is_seated(g.get(fld::G_TBLID).str)) at(g.get(fld::G_TBLID).str).persons += g.get(fld::G_NUMBER).num;
+  open_table(app, RTABLES);
+  if (app.db().area_of(table_def(RTABLES).alias) != 0) {
+    auto& r = table_of(app, RTABLES);
+    for (r.go_top(); !r.eof(); r.skip(1))
+      if (is_seated(r.get(fld::T_ID).str))
+        at(r.get(fld::T_ID).str).seats = static_cast<long>(r.get(fld::T_SEATS).num);
+  }
+  POPDBF(app);
+  std::sort(tables.begin(), tables.end(), [](const Seats& a, const Seats& b) { return a.id < b.id; });
+  std::vector<std::string> out = {"", "TABLE       PERSONS  SEATS"};
+  for (const auto& t : tables) {
+    std::string line = wp::pad_right(t.id, 10) + "  " + wp::str_num(t.persons, 7, 0) + "  " +
+                       (t.seats > 0 ? wp::str_num(static_cast<double>(t.seats), 5, 0) : std::string(5, ' '));
+    if (t.seats > 0 && t.persons > t.seats) line += "  OVER-FULL";
+    out.push_back(line);
+  }
+  return out;
+}
+
+void simple_report(App& app, TableId table, const ReportOrder& order, const ClosingLines& closing = {}) {
   open_table(app, table);
   app.cls();
   if (table == WPARTY) port_line(app);
   auto d = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, d, order);
+  run_on(app, d, order, "", closing);
 }
 
 }  // namespace
 
 
-void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title) {
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title,
+            const ClosingLines& closing) {
   if (dest == Destination::None) return;
   if (dest == Destination::Printer) {
     if (order.printer_required && !CHECK_PRN(app)) return;
@@ -136,6 +181,8 @@ void run_on(App& app, Destination dest, const ReportOrder& order, const std::str
   run.vars = order.vars;
   RunResult r = run_report(app, run, sink);
   if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
+  if (r == RunResult::Done && closing)
+    for (const std::string& l : closing(app)) sink.line(l);
   if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
   if (!sink.finish()) return;  // the failure has been said
   // Where the report went, when that is not the screen before the eyes.
@@ -217,8 +264,8 @@ void REPORT(App& app, ReportEntry entry) {
       break;
     case ReportEntry::Calendar: dates_reports(app); break;
     case ReportEntry::Seating:
-      simple_report(app, GUESTS,
-                    {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}});
+      simple_report(app, GUESTS, {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}},
+                    seats_summary);
       break;
   }
   set.message_row = 22;

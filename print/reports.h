@@ -2,8 +2,10 @@
 // destination menu PRINT_MENU, and the one-month listing of important
 // dates ONE_MONTH (called from the calendar's dates menu as well).
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "db/value.h"
 #include "print/report_out.h"
@@ -47,9 +49,13 @@ struct ReportOrder {
   bool printer_required = false;
   std::map<std::string, wp::Value> vars;
 };
+// Lines written after a report's own when it ran to its end (the seating
+// report's seats against persons).
+using ClosingLines = std::function<std::vector<std::string>(App&)>;
 // Run one report on a destination over the selected table, with the
 // printer check, the wait after a screen run, and the output file.  The
 // printer job is named `title`, or ("") by the definition's report_title.
-void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "");
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "",
+            const ClosingLines& closing = {});
 
 }  // namespace app

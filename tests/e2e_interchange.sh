@@ -95,11 +95,11 @@ e2e_keys Escape
 code=$(e2e_wait_exit 15) || e2e_fail "program did not end"
 [ "$code" = 0 ] || e2e_fail "exit code $code"
 # Only looked at, the table stays as it was saved; the first write (an
-# import here) stores it in code page 437, the original kept as its backup.
+# import here) stores it in code page 437, the original kept as guests.orig.dbf.
 cmp -s "$lo/guests.dbf" "$E2E_TMP/lo_guests.dbf" || e2e_fail "reading the table changed it"
 (cd "$lo" && "$W" import guests "$csv/one.csv" >"$E2E_TMP/out" 2>"$E2E_TMP/err") ||
   e2e_fail "import into the LibreOffice-style table: $(cat "$E2E_TMP/err")"
-cmp -s "$lo/guests.bkf" "$E2E_TMP/lo_guests.dbf" || e2e_fail "the original was not kept as the backup"
+cmp -s "$lo/guests.orig.dbf" "$E2E_TMP/lo_guests.dbf" || e2e_fail "the original was not kept as guests.orig.dbf"
 /usr/bin/python3 - "$lo" <<'PY' || e2e_fail "the table was not stored in code page 437 with its letters"
 import sys
 from dbfread import DBF

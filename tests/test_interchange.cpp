@@ -481,6 +481,43 @@ TEST(Import, PartyMemberGetsTheFormsGuestCopy) {
   EXPECT_FALSE(std::filesystem::exists(f.file(".import-staging")));
 }
 
+// The planner's run before the import leaves index files that hold every
+// guest; the import appends in place and leaves them as they were.  The
+// next start must list the imported guests in the list's order, and find
+// them by name, not go by the older index files.
+TEST(Import, AnInPlaceImportIsListedInOrderAtThePlannersNextStart) {
+  Folder f;
+  fill(f);
+  auto listed = [&] {
+    wp::HeadlessBackend be(false);
+    app::App program(be, f.path());
+    app::prepare_run(program);
+    program.db().set_hide_deleted(true);
+    app::open_table(program, app::GUESTS);
+    wp::db::Table& t = app::table_of(program, app::GUESTS);
+    std::vector<std::string> names;
+    for (t.go_top(); !t.eof(); t.skip(1)) names.push_back(wp::trim_right(t.get(fld::G_LNAME).str));
+    const bool found = t.seek("ZED");
+    program.db().close_all();
+    return std::make_pair(names, found);
+  };
+  auto [before, zed_before] = listed();
+  ASSERT_EQ(before, (std::vector<std::string>{"Adams", cp("Müller")}));
+  EXPECT_FALSE(zed_before);
+  {
+    // The run left index files that attach: they count the records.
+    auto t = wp::db::Table::open(f.file("guests.dbf"));
+    EXPECT_NO_THROW(t->set_index({f.file("guests"), f.file("tables")}));
+  }
+  write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nZed,Zoe\nBaker,Bea\n");
+  auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(f.file(app::kImportAppend)));
+  auto [after, zed_after] = listed();
+  EXPECT_EQ(after, (std::vector<std::string>{"Adams", "Baker", cp("Müller"), "Zed"}));
+  EXPECT_TRUE(zed_after);
+}
+
 TEST(Import, RefusedWhileTheProgramRuns) {
   Folder f;
   write_file(f.file("in.csv"), "G_LNAME,G_FNAME\nA,B\n");
@@ -612,6 +649,10 @@ TEST(Import, AnAppendInPlaceKilledAtAnySystemCallLeavesBothTablesAsTheyWereOrWit
         for (const char* file : files) EXPECT_EQ(fsys::file_size(started + "/" + file), sizes[file]) << what << " " << file;
       }
       EXPECT_FALSE(fsys::exists(started + "/" + app::kImportAppend)) << what;
+      // The records an append wrote before the header counted them are the
+      // import's, taken back: never kept aside as another program's.
+      for (const char* extra : {"guests.extra.dbf", "wparty.extra.dbf"})
+        EXPECT_FALSE(fsys::exists(started + "/" + extra)) << what << " " << extra;
       {
         wp::HeadlessBackend be(false);
         app::App program(be, started);
@@ -998,7 +1039,7 @@ TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWri
     std::string now = wp::fs::read_all(f.file("guests.dbf"));
     EXPECT_EQ(static_cast<uint8_t>(now[29]), 0x01) << c.encoding;
     EXPECT_NE(now.find(cp("Héléna")), std::string::npos) << c.encoding;
-    EXPECT_EQ(wp::fs::read_all(f.file("guests.bkf")), original) << c.encoding;
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.orig.dbf")), original) << c.encoding;
     auto g = records(f.file("guests.dbf"));
     EXPECT_EQ(g[0].at(fld::G_FNAME).str, wp::pad_right(cp("Héléna"), 40));
     EXPECT_EQ(g[1].at(fld::G_FNAME).str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;
