@@ -1,6 +1,7 @@
 #include "data/recflow.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/app.h"
 #include "data/dbfstack.h"
@@ -89,6 +90,39 @@ void bind_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shar
           over_lists(*a, *fl, *lists, [&] { selection_list(*a, *fl, true, 'E', *lists); });
         },
         "SELECT " + flow.noun);
+}
+
+// The memory of the longest list a flow has left, emptied.  The next flow
+// builds its list in it, so that leaving a flow frees nothing whatever the
+// length of its list: giving a million lines' pages back to the system
+// costs more than all the rest of leaving.  Only memory is kept: every list
+// is built afresh from the table.
+FlowLists& kept_memory() {
+  static FlowLists kept;
+  return kept;
+}
+
+void swap_memory(FlowLists& a, FlowLists& b) {
+  std::swap(a.lines, b.lines);
+  std::swap(a.recnos, b.recnos);
+  std::swap(a.keys, b.keys);
+}
+
+// A flow's lists, in the kept memory; when the flow is over they are
+// emptied and their memory kept if it is the larger.
+std::shared_ptr<FlowLists> flow_lists() {
+  auto* lists = new FlowLists;
+  swap_memory(*lists, kept_memory());
+  return std::shared_ptr<FlowLists>(lists, [](FlowLists* done) {
+    done->lines.clear();
+    done->recnos.clear();
+    done->keys.clear();
+    FlowLists& kept = kept_memory();
+    if (done->lines.capacity() + done->recnos.capacity() * sizeof(uint32_t) + done->keys.capacity() >
+        kept.lines.capacity() + kept.recnos.capacity() * sizeof(uint32_t) + kept.keys.capacity())
+      swap_memory(*done, kept);
+    delete done;
+  });
 }
 
 // A list of the flow waiting for its choice (FlowLists::open).
@@ -336,7 +370,7 @@ long live_count(App& app, TableId id) {
 
 void add_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
-  auto lists = std::make_shared<FlowLists>();
+  auto lists = flow_lists();
   bool done = false;
   {
     wp::KeyScope keys(con);
@@ -400,7 +434,7 @@ void add_flow(App& app, const RecordFlow& flow) {
 
 void edit_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
-  auto lists = std::make_shared<FlowLists>();
+  auto lists = flow_lists();
   bool done = false;
   if (table_of(app, flow.table).reccount() == 0) return;
   {
@@ -491,7 +525,7 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
         if (mode == 'E') t.mark_deleted();
       } else if (!t.deleted()) {
         lists.lines.push_back(flow.selection_line(app));
-        lists.keys.push_back(flow.search_key ? flow.search_key(app) : lists.lines.back());
+        if (flow.search_key) lists.keys.push_back(flow.search_key(app));
         lists.recnos.push_back(t.recno());
         if (t.recno() == lists.form_record) open_on = static_cast<int>(lists.lines.size());
       }
@@ -511,7 +545,7 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
       {
         OpenList open(lists);
         chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
-                               lists.keys, initial, geo.scrollbar);
+                               flow.search_key ? &lists.keys : nullptr, initial, geo.scrollbar);
       }
       // A pop-up over the list deleted records: the list is built again.
       if (table_of(app, flow.table).deleted_count() != deleted) built = false;
@@ -579,9 +613,9 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
           if (d == n && d > 1) form = lists.recnos[d - 2];
           else if (d < n) form = lists.recnos[d];
         }
-        lists.lines.erase(lists.lines.begin() + static_cast<long>(d - 1));
+        lists.lines.erase(d - 1);
         lists.recnos.erase(lists.recnos.begin() + static_cast<long>(d - 1));
-        if (d <= lists.keys.size()) lists.keys.erase(lists.keys.begin() + static_cast<long>(d - 1));
+        if (d <= lists.keys.size()) lists.keys.erase(d - 1);
       }
     }
     table_of(app, flow.table).go_to(lists.form_record);

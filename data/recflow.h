@@ -12,6 +12,7 @@
 
 #include "data/tables.h"
 #include "db/value.h"
+#include "input/textlist.h"
 #include "term/console.h"
 #include "term/keys.h"
 
@@ -99,11 +100,13 @@ struct MemoDesc {
 
 // The lists a flow owns and hands to its selection and deletion lists:
 // display lines and, at the same positions, record numbers; and what the
-// flow's pop-ups tell the loop that runs them.
+// flow's pop-ups tell the loop that runs them.  The lines are kept end to
+// end (a TextList): the list shows them as they are, and leaving a flow
+// lets them go in a few frees whatever their number.
 struct FlowLists {
-  std::vector<std::string> lines;
+  wi::TextList lines;
   std::vector<uint32_t> recnos;
-  std::vector<std::string> keys;  // what typing finds each line by
+  wi::TextList keys;  // what typing finds each line by (none: the lines)
   // Lists of the flow waiting for a choice now.  A pop-up opened over one
   // of them (F4 in the deletion list, F2 in F2) finds the record pointer
   // wherever that list's walk left it and the form's record in
