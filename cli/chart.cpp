@@ -99,9 +99,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding seating-chart: " << note << "; the heading goes without the couple's names\n";
   ChartSummary sum;
   try {
-    std::string bytes =
-        draw_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
-    write_output(path, bytes);
+    write_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, path, &sum);
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return BadData;

@@ -65,6 +65,48 @@ void write_all(int fd, std::string_view bytes, const std::string& path) {
   }
 }
 
+// The pieces of a file written through a buffer.
+class Buffered {
+ public:
+  Buffered(int fd, const std::string& path) : fd_(fd), path_(path) { buf_.reserve(kSize); }
+  void put(std::string_view piece) {
+    if (buf_.size() + piece.size() > kSize) flush();
+    if (piece.size() >= kSize) write_all(fd_, piece, path_);
+    else buf_.append(piece);
+  }
+  void flush() {
+    write_all(fd_, buf_, path_);
+    buf_.clear();
+  }
+
+ private:
+  static constexpr size_t kSize = 1 << 16;
+  int fd_;
+  const std::string& path_;
+  std::string buf_;
+};
+
+void write_produced(int fd, const std::function<void(const OutputPiece&)>& produce, const std::string& path) {
+  Buffered out(fd, path);
+  produce([&out](std::string_view piece) { out.put(piece); });
+  out.flush();
+}
+
+// The whole of one file written into another, through a small buffer.
+void copy_into(int from, int to, const std::string& path) {
+  char buf[1 << 16];
+  if (::lseek(from, 0, SEEK_SET) < 0) throw plain(path, errno);
+  for (;;) {
+    ssize_t r = ::read(from, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw plain(path, errno);
+    }
+    if (r == 0) return;
+    write_all(to, std::string_view(buf, static_cast<size_t>(r)), path);
+  }
+}
+
 // Names that stand for the process's own streams and devices: written in
 // place whatever they lead to.
 bool is_stream_name(const std::string& path) {
@@ -93,6 +135,10 @@ std::string data_file_refusal(const std::string& path) {
 }
 
 void write_output(const std::string& path, std::string_view bytes) {
+  write_output(path, [bytes](const OutputPiece& put) { put(bytes); });
+}
+
+void write_output(const std::string& path, const std::function<void(const OutputPiece&)>& produce) {
   struct stat st;
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) throw plain(path, EISDIR);
@@ -102,7 +148,7 @@ void write_output(const std::string& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (S_ISREG(st.st_mode) ? O_TRUNC : 0));
     if (fd < 0) throw plain(path, errno);
     try {
-      write_all(fd, bytes, path);
+      write_produced(fd, produce, path);
     } catch (...) {
       ::close(fd);
       throw;
@@ -125,7 +171,7 @@ void write_output(const std::string& path, std::string_view bytes) {
     throw plain(path, errno);
   }
   try {
-    write_all(fd, bytes, path);
+    write_produced(fd, produce, path);
     if (exists) {
       // The new file is the old one's: same mode, same owner where this
       // process may give it (a file of another user written by root).
@@ -133,15 +179,29 @@ void write_output(const std::string& path, std::string_view bytes) {
       if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0 &&
           ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
         // Another user's file that this user may only write into: the
-        // replacement would change its owner, so it is written in place.
+        // replacement would change its owner, so it is written in place,
+        // copied from the temporary.
+        int written = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (written < 0) throw plain(path, errno);
+        int in = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (in < 0) {
+          int e = errno;
+          ::close(written);
+          throw plain(path, e);
+        }
+        try {
+          copy_into(written, in, path);
+        } catch (...) {
+          ::close(written);
+          ::close(in);
+          throw;
+        }
+        ::close(written);
+        ::fsync(in);
+        ::close(in);
         ::close(fd);
         fd = -1;
         ::unlink(tmp.c_str());
-        int in = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (in < 0) throw plain(path, errno);
-        write_all(in, bytes, path);
-        ::fsync(in);
-        ::close(in);
         return;
       }
     }

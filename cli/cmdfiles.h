@@ -2,6 +2,7 @@
 // output file may not take, the writing of an output file, the reading of
 // an input file, and file errors in plain words.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,13 @@ std::string data_file_refusal(const std::string& path);
 // FIFO, standard output) is written into in place and stays what it is.
 // Throws wp::FileError naming the file.
 void write_output(const std::string& path, std::string_view bytes);
+
+// The same for a file made piece by piece: `produce` is called once, with
+// the function that writes each piece on (through a buffer of 64 KiB), so
+// the file is never whole in memory.  What produce throws ends the write
+// as a failed write does: the temporary goes, the old file stays.
+using OutputPiece = std::function<void(std::string_view)>;
+void write_output(const std::string& path, const std::function<void(const OutputPiece&)>& produce);
 
 // A whole input file; "-" is standard input.  Throws wp::FileError naming
 // the file, with a description in plain words ("no such file", "is a
