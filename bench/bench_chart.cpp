@@ -49,7 +49,8 @@ Run draw_and_write(const cli::SeatingChart& chart, cli::ChartFormat format, cons
 void BM_Chart(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const cli::SeatingChart chart = make_chart(n);
-  const std::string base = std::filesystem::temp_directory_path() / ("bench-chart-" + std::to_string(::getpid()));
+  const std::string base =
+      std::filesystem::temp_directory_path() / ("bench-chart-" + std::to_string(::getpid()));
   Run pdf, svg;
   for (auto _ : state) {
     pdf = draw_and_write(chart, cli::ChartFormat::Pdf, base + ".pdf");

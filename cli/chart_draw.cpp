@@ -1,6 +1,4 @@
 #include "cli/chart_draw.h"
-#include "cli/cmdfiles.h"
-#include "platform/text.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -13,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "cli/cmdfiles.h"
+#include "platform/text.h"
 
 namespace cli {
 
@@ -570,7 +571,8 @@ std::string num(double v) {
 // every letter as an outline: each line of a text laid out by pango is a
 // <text> element at its baseline, so that the names can be searched and
 // corrected in any editor.  Handed to `put` sheet by sheet, as it is made.
-void svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoContext* ctx, const OutputPiece& put) {
+void svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoContext* ctx,
+               const OutputPiece& put) {
   const double sheet = paper.height;
   const double n = static_cast<double>(pages.size());
   const double height = n * sheet + (n - 1) * kSvgGap;
@@ -667,8 +669,10 @@ std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartForma
   ChartSummary sum;
   std::string bytes;
   plan_chart(chart, paper, sum, [&](const std::vector<Page>& pages, PangoContext* ctx) {
-    if (format == ChartFormat::Svg) svg_chart(pages, paper, ctx, [&bytes](std::string_view s) { bytes += s; });
-    else bytes = pdf_chart(pages, paper);
+    if (format == ChartFormat::Svg)
+      svg_chart(pages, paper, ctx, [&bytes](std::string_view s) { bytes += s; });
+    else
+      bytes = pdf_chart(pages, paper);
   });
   if (summary) *summary = sum;
   return bytes;

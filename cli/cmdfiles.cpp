@@ -71,8 +71,10 @@ class Buffered {
   Buffered(int fd, const std::string& path) : fd_(fd), path_(path) { buf_.reserve(kSize); }
   void put(std::string_view piece) {
     if (buf_.size() + piece.size() > kSize) flush();
-    if (piece.size() >= kSize) write_all(fd_, piece, path_);
-    else buf_.append(piece);
+    if (piece.size() >= kSize)
+      write_all(fd_, piece, path_);
+    else
+      buf_.append(piece);
   }
   void flush() {
     write_all(fd_, buf_, path_);

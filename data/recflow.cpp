@@ -544,8 +544,8 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
       const uint32_t deleted = t.deleted_count();
       {
         OpenList open(lists);
-        chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
-                               flow.search_key ? &lists.keys : nullptr, initial, geo.scrollbar);
+        chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right,
+                               lists.lines, flow.search_key ? &lists.keys : nullptr, initial, geo.scrollbar);
       }
       // A pop-up over the list deleted records: the list is built again.
       if (table_of(app, flow.table).deleted_count() != deleted) built = false;

@@ -56,8 +56,8 @@ void LIST_DATES(App& app) {
       scr.say(22, 10, "\x18");
       scr.say(22, 11, "\x19");
       app.color(g.COLOR_COMP);
-      int chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, near.lines, nullptr,
-                                 1, geo.scrollbar);
+      int chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right,
+                                 near.lines, nullptr, 1, geo.scrollbar);
       if (chosen == 0) break;
       // A nested list (F9 in this chooser) reopens the table: look it up anew.
       table_of(app, DATES).go_to(near.recnos[static_cast<size_t>(chosen - 1)]);

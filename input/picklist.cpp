@@ -344,8 +344,8 @@ namespace {
 
 // The list's state for a new run: its window, its items (the caller's),
 // the colours of the moment.
-void set_up_list(Ui& ui, int top, int left, int bottom, int right, ListItems items, ListItems keys, bool scrollbar,
-                 const std::string& proc, int line) {
+void set_up_list(Ui& ui, int top, int left, int bottom, int right, ListItems items, ListItems keys,
+                 bool scrollbar, const std::string& proc, int line) {
   wp::Screen& scr = ui.scr();
   ListState& L = ui.list;
   L = ListState{};
@@ -475,15 +475,15 @@ std::string find_fold(const std::string& text) {
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items, int initial,
               bool scrollbar, const std::string& proc, int line) {
-  return run_list(ui, top, left, bottom, right, ListItems{&items, nullptr}, ListItems{}, initial, scrollbar, proc,
-                  line);
+  return run_list(ui, top, left, bottom, right, ListItems{&items, nullptr}, ListItems{}, initial, scrollbar,
+                  proc, line);
 }
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
               const std::vector<std::string>& keys, int initial, bool scrollbar, const std::string& proc,
               int line) {
-  return run_list(ui, top, left, bottom, right, ListItems{&items, nullptr}, ListItems{&keys, nullptr}, initial,
-                  scrollbar, proc, line);
+  return run_list(ui, top, left, bottom, right, ListItems{&items, nullptr}, ListItems{&keys, nullptr},
+                  initial, scrollbar, proc, line);
 }
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const TextList& items, const TextList* keys,

@@ -316,7 +316,6 @@ TEST(ChartDraw, LongNamesAndCrowdedTablesAreSetSmallerNotCut) {
   EXPECT_GE(sum.smallest_text, 5);
 }
 
-
 std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -183,10 +183,13 @@ TEST_F(ListTest, TypingFindsTheFirstItemStartingWithTheTypedText) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (on_packed ? " (TextList)" : ""));
       for (int k : c.keys) {
-        if (k == 0) be.pause(2.0);
-        else be.key(k);
+        if (k == 0)
+          be.pause(2.0);
+        else
+          be.key(k);
       }
-      EXPECT_EQ(on_packed ? wi::PICK_LIST(ui, 2, 2, 10, 20, packed, nullptr, 1) : wi::PICK_LIST(ui, 2, 2, 10, 20, items, 1),
+      EXPECT_EQ(on_packed ? wi::PICK_LIST(ui, 2, 2, 10, 20, packed, nullptr, 1)
+                          : wi::PICK_LIST(ui, 2, 2, 10, 20, items, 1),
                 c.result);
       EXPECT_TRUE(be.script_empty());
     }
