@@ -170,16 +170,17 @@ PressOutcome list_press(Ui& ui, const Press& p) {
   return PressOutcome::Ignored;
 }
 
+// The text typing finds item i (from 0) by.
+std::string_view key_of(const ListState& L, size_t i) { return i < L.keys.size() ? L.keys[i] : L.items[i]; }
+
+// The items searched: never past the caller's.
+int searched(const ListState& L) { return std::min(L.count, static_cast<int>(L.items.size())); }
+
 // Typing to find.  One letter: the next item after the current one whose
 // text starts with it, wrapping round to the current one.  More letters:
 // the first item that starts with all of them; the same letter typed again
 // where no item starts with the repeat goes on to the next item with that
 // letter.  0 when none.
-// The text typing finds item i (from 0) by.
-std::string_view key_of(const ListState& L, size_t i) { return i < L.keys.size() ? L.keys[i] : L.items[i]; }
-
-int searched(const ListState& L) { return std::min(L.count, static_cast<int>(L.items.size())); }
-
 int next_with_letter(const ListState& L, char want) {
   const int count = searched(L);
   for (int step = 1; step <= count; ++step) {
