@@ -41,15 +41,6 @@ std::string extension(const std::string& name) {
   return ext;
 }
 
-// Names of the data folder's own kinds of file, never written over by a chart.
-bool is_data_file_name(const std::string& name) {
-  static const char* const kinds[] = {"dbf", "dbt", "mem", "frm", "lbl", "bkf", "bkt", "idx"};
-  std::string ext = extension(name);
-  for (const char* k : kinds)
-    if (ext == k) return true;
-  return false;
-}
-
 }  // namespace
 
 int seating_chart(const std::vector<std::string>& words, Io& io) {

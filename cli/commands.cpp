@@ -26,6 +26,8 @@ const std::vector<Command>& commands() {
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
       {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
+      {"report", "report NAME [-o FILE]", "write one of the planner's reports as text (report --help lists them)",
+       report_command},
       {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
   };
@@ -49,6 +51,18 @@ void usage(std::ostream& os) {
 }
 
 }  // namespace
+
+bool is_data_file_name(const std::string& name) {
+  static const char* const kinds[] = {"dbf", "dbt", "mem", "frm", "lbl", "bkf", "bkt", "idx"};
+  auto slash = name.rfind('/');
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* k : kinds)
+    if (ext == k) return true;
+  return false;
+}
 
 std::string folder_name(const std::string& dir) {
   char buf[PATH_MAX];

@@ -54,6 +54,10 @@ struct CommandLine {
 std::optional<Args> read_command_line(Io& io, const CommandLine& line,
                                       const std::vector<std::string>& words, int* status);
 
+// Names of the data folder's own kinds of file (tables, memos, indexes,
+// forms, settings, backups), never written over by a command's output.
+bool is_data_file_name(const std::string& name);
+
 // The folder's absolute name, for messages.
 std::string folder_name(const std::string& dir);
 

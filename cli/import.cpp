@@ -300,7 +300,9 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   const std::string target = wp::fs::resolve(dir, def.file);
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
-  // by its first write; its original files, kept as its backup, go along.
+  // by its first write, and a table without the fields added to its
+  // definition since got them; its original files, kept as its backup, go
+  // along.
   for (const char* ext : {".bkf", ".bkt"}) {
     std::string name = def.file.substr(0, def.file.size() - 4) + ext;
     if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
@@ -433,11 +435,14 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       if (by_names(*id)) names = names_in(*t);
       t->close();
     }
-    if (std::string wrong = app::field_mismatch(def, fields); !wrong.empty()) {
+    if (std::string wrong = app::field_mismatch(def, fields, app::Appended::MayLack); !wrong.empty()) {
       io.err << "wedding import: " << def.file << ": " << wrong << "; nothing was added to the " << tname
              << " table\n";
       return BadData;
     }
+    // A table without the fields added to its definition since gets them
+    // when its staged copy is opened (open_table): its columns are taken.
+    for (const auto& f : app::missing_appended(def, fields)) fields.push_back(f);
     // Columns: the field each one fills, or -1 for an ignored one.
     std::vector<int> column_field;
     std::vector<std::string> unknown;

@@ -17,6 +17,9 @@ int export_command(const std::vector<std::string>& args, Io& io);
 // wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates] (import.cpp).
 int import_command(const std::vector<std::string>& args, Io& io);
 
+// wedding report NAME [-o FILE] (report.cpp).
+int report_command(const std::vector<std::string>& args, Io& io);
+
 // guests, party, costs, dates, custom (ignoring case); nothing for another word.
 std::optional<app::TableId> table_by_name(const std::string& word);
 // "guests, party, costs, dates, custom", for messages.

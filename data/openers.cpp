@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "data/fields.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "sys/alert.h"
 
@@ -88,6 +89,13 @@ void report_damaged_values(App& app, wp::db::Table& t) {
 
 }  // namespace
 
+bool upgrade_fields(const TableDef& def, wp::db::Table& t) {
+  std::vector<wp::db::FieldDef> missing = missing_appended(def, t.fields());
+  if (missing.empty() || !field_mismatch(def, t.fields(), Appended::MayLack).empty()) return false;
+  t.add_fields(missing);
+  return true;
+}
+
 void open_table(App& app, TableId id) {
   const TableDef& def = table_def(id);
   auto& scr = app.scr();
@@ -97,6 +105,7 @@ void open_table(App& app, TableId id) {
   wp::guarded(app.sys, [&] {
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
+    upgrade_fields(def, t);
     // A table of another layout (an older or foreign file) is closed again
     // before any screen reads a field it lacks; Retry opens it anew.
     if (std::string wrong = field_mismatch(def, t.fields()); !wrong.empty()) {
@@ -115,6 +124,16 @@ void open_table(App& app, TableId id) {
     t.go_top();
   });
   scr.show_cursor(true);
+}
+
+std::vector<std::string> create_missing_tables(const std::string& dir) {
+  std::vector<std::string> made;
+  for (const TableDef& def : all_tables()) {
+    if (!def.made_when_missing || wp::fs::exists(dir, def.file)) continue;
+    wp::db::create_table(wp::fs::resolve(dir, def.file), def.fields);
+    made.push_back(def.file);
+  }
+  return made;
 }
 
 bool names_complete(wp::db::Table& t) {

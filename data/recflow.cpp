@@ -97,12 +97,43 @@ class OpenList {
   FlowLists& lists_;
 };
 
-// The keys a flow keeps for its whole loop (PassHooks::loop_keys).
+// The details window over a form (PassHooks::details): the screen, the
+// cursor and the form's record are put back after it.
+void open_details(App& app, const RecordFlow& flow) {
+  auto& scr = app.scr();
+  const wp::Region saved = scr.save_all();
+  const bool cursor = scr.cursor_visible();
+  const uint32_t record = table_of(app, flow.table).recno();
+  flow.pass.details(app);
+  table_of(app, flow.table).go_to(record);
+  scr.restore(saved);
+  scr.show_cursor(cursor);
+}
+
+// The keys a flow keeps for its whole loop (PassHooks::loop_keys), and its
+// details key.
 void bind_loop_keys(App& app, const RecordFlow& flow, wp::KeyScope& keys) {
   App* a = &app;
   for (const auto& [k, action] : flow.pass.loop_keys) {
     auto act = action;
     keys.bind(k, [a, act](const wp::HotKeyCall& call) { act(*a, call); });
+  }
+  if (flow.pass.details) {
+    const RecordFlow* fl = &flow;
+    auto open = std::make_shared<bool>(false);
+    // Only on a form (in the lists no field is being read), and not again
+    // from the window's own fields.
+    keys.bind(flow.pass.details_key, [a, fl, open](const wp::HotKeyCall& call) {
+      if (call.var.empty() || *open) return;
+      *open = true;
+      try {
+        open_details(*a, *fl);
+      } catch (...) {
+        *open = false;
+        throw;
+      }
+      *open = false;
+    });
   }
 }
 
@@ -338,6 +369,7 @@ void add_flow(App& app, const RecordFlow& flow) {
         note_add(app, flow.table, added, t.record_bytes());
       }
       define_form(app, flow, flow.add_form);
+      draw(app, flow.pass.details_legend);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);
       if (flow.pass.add_pass_end) {
@@ -390,6 +422,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
       lists->interrupted = false;
       const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
       define_form(app, flow, flow.edit_form);
+      draw(app, flow.pass.details_legend);
       if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);

@@ -1,5 +1,7 @@
 #include "data/tables.h"
 
+#include <algorithm>
+
 #include "data/fields.h"
 #include "platform/text.h"
 
@@ -137,14 +139,29 @@ const char* type_name(char type) {
 
 }  // namespace
 
-std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields) {
-  for (const FieldDef& want : def.fields) {
-    const FieldDef* have = nullptr;
-    for (const FieldDef& f : fields)
-      if (wp::iequal_ascii(f.name, want.name)) {
-        have = &f;
-        break;
-      }
+namespace {
+
+const FieldDef* field_named(const std::vector<FieldDef>& fields, const std::string& name) {
+  for (const FieldDef& f : fields)
+    if (wp::iequal_ascii(f.name, name)) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<FieldDef> missing_appended(const TableDef& def, const std::vector<FieldDef>& fields) {
+  std::vector<FieldDef> out;
+  for (size_t i = def.fields.size() - std::min(def.appended, def.fields.size()); i < def.fields.size(); ++i)
+    if (!field_named(fields, def.fields[i].name)) out.push_back(def.fields[i]);
+  return out;
+}
+
+std::string field_mismatch(const TableDef& def, const std::vector<FieldDef>& fields, Appended appended) {
+  const size_t own = def.fields.size() - std::min(def.appended, def.fields.size());
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& want = def.fields[i];
+    const FieldDef* have = field_named(fields, want.name);
+    if (!have && appended == Appended::MayLack && i >= own) continue;
     if (!have) return def.alias + " has no field " + want.name;
     const std::string of = want.name + " of " + def.alias;
     if (have->type != want.type)

@@ -344,6 +344,39 @@ void Table::pack() {
   t.go_top();
 }
 
+void Table::add_fields(const std::vector<FieldDef>& extra) {
+  Impl& t = *impl_;
+  if (extra.empty()) return;
+  for (const auto& f : extra)
+    if (t.find_field(f.name) >= 0) throw FileError("Field " + f.name + " is there already", t.path, dos::InvalidData, false);
+  std::vector<FieldDef> all = t.defs;
+  all.insert(all.end(), extra.begin(), extra.end());
+  std::vector<FieldDef> checked = dbf::normalize_fields(all, t.path);
+  std::vector<FieldDef> added(checked.begin() + static_cast<long>(t.defs.size()), checked.end());
+  t.settle();
+  flush();
+  t.keep_backup();
+  fs::crash_point("addfields:backup");
+  std::vector<uint32_t> all_records;
+  all_records.reserve(t.h.count);
+  for (uint32_t r = 1; r <= t.h.count; ++r) all_records.push_back(r);
+  TempNames tmp = temp_names(t.path);
+  write_and_replace(tmp, t.path, [&] {
+    t.write_copy(all_records, tmp.dbf, true, added);
+    if (!t.h.has_memo()) fs::remove_file(tmp.dbt);
+    fs::crash_point("addfields:written");
+  });
+  t.release();
+  t.stamped = false;
+  t.open_files();
+  for (auto& ix : t.indexes) {
+    t.plan_key(*ix);
+    t.build(*ix);
+    t.save(*ix);
+  }
+  t.go_top();
+}
+
 void Table::copy_to(const std::string& dbf_path) {
   Impl& t = *impl_;
   std::string target = beside(t.path, dbf_path);

@@ -201,15 +201,20 @@ struct Table::Impl {
     foreign = std::move(conv);
   }
 
+  // The table's files as they are now copied to its backup (.bkf, .bkt).
+  void keep_backup() {
+    auto [stem, ext] = split_ext(path);
+    bool upper = ext == ".DBF";
+    fs::copy_atomic(path, resolve_path(stem + (upper ? ".BKF" : ".bkf")));
+    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(stem + (upper ? ".BKT" : ".bkt")));
+  }
+
   // Before the first write to a table read in another code page: the
   // original files kept as the table's backup (.bkf, .bkt), then the
   // table stored anew in code page 437, its records where they were.
   void settle_code_page() {
     if (!foreign) return;
-    auto [stem, ext] = split_ext(path);
-    bool upper = ext == ".DBF";
-    fs::copy_atomic(path, resolve_path(stem + (upper ? ".BKF" : ".bkf")));
-    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(stem + (upper ? ".BKT" : ".bkt")));
+    keep_backup();
     fs::crash_point("codepage:backup");
     std::vector<uint32_t> all;
     for (uint32_t r = 1; r <= h.count; ++r) all.push_back(r);
@@ -568,9 +573,16 @@ struct Table::Impl {
   // --- whole-table copies --------------------------------------------------
   // Write the records `which` (in that order) into new files at new_dbf
   // (and its .dbt), with memo texts copied into a fresh memo file.
-  void write_copy(const std::vector<uint32_t>& which, const std::string& new_dbf, bool keep_flags = false) {
+  // The records `which` written into a new table new_dbf (and its memo
+  // file), with `extra` fields after the table's own, blank in every record.
+  void write_copy(const std::vector<uint32_t>& which, const std::string& new_dbf, bool keep_flags = false,
+                  const std::vector<FieldDef>& extra = {}) {
     std::string new_dbt = memo_path_for(new_dbf);
     bool has_memo = h.has_memo();
+    std::vector<FieldDef> out_defs = defs;
+    out_defs.insert(out_defs.end(), extra.begin(), extra.end());
+    std::string extra_blank;
+    for (const auto& f : extra) extra_blank.append(static_cast<size_t>(f.width), ' ');
     int y, m, d;
     today_ymd(y, m, d);
     NewFile out(new_dbf);
@@ -580,7 +592,7 @@ struct Table::Impl {
       mout = std::make_unique<NewFile>(new_dbt);
       mout->append(dbt::encode_header(0));
     }
-    out.append(dbf::encode_header(defs, static_cast<uint32_t>(which.size()), y, m, d));
+    out.append(dbf::encode_header(out_defs, static_cast<uint32_t>(which.size()), y, m, d));
     std::string r;
     for (uint32_t n : which) {
       r.assign(raw(n), h.record_size);
@@ -600,6 +612,7 @@ struct Table::Impl {
         }
       }
       out.append(r);
+      out.append(extra_blank);
     }
     out.append(std::string(1, static_cast<char>(dbf::kFileEnd)));
     if (mout) {

@@ -1,5 +1,6 @@
 #include "print/reports.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "core/app.h"
@@ -50,6 +51,43 @@ bool escaped(App& app) { return app.con().last_key() == wp::key::Esc; }
 
 int run_menu(App& app, const MenuScreen& m) { return run_menu_screen(app, m); }
 
+void rebuild_cost_index(App& app, const char* key, const char* file) {
+  table_of(app, COSTS).index_on(key, index_path(app, file));
+}
+
+std::vector<NamedReport> make_named_reports() {
+  auto order_by = [](const char* key, const char* file) {
+    return [key, file](App& app) { rebuild_cost_index(app, key, file); };
+  };
+  return {
+      {"guests", "all invited wedding guests", GUESTS, {"aguests", "", "", "AGUESTS.RPT", false, {}}, "", {}, {}, {}},
+      {"rsvp", "the guests who have sent an RSVP", GUESTS,
+       {"rguests", fld::G_ACCEPT, "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}}, "", {}, {}, {}},
+      {"bride", "the guests from the bride's side", GUESTS,
+       {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}}, "", {}, {}, {}},
+      {"groom", "the guests from the groom's side", GUESTS,
+       {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}}, "", {}, {}, {}},
+      {"party", "the wedding party", WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}, "", {}, {}, {}},
+      {"costs-by-date", "the costs by the date of the purchase", COSTS,
+       {"wcosts", "", "", "WCOSTS.RPT", false, {}}, "Wedding costs by date", order_by("c_date", "dcosts"), {}, {}},
+      {"costs", "the costs alphabetically by item", COSTS, {"wcosts", "", "", "WCOSTS.RPT", false, {}},
+       "Wedding costs by item", order_by("UPPER(c_item)", "costs"), {}, {}},
+      {"wedding-gifts", "the wedding gifts received", GUESTS,
+       {"wgifts", fld::G_W_GIFT, "", "WGIFTS.RPT", false, {}}, "", {}, {}, {}},
+      {"shower-gifts", "the shower gifts received", GUESTS,
+       {"sgifts", fld::G_S_GIFT, "", "SGIFTS.RPT", true, {}}, "", {}, {}, {}},
+      {"dates", "all the important dates", DATES, {"dates", "", "", "DATES.RPT", true, {}}, "", {}, {}, {}},
+      {"seating", "the reception seating assignments", GUESTS,
+       {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}}, "", {}, {}, {}},
+  };
+}
+
+const NamedReport& report_named(const char* name) {
+  const NamedReport* r = named_report(name);
+  if (!r) throw std::logic_error(std::string("no report named ") + name);
+  return *r;
+}
+
 void guest_reports(App& app) {
   open_table(app, GUESTS);
   app.cls();
@@ -57,18 +95,9 @@ void guest_reports(App& app) {
   int choice = run_menu(app, kGuestMenu);
   app.cls();
   if (escaped(app) || choice == 0) return;
-  static const ReportOrder runs[4] = {
-      {"aguests", "", "", "AGUESTS.RPT", false, {}},
-      {"rguests", fld::G_ACCEPT, "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}},
-      {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}},
-      {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}},
-  };
+  static const char* const runs[4] = {"guests", "rsvp", "bride", "groom"};
   auto d = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, d, runs[choice - 1]);
-}
-
-void rebuild_cost_index(App& app, const char* key, const char* file) {
-  table_of(app, COSTS).index_on(key, index_path(app, file));
+  run_on(app, d, report_named(runs[choice - 1]).order);
 }
 
 void cost_reports(App& app) {
@@ -80,12 +109,11 @@ void cost_reports(App& app) {
     choice = run_menu(app, kCostMenu);
     app.cls();
     if (escaped(app) || choice == 0) break;
-    if (choice == 1) rebuild_cost_index(app, "c_date", "dcosts");
-    else rebuild_cost_index(app, "UPPER(c_item)", "costs");
+    const NamedReport& r = report_named(choice == 1 ? "costs-by-date" : "costs");
+    r.prepare(app);
     int d = PRINT_MENU(app);
     if (escaped(app) || d == 0) break;
-    run_on(app, static_cast<Destination>(d),
-           {"wcosts", "", "", "WCOSTS.RPT", false, {}}, choice == 1 ? "Wedding costs by date" : "Wedding costs by item");
+    run_on(app, static_cast<Destination>(d), r.order, r.title);
     rebuild_cost_index(app, "UPPER(c_item)", "costs");
   }
 }
@@ -102,21 +130,46 @@ void dates_reports(App& app) {
   if (escaped(app)) return;
   if (choice == 1) {
     auto d = static_cast<Destination>(PRINT_MENU(app));
-    run_on(app, d, {"dates", "", "", "DATES.RPT", true, {}});
+    run_on(app, d, report_named("dates").order);
   } else if (choice == 2) {
     ONE_MONTH(app);
   }
 }
 
-void simple_report(App& app, TableId table, const ReportOrder& order) {
-  open_table(app, table);
+void simple_report(App& app, const NamedReport& r) {
+  for (TableId id : r.reads) open_table(app, id);
+  open_table(app, r.table);
+  if (r.prepare) r.prepare(app);
   app.cls();
-  if (table == WPARTY) port_line(app);
+  if (r.table == WPARTY) port_line(app);
   auto d = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, d, order);
+  run_on(app, d, r.order, r.title);
 }
 
 }  // namespace
+
+const std::vector<NamedReport>& named_reports() {
+  static const std::vector<NamedReport> reports = make_named_reports();
+  return reports;
+}
+
+const NamedReport* named_report(const std::string& name) {
+  for (const NamedReport& r : named_reports())
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
+RunResult run_named_report(App& app, const NamedReport& r, ReportSink& out) {
+  for (TableId id : r.reads) open_table(app, id);
+  open_table(app, r.table);
+  if (r.prepare) r.prepare(app);
+  ReportRun run;
+  run.form = r.order.form;
+  run.filter = r.order.filter;
+  run.heading = r.order.heading;
+  run.vars = r.order.vars;
+  return r.run ? r.run(app, run, out) : run_report(app, run, out);
+}
 
 
 void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title) {
@@ -207,19 +260,12 @@ void REPORT(App& app, ReportEntry entry) {
   app.db().flush_all();
   switch (entry) {
     case ReportEntry::Guests: guest_reports(app); break;
-    case ReportEntry::WeddingParty: simple_report(app, WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}); break;
+    case ReportEntry::WeddingParty: simple_report(app, report_named("party")); break;
     case ReportEntry::Costs: cost_reports(app); break;
-    case ReportEntry::WeddingGifts:
-      simple_report(app, GUESTS, {"wgifts", fld::G_W_GIFT, "", "WGIFTS.RPT", false, {}});
-      break;
-    case ReportEntry::ShowerGifts:
-      simple_report(app, GUESTS, {"sgifts", fld::G_S_GIFT, "", "SGIFTS.RPT", true, {}});
-      break;
+    case ReportEntry::WeddingGifts: simple_report(app, report_named("wedding-gifts")); break;
+    case ReportEntry::ShowerGifts: simple_report(app, report_named("shower-gifts")); break;
     case ReportEntry::Calendar: dates_reports(app); break;
-    case ReportEntry::Seating:
-      simple_report(app, GUESTS,
-                    {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}});
-      break;
+    case ReportEntry::Seating: simple_report(app, report_named("seating")); break;
   }
   set.message_row = 22;
   set.message_center = true;

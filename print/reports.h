@@ -2,11 +2,15 @@
 // destination menu PRINT_MENU, and the one-month listing of important
 // dates ONE_MONTH (called from the calendar's dates menu as well).
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "data/tables.h"
 #include "db/value.h"
 #include "print/report_out.h"
+#include "print/report_runner.h"
 
 namespace app {
 class App;
@@ -51,5 +55,30 @@ struct ReportOrder {
 // printer check, the wait after a screen run, and the output file.  The
 // printer job is named `title`, or ("") by the definition's report_title.
 void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "");
+
+// A report by name: what the REPORTS menu runs and `wedding report NAME`
+// names.  Each report is one entry of named_reports().
+struct NamedReport {
+  std::string name;     // the word of `wedding report` ("guests")
+  std::string summary;  // one line for the command's usage
+  TableId table;        // the table it runs over, opened by open_table
+  ReportOrder order;
+  std::string title;    // the printer job's name ("": the form's report_title)
+  // After the table is opened: the order the records are taken in (an
+  // index built for the run).  Empty: the table's controlling index.
+  std::function<void(App&)> prepare;
+  // Further tables the report reads, opened before it runs.
+  std::vector<TableId> reads;
+  // The report's records when they are not the table's own: built by this
+  // step and fed to the form in place of the table's records (joined
+  // or counted rows); the filter is not used then.
+  std::function<RunResult(App&, const ReportRun&, ReportSink&)> run;
+};
+const std::vector<NamedReport>& named_reports();
+// The report of that name; nullptr when there is none.
+const NamedReport* named_report(const std::string& name);
+// The report's tables opened and put in order, and the report run into
+// `out` (no menus, no printer check, no closing line).
+RunResult run_named_report(App& app, const NamedReport& report, ReportSink& out);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/openers.h"
 #include "data/tables.h"
 #include "db/memfile.h"
 #include "db/table.h"
@@ -59,6 +60,9 @@ void prepare_run(App& app) {
   // (Not while another copy of the program works on the folder: its steps
   // are under way.)
   if (!wp::db::directory_in_use(app.sys.dir())) {
+    // The tables added since the folder was made, written empty where it
+    // lacks them, before any step or screen reads them.
+    wp::guarded(app.sys, [&] { create_missing_tables(app.sys.dir()); });
     recover_steps(app);
   }
   // Settings files: the saved wedding date, and the envelope size and
