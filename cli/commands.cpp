@@ -23,7 +23,7 @@ const char* version() { return WEDDING_VERSION; }
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
       {"export", "export TABLE [-o FILE] [--bom]",
-       "write a table as CSV (guests, party, costs, dates, custom)", export_command},
+       "write a table as CSV (guests, party, costs, dates, custom, persons)", export_command},
       {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
        "append the rows of a CSV file to a table", import_command},
       {"report", "report NAME [-o FILE]", "write one of the planner's reports as text (report --help lists them)",

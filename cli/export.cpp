@@ -17,9 +17,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wedding export TABLE [-o FILE] [--bom]\n"
-    "Writes the live records of TABLE (guests, party, costs, dates or custom) as\n"
-    "CSV: UTF-8, CR LF line ends, a header row of the field names, one row per\n"
-    "record in the table's main order.  Standard output unless -o FILE is given.\n"
+    "Writes the live records of TABLE (guests, party, costs, dates, custom or\n"
+    "persons) as CSV: UTF-8, CR LF line ends, a header row of the field names,\n"
+    "one row per record in the table's main order.  Standard output unless -o FILE is given.\n"
     "  -o, --output FILE  write FILE (whole or not at all)\n"
     "  --bom              start with a byte-order mark, as some spreadsheets want\n";
 

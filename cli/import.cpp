@@ -57,9 +57,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates]\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input) to TABLE\n"
-    "(guests, party, costs, dates or custom).  The header row names the fields, in\n"
-    "any order and ignoring case; fields it leaves out get the values a new record\n"
-    "gets on the form.  Nothing is written when any row is bad.\n"
+    "(guests, party, costs, dates, custom or persons).  The header row names the\n"
+    "fields, in any order and ignoring case; fields it leaves out get the values\n"
+    "a new record gets on the form.  Nothing is written when any row is bad.\n"
     "  --ignore-unknown    ignore columns that are not fields of the table\n"
     "  --allow-duplicates  add a guest or party member already in the table\n";
 

@@ -15,7 +15,7 @@ struct Named {
 };
 constexpr Named kTables[] = {
     {"guests", app::GUESTS}, {"party", app::WPARTY}, {"costs", app::COSTS},
-    {"dates", app::DATES},   {"custom", app::CUSTOM},
+    {"dates", app::DATES},   {"custom", app::CUSTOM}, {"persons", app::PERSONS},
 };
 
 // A memo's text: its hard line breaks (CR LF) and tabs kept, the soft

@@ -13,7 +13,7 @@ void FILE_BACK(App& app) {
       {"wparty.dbf", "wparty.bkf"}, {"guests.dbf", "guests.bkf"}, {"costs.dbf", "costs.bkf"},
       {"dates.dbf", "dates.bkf"},   {"rrunin.dbf", "rrunin.bkf"}, {"costs.dbt", "costs.bkt"},
       {"dates.dbt", "dates.bkt"},   {"wparty.dbt", "wparty.bkt"},
-      {"custom.dbf", "custom.bkf"}, {"custom.dbt", "custom.bkt"},
+      {"custom.dbf", "custom.bkf"}, {"custom.dbt", "custom.bkt"}, {"persons.dbf", "persons.bkf"},
   };
   auto& scr = app.scr();
   scr.show_cursor(false);

@@ -16,6 +16,7 @@ int& first_open_counter(App& app, TableId id) {
     case WPARTY: return app.g.INDEX_WPAR;
     case COSTS: return app.g.INDEX_COST;
     case CUSTOM: return app.g.INDEX_CUST;
+    case PERSONS: return app.g.INDEX_PERS;
     case DATES: break;
   }
   return app.g.INDEX_DATE;

@@ -138,6 +138,10 @@ struct PassHooks {
   std::function<void(App&)> details;
   int details_key = wp::key::F5;
   Frame details_legend;
+  // Runs after every read of the add and edit forms, before the loop looks
+  // at how the read ended (whatever record a pop-up left current): what a
+  // change of the form's record brings along elsewhere.
+  std::function<void(App&)> after_read;
   // Drawn before every form of the add and edit loops.
   std::function<void(App&)> before_form;
   // Values a new record gets that depend on the moment (today's date),

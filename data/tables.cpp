@@ -33,6 +33,10 @@ constexpr int kContact = 30;
 constexpr int kBStreet = 30;
 constexpr int kBCity = 20;
 constexpr int kBState = 8;
+constexpr int kEmail = 50;
+constexpr int kPlaceCard = 30;  // a person's name as on the place card
+constexpr int kMeal = 15;
+constexpr int kDiet = 40;
 
 // The names, address and phones that a wedding-party member and the
 // member's guest copy share, in form order.
@@ -72,9 +76,14 @@ std::vector<TableDef> make_tables() {
                    FieldDef{fld::G_W_GIFT, 'L', 1, 0},
                    FieldDef{fld::G_W_GDESC, 'C', kGiftDesc, 0},
                    FieldDef{fld::G_TBLID, 'C', kTableId, 0},
+                   FieldDef{fld::G_DECLINED, 'L', 1, 0},
+                   FieldDef{fld::G_EMAIL, 'C', kEmail, 0},
+                   FieldDef{fld::G_THANKS_S, 'D', 8, 0},
+                   FieldDef{fld::G_THANKS_W, 'D', 8, 0},
                }),
                {{"guests", "UPPER(g_lname + g_fname)"}, {"tables", "UPPER(g_tblid + g_lname + g_fname)"}},
-               2});
+               2,
+               4});
   t.push_back(TableDef{2,
                        "WPARTY",
                        "wparty.dbf",
@@ -123,6 +132,24 @@ std::vector<TableDef> make_tables() {
     if (f.name != fld::G_PHONE && f.name != fld::GA_PHONE) custom.push_back(f);
   custom.push_back(FieldDef{fld::G_MEMO, 'M', 10, 0});
   t.push_back(TableDef{5, "CUSTOM", "custom.dbf", "custom.dbt", custom, {{"custom", "UPPER(g_lname + g_fname)"}}, 1});
+  // The persons of the guests' households, each filed under its guest's
+  // last and formal name.
+  t.push_back(TableDef{6,
+                       "PERSONS",
+                       "persons.dbf",
+                       "",
+                       {
+                           FieldDef{fld::P_LNAME, 'C', kLastName, 0},
+                           FieldDef{fld::P_FNAME, 'C', kFormalName, 0},
+                           FieldDef{fld::P_NAME, 'C', kPlaceCard, 0},
+                           FieldDef{fld::P_MEAL, 'C', kMeal, 0},
+                           FieldDef{fld::P_DIET, 'C', kDiet, 0},
+                           FieldDef{fld::P_CHILD, 'L', 1, 0},
+                       },
+                       {{"persons", "UPPER(p_lname + p_fname)"}},
+                       1,
+                       0,
+                       true});
   return t;
 }
 

@@ -32,7 +32,7 @@ struct TableDef {
   bool made_when_missing = false;
 };
 
-enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4 };
+enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4, PERSONS = 5 };
 
 const TableDef& table_def(TableId id);
 const std::vector<TableDef>& all_tables();

@@ -3,6 +3,8 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "guests/details.h"
+#include "guests/persons.h"
 #include "db/value.h"
 #include "input/form.h"
 #include "term/keys.h"
@@ -85,7 +87,8 @@ RecordFlow make_guest_flow() {
                   {fld::G_NUMBER, wp::Value::N(0)},
                   {fld::G_ACCEPT, wp::Value::L(false)},
                   {fld::G_S_GIFT, wp::Value::L(false)},
-                  {fld::G_W_GIFT, wp::Value::L(false)}};
+                  {fld::G_W_GIFT, wp::Value::L(false)},
+                  {fld::G_DECLINED, wp::Value::L(false)}};
   f.complete = [](App& app) { return names_complete(table_of(app, GUESTS)); };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, GUESTS);
@@ -117,6 +120,15 @@ RecordFlow make_guest_flow() {
   };
   f.listing.first_row = 5;
   f.listing.lines_per_page = 18;
+  // F5: the details window over either form, its key shown right of the
+  // title box; the household's persons follow the guest's names after
+  // each read and go with the guest.
+  f.pass.details = GUEST_DETAILS;
+  f.pass.details_key = wp::key::F5;
+  f.pass.details_legend = {Draw::text_at(1, 59, "= GUEST DETAILS"), Draw::text_at(1, 56, "F5", Draw::Stand)};
+  f.pass.after_edit_form = note_household;
+  f.pass.after_read = settle_household;
+  f.on_delete = delete_guest;
   return f;
 }
 

@@ -43,6 +43,7 @@ void shutdown(App& app) {
   if (g.DELETE_COS != 0) compact_table(app, table_def(COSTS).area);
   if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);
   if (g.DELETE_CUS != 0) compact_table(app, table_def(CUSTOM).area);
+  if (g.DELETE_PER != 0) compact_table(app, table_def(PERSONS).area);
   scr.show_cursor(true);
   app.db().close_all();
   app.db().select(1);

@@ -174,8 +174,8 @@ TEST(Export, OrderFormsAndFile) {
   // trimmed, quoting where needed, CR LF.
   EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")),
             "G_LNAME,G_FNAME,G_INAME,G_STREET,G_CITY,G_STATE,G_ZIP,G_PHONE,GA_PHONE,G_AFFIL,G_ACCEPT,"
-            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID");
-  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1\r\n"),
+            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID,G_DECLINED,G_EMAIL,G_THANKS_S,G_THANKS_W");
+  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE,N,,,\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1,N,,,\r\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("Gone"), std::string::npos);
