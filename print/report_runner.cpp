@@ -401,6 +401,83 @@ void expression_alert(App& app, const std::string& path, const wp::expr::ExprErr
 
 }  // namespace
 
+namespace {
+
+// The fields of a built row for the form's expressions.
+class RowContext : public wp::expr::Context {
+ public:
+  RowContext(App& app, const std::map<std::string, Value>& vars) : app_(app), vars_(vars) {}
+  void set(const ReportRow* row, uint32_t n) {
+    row_ = row;
+    n_ = n;
+  }
+  std::optional<Value> field(std::string_view, std::string_view name) override {
+    auto it = row_->find(wp::upper_ascii(wp::trim_both(std::string(name))));
+    if (it == row_->end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<Value> variable(std::string_view name) override {
+    auto it = vars_.find(std::string(name));
+    if (it == vars_.end()) return std::nullopt;
+    return it->second;
+  }
+  uint32_t recno() override { return n_; }
+  int32_t today() override { return app_.today(); }
+
+ private:
+  App& app_;
+  const std::map<std::string, Value>& vars_;
+  const ReportRow* row_ = nullptr;
+  uint32_t n_ = 0;
+};
+
+}  // namespace
+
+RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out) {
+  std::string path = app.path(run.form + ".FRM");
+  Frm frm;
+  bool ok = wp::guarded(app.sys, [&] {
+    try {
+      frm = read_frm(path);
+    } catch (const wp::FileError& e) {
+      throw wp::FileError(e.description(), e.file(), e.dos_code(), true, true);
+    }
+  });
+  if (!ok) return RunResult::Failed;
+  ReportLayout::Options opt;
+  opt.heading = run.heading;
+  opt.date_text = wp::date::dtoc(app.today());
+  RowContext ctx(app, run.vars);
+  try {
+    ReportLayout layout(frm, opt, out);
+    if (frm.options & kFrmEjectBefore) out.eject();
+    bool stopped = false;
+    auto& clock = app.sys.clock();
+    double asked_at = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      bool go_on = true;
+      if (run.proceed) {
+        go_on = run.proceed();
+      } else if (double now = clock.monotonic(); i == 0 || now - asked_at >= kKeyCheckSeconds) {
+        asked_at = now;
+        go_on = ABRTMON(app, [&out] { out.settle(); });
+      }
+      if (!go_on) {
+        stopped = true;
+        break;
+      }
+      ctx.set(&rows[i], static_cast<uint32_t>(i + 1));
+      layout.record(ctx);
+    }
+    layout.finish(!stopped);
+    if (stopped || (frm.options & kFrmEjectAfter)) out.eject();
+    return stopped ? RunResult::Stopped : RunResult::Done;
+  } catch (const wp::expr::ExprError& e) {
+    expression_alert(app, path, e);
+    return RunResult::Failed;
+  }
+}
+
 RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
   std::string path = app.path(run.form + ".FRM");
   Frm frm;

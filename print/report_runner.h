@@ -93,4 +93,11 @@ enum class RunResult { Done, Stopped, Failed };
 // table, shows the error alert naming the form file and gives Failed.
 RunResult run_report(App& app, const ReportRun& run, ReportSink& out);
 
+// One record of a report whose records are built by its caller (joined or
+// counted rows): field name (upper case) -> value.
+using ReportRow = std::map<std::string, wp::Value>;
+// Run a report over such rows, in their order, as run_report runs one over
+// a table (the filter is not used).
+RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out);
+
 }  // namespace app

@@ -55,6 +55,164 @@ void rebuild_cost_index(App& app, const char* key, const char* file) {
   table_of(app, COSTS).index_on(key, index_path(app, file));
 }
 
+// --- the reports of the households' persons -----------------------------------
+
+using Key = std::pair<std::string, std::string>;
+
+struct Person {
+  std::string name, meal, diet;
+  bool child = false;
+};
+
+std::string text_of(wp::db::Table& t, const char* name) { return wp::trim_right(t.get(name).str); }
+
+// The live persons of every household, in the table's order.
+std::map<Key, std::vector<Person>> households(App& app) {
+  std::map<Key, std::vector<Person>> out;
+  auto& p = table_of(app, PERSONS);
+  for (p.go_top(); !p.eof(); p.skip(1)) {
+    if (p.deleted()) continue;
+    out[{text_of(p, fld::P_LNAME), text_of(p, fld::P_FNAME)}].push_back(
+        {text_of(p, fld::P_NAME), text_of(p, fld::P_MEAL), text_of(p, fld::P_DIET), p.get(fld::P_CHILD).truthy()});
+  }
+  return out;
+}
+
+// The guests (complete records, in the table's order) with their reply,
+// table and persons.
+struct Household {
+  std::string fname, phone, alt_phone, email, table;
+  bool accepted = false, declined = false, seated = false;
+  int number = 0;
+  std::vector<Person> persons;
+};
+
+std::vector<Household> guest_households(App& app) {
+  const auto persons = households(app);
+  std::vector<Household> out;
+  auto& g = table_of(app, GUESTS);
+  for (g.go_top(); !g.eof(); g.skip(1)) {
+    if (g.deleted() || !names_complete(g)) continue;
+    Household h;
+    h.fname = text_of(g, fld::G_FNAME);
+    h.phone = g.get(fld::G_PHONE).str;
+    h.alt_phone = g.get(fld::GA_PHONE).str;
+    h.email = text_of(g, fld::G_EMAIL);
+    h.table = text_of(g, fld::G_TBLID);
+    // Not seated: no table id, or one beginning with NONE.
+    h.seated = !h.table.empty() && h.table.rfind("NONE", 0) != 0;
+    h.accepted = g.get(fld::G_ACCEPT).truthy();
+    h.declined = !h.accepted && g.get(fld::G_DECLINED).truthy();
+    h.number = static_cast<int>(g.get(fld::G_NUMBER).num);
+    if (auto it = persons.find({text_of(g, fld::G_LNAME), h.fname}); it != persons.end()) h.persons = it->second;
+    out.push_back(std::move(h));
+  }
+  return out;
+}
+
+wp::Value text(const std::string& s) { return wp::Value::C(s); }
+wp::Value number(int n) { return wp::Value::N(n); }
+
+// meals: over the accepted households, the persons of each meal, adults
+// and children apart, in total and per table; persons without a meal, and
+// those the household counts beyond the ones it lists, are "NOT CHOSEN".
+RunResult meals_report(App& app, const ReportRun& run, ReportSink& out) {
+  struct Count {
+    int adults = 0, children = 0;
+  };
+  const std::string kAll = "ALL TABLES", kUnseated = "~", kNone = "\xFF";
+  std::map<std::string, std::map<std::string, Count>> sections;
+  for (const Household& h : guest_households(app)) {
+    if (!h.accepted) continue;
+    const std::string section = h.seated ? "TABLE " + h.table : kUnseated;
+    auto add = [&](const std::string& meal, bool child) {
+      for (const std::string& s : {kAll, section}) {
+        Count& c = sections[s][meal.empty() ? kNone : meal];
+        (child ? c.children : c.adults) += 1;
+      }
+    };
+    for (const Person& p : h.persons) add(p.meal, p.child);
+    for (int extra = h.number - static_cast<int>(h.persons.size()); extra > 0; --extra) add("", false);
+  }
+  std::vector<ReportRow> rows;
+  auto emit = [&](const std::string& section, const std::map<std::string, Count>& meals) {
+    Count total;
+    for (const auto& [meal, c] : meals) {
+      rows.push_back({{"SECTION", text(section)},
+                      {"MEAL", text(meal == kNone ? "NOT CHOSEN" : meal)},
+                      {"ADULTS", number(c.adults)},
+                      {"CHILDREN", number(c.children)},
+                      {"PERSONS", number(c.adults + c.children)}});
+      total.adults += c.adults;
+      total.children += c.children;
+    }
+    rows.push_back({{"SECTION", text(section)},
+                    {"MEAL", text("TOTAL")},
+                    {"ADULTS", number(total.adults)},
+                    {"CHILDREN", number(total.children)},
+                    {"PERSONS", number(total.adults + total.children)}});
+  };
+  emit(kAll, sections[kAll]);
+  for (const auto& [section, meals] : sections)
+    if (section != kAll && section != kUnseated) emit(section, meals);
+  if (sections.count(kUnseated)) emit("NOT SEATED", sections[kUnseated]);
+  return run_rows(app, run, rows, out);
+}
+
+// diets: every person with a diet, of a household that has not declined,
+// with its table and household, in table order (the seated first).
+RunResult diets_report(App& app, const ReportRun& run, ReportSink& out) {
+  std::vector<std::pair<std::string, ReportRow>> keyed;
+  for (const Household& h : guest_households(app)) {
+    if (h.declined) continue;
+    for (const Person& p : h.persons) {
+      if (p.diet.empty()) continue;
+      keyed.push_back({(h.seated ? "0" : "1") + h.table,
+                       {{fld::G_TBLID, text(h.seated ? h.table : "NONE")},
+                        {fld::G_FNAME, text(h.fname)},
+                        {fld::P_NAME, text(p.name)},
+                        {fld::P_DIET, text(p.diet)}}});
+    }
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ReportRow> rows;
+  for (auto& [k, row] : keyed) rows.push_back(std::move(row));
+  return run_rows(app, run, rows, out);
+}
+
+// replies: the households whose reply is open, with phones and e-mail and
+// the persons they stand for (the persons listed, or the number when it
+// is more), and the count of them all; then the declined.
+RunResult replies_report(App& app, const ReportRun& run, ReportSink& out) {
+  std::vector<ReportRow> open, declined;
+  int unknown = 0;
+  for (const Household& h : guest_households(app)) {
+    if (h.accepted) continue;
+    const int persons = std::max(h.number, static_cast<int>(h.persons.size()));
+    ReportRow row = {{"SECTION", text(h.declined ? "DECLINED" : "REPLY OPEN")},
+                     {fld::G_FNAME, text(h.fname)},
+                     {fld::G_PHONE, text(h.phone)},
+                     {fld::GA_PHONE, text(h.alt_phone)},
+                     {fld::G_EMAIL, text(h.email)},
+                     {"PERSONS", number(persons)}};
+    if (h.declined) {
+      declined.push_back(std::move(row));
+    } else {
+      unknown += persons;
+      open.push_back(std::move(row));
+    }
+  }
+  std::vector<ReportRow> rows = std::move(open);
+  rows.push_back({{"SECTION", text("REPLY OPEN")},
+                  {fld::G_FNAME, text("PERSONS STILL UNKNOWN")},
+                  {fld::G_PHONE, text("")},
+                  {fld::GA_PHONE, text("(000)000-0000")},
+                  {fld::G_EMAIL, text("")},
+                  {"PERSONS", number(unknown)}});
+  for (auto& r : declined) rows.push_back(std::move(r));
+  return run_rows(app, run, rows, out);
+}
+
 std::vector<NamedReport> make_named_reports() {
   auto order_by = [](const char* key, const char* file) {
     return [key, file](App& app) { rebuild_cost_index(app, key, file); };
@@ -79,6 +237,18 @@ std::vector<NamedReport> make_named_reports() {
       {"dates", "all the important dates", DATES, {"dates", "", "", "DATES.RPT", true, {}}, "", {}, {}, {}},
       {"seating", "the reception seating assignments", GUESTS,
        {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}}, "", {}, {}, {}},
+      {"meals", "the meals of the accepted households, in total and per table", GUESTS,
+       {"meals", "", "", "MEALS.RPT", false, {}}, "", {}, {PERSONS}, meals_report},
+      {"diets", "every person with a diet, by table, for the kitchen", GUESTS,
+       {"diets", "", "", "DIETS.RPT", false, {}}, "", {}, {PERSONS}, diets_report},
+      {"replies", "the households whose reply is open, then the declined", GUESTS,
+       {"replies", "", "", "REPLIES.RPT", false, {}}, "", {}, {PERSONS}, replies_report},
+      {"thanks", "the gifts received whose thank-you note is not sent", GUESTS,
+       {"thanks",
+        "(.NOT. EMPTY(G_S_GDESC) .AND. .NOT. UPPER(TRIM(G_S_GDESC)) == 'NONE' .AND. EMPTY(G_THANKS_S)) .OR. "
+        "(.NOT. EMPTY(G_W_GDESC) .AND. .NOT. UPPER(TRIM(G_W_GDESC)) == 'NONE' .AND. EMPTY(G_THANKS_W))",
+        "", "THANKS.RPT", false, {}},
+       "", {}, {}, {}},
   };
 }
 
@@ -266,6 +436,10 @@ void REPORT(App& app, ReportEntry entry) {
     case ReportEntry::ShowerGifts: simple_report(app, report_named("shower-gifts")); break;
     case ReportEntry::Calendar: dates_reports(app); break;
     case ReportEntry::Seating: simple_report(app, report_named("seating")); break;
+    case ReportEntry::Meals: simple_report(app, report_named("meals")); break;
+    case ReportEntry::Diets: simple_report(app, report_named("diets")); break;
+    case ReportEntry::Replies: simple_report(app, report_named("replies")); break;
+    case ReportEntry::Thanks: simple_report(app, report_named("thanks")); break;
   }
   set.message_row = 22;
   set.message_center = true;

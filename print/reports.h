@@ -24,6 +24,10 @@ enum class ReportEntry {
   ShowerGifts = 5,
   Calendar = 6,      // all dates or one month
   Seating = 7,
+  Meals = 8,
+  Diets = 9,
+  Replies = 10,  // shown as R
+  Thanks = 11,   // shown as T
 };
 
 // One entry of the REPORTS menu; returns to the menu with the message row
