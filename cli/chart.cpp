@@ -16,7 +16,7 @@ namespace cli {
 namespace {
 
 const char* const kUsage =
-    "usage: wedding seating-chart [-o FILE] [--paper a4|letter]\n"
+    "usage: wedding seating-chart [-o FILE] [--paper a4|letter] [--meals]\n"
     "\n"
     "Draws the reception seating of the data folder in the current directory:\n"
     "one round table per table id with its guests around it, the tables in\n"
@@ -29,6 +29,8 @@ const char* const kUsage =
     "  --paper a4|letter   the sheet size (default: from the locale's\n"
     "                      LC_PAPER or territory: US letter in the US,\n"
     "                      Canada, Mexico and others that use it, else A4)\n"
+    "  --meals             each guest's name followed by the initials of its\n"
+    "                      persons' meals (\"-\" for none)\n"
     "  -h, --help          this text\n";
 
 // The extension of a file name in lower case, without its dot.
@@ -46,7 +48,8 @@ std::string extension(const std::string& name) {
 int seating_chart(const std::vector<std::string>& words, Io& io) {
   int status;
   auto parsed = read_command_line(
-      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}}}, words, &status);
+      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}, {"--meals", "", false}}}, words,
+      &status);
   if (!parsed) return status;
   const Args& args = *parsed;
   Paper paper = paper_for_locale(paper_locale_from_environment());
@@ -81,7 +84,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   }
   SeatingChart chart;
   try {
-    chart = read_seating(io.dir);
+    chart = read_seating(io.dir, args.has("--meals"));
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return e.dos_code() == wp::dos::SharingViolation ? Refused : BadData;

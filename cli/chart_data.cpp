@@ -11,6 +11,8 @@
 #include <map>
 
 #include "data/fields.h"
+#include "data/tables.h"
+#include "db/table.h"
 #include "db/dbf.h"
 #include "db/memfile.h"
 #include "platform/cp437.h"
@@ -64,8 +66,31 @@ bool seats_guest(const std::string& tblid) {
   return tblid.rfind("NONE", 0) != 0;
 }
 
-SeatingChart read_seating(const std::string& dir) {
+namespace {
+
+// The meal initials of each household's persons, by the household's last
+// and formal name.
+std::map<std::pair<std::string, std::string>, std::string> meal_initials(const std::string& dir) {
+  std::map<std::pair<std::string, std::string>, std::string> out;
+  const app::TableDef& def = app::table_def(app::PERSONS);
+  if (!wp::fs::exists(dir, def.file)) return out;
+  auto t = wp::db::Table::open(wp::fs::resolve(dir, def.file), false);
+  if (std::string wrong = app::field_mismatch(def, t->fields()); !wrong.empty())
+    throw wp::FileError(wrong, t->path(), wp::dos::InvalidData, false);
+  t->set_hide_deleted(true);
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    std::string& s = out[{wp::trim_right(t->get(fld::P_LNAME).str), wp::trim_right(t->get(fld::P_FNAME).str)}];
+    const std::string meal = wp::trim_both(t->get(fld::P_MEAL).str);
+    s += (s.empty() ? "" : " ") + (meal.empty() ? std::string("-") : wp::cp437::to_utf8(meal.substr(0, 1)));
+  }
+  return out;
+}
+
+}  // namespace
+
+SeatingChart read_seating(const std::string& dir, bool meals) {
   SeatingChart chart;
+  const auto initials = meals ? meal_initials(dir) : std::map<std::pair<std::string, std::string>, std::string>{};
   const std::string path = wp::fs::resolve(dir, "guests.dbf");
   const std::string bytes = read_table_file(path);
   const dbf::Header h = dbf::parse_header(bytes, bytes.size(), path);
@@ -108,6 +133,8 @@ SeatingChart read_seating(const std::string& dir) {
     std::string shown = wp::trim_right(fn);
     if (shown.empty()) shown = wp::trim_right(ln);
     r.guest.name = wp::cp437::to_utf8(shown);
+    if (auto it = initials.find({wp::trim_right(ln), wp::trim_right(fn)}); it != initials.end())
+      r.guest.name += " [" + it->second + "]";
     double n = dbf::decode_field(number.def, rec + number.offset).num;
     r.guest.persons = std::isfinite(n) ? std::lround(n) : 0;
     rows.push_back(std::move(r));

@@ -29,7 +29,9 @@ struct SeatingChart {
 bool seats_guest(const std::string& tblid);
 
 // Read guests.dbf and WEDDATE.MEM of `dir` (only reading them).  A missing,
-// damaged or foreign file throws wp::FileError naming it.
-SeatingChart read_seating(const std::string& dir);
+// damaged or foreign file throws wp::FileError naming it.  With `meals`,
+// each guest's name is followed by the initials of its persons' meals
+// (persons.dbf; "-" for a person without one), as "MR SMITH [B F -]".
+SeatingChart read_seating(const std::string& dir, bool meals = false);
 
 }  // namespace cli

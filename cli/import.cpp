@@ -38,6 +38,7 @@
 #include "db/index.h"
 #include "db/table.h"
 #include "guests/guests.h"
+#include "guests/persons.h"
 #include "input/field_editor.h"
 #include "labels/custom.h"
 #include "platform/clock.h"
@@ -69,8 +70,10 @@ const app::RecordFlow& flow_of(app::TableId id) {
     case app::WPARTY: return app::wparty_flow();
     case app::COSTS: return app::costs_flow();
     case app::DATES: return app::date_flow();
-    default: return app::custom_flow();
+    case app::PERSONS: return app::person_flow();
+    case app::CUSTOM: break;
   }
+  return app::custom_flow();
 }
 
 bool by_names(app::TableId id) { return id == app::GUESTS || id == app::WPARTY; }
@@ -435,6 +438,12 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       if (by_names(*id)) names = names_in(*t);
       t->close();
     }
+    // A person's household: a guest already in the guest list.
+    std::set<std::pair<std::string, std::string>> households;
+    if (*id == app::PERSONS) {
+      auto g = wp::db::Table::open(wp::fs::resolve(io.dir, app::table_def(app::GUESTS).file), false);
+      households = names_in(*g);
+    }
     if (std::string wrong = app::field_mismatch(def, fields, app::Appended::MayLack); !wrong.empty()) {
       io.err << "wedding import: " << def.file << ": " << wrong << "; nothing was added to the " << tname
              << " table\n";
@@ -511,6 +520,18 @@ int import_command(const std::vector<std::string>& words, Io& io) {
       if (ok && def.indexes.front().key.find("g_lname") != std::string::npos &&
           (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
         bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
+      auto yes = [&](const char* name) {
+        for (const auto& [k, v] : values)
+          if (k == name) return v.truthy();
+        return false;
+      };
+      if (ok && *id == app::GUESTS && yes(fld::G_ACCEPT) && yes(fld::G_DECLINED))
+        bad("", "a reply both accepted and declined (G_ACCEPT, G_DECLINED)");
+      if (ok && *id == app::PERSONS &&
+          !households.count({wp::trim_right(given(fld::P_LNAME)), wp::trim_right(given(fld::P_FNAME))}))
+        bad("", "no guest " + wp::cp437::to_utf8(wp::trim_right(given(fld::P_LNAME))) + ", " +
+                    wp::cp437::to_utf8(wp::trim_right(given(fld::P_FNAME))) +
+                    " for the person's household (P_LNAME, P_FNAME)");
       if (ok && *id == app::COSTS && wp::text_empty(given(fld::C_ITEM)))
         bad("", "an item is needed (C_ITEM)");
       if (ok && *id == app::DATES)

@@ -13,6 +13,21 @@ namespace app {
 
 void PERSONS_CHE(App& app) { open_table(app, PERSONS); }
 
+const RecordFlow& person_flow() {
+  static const RecordFlow flow = [] {
+    RecordFlow f;
+    f.table = PERSONS;
+    f.add_form.fields = {{"", 0, 0, fld::P_MEAL, 0, 0, "@!", "", 0, 0}};
+    f.new_values = {{fld::P_CHILD, wp::Value::L(false)}};
+    f.complete = [](App& app) {
+      auto& t = table_of(app, PERSONS);
+      return !wp::text_empty(t.get(fld::P_LNAME).str) && !wp::text_empty(t.get(fld::P_FNAME).str);
+    };
+    return f;
+  }();
+  return flow;
+}
+
 namespace {
 
 constexpr const char* kHouseholdSlot = "HOUSEHOLD";

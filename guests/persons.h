@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/recflow.h"
 #include "db/table.h"
 
 namespace app {
@@ -22,6 +23,10 @@ void PERSONS_CHE(App& app);
 // The persons' table opened for a recovery alone (every record in sight,
 // no index); nothing when the folder has none yet.
 std::unique_ptr<wp::db::Table> open_persons_plain(App& app);
+
+// The persons' table as the import takes its rows: the values a new
+// person gets, and the masks of the details window's fields.
+const RecordFlow& person_flow();
 
 // Is there a live guest named exactly so, other than record `skip`?
 bool household_held(wp::db::Table& guests, const std::string& lname, const std::string& fname, uint32_t skip = 0);

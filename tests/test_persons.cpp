@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "app_fixture.h"
+#include "cli/chart_data.h"
 #include "cli/commands.h"
 #include "data/fields.h"
 #include "data/openers.h"
@@ -297,6 +299,61 @@ TEST(GuestReports, MealsAreCountedOverTheAcceptedHouseholds) {
       "TOTAL                  2        0        2",
   };
   EXPECT_EQ(std::vector<std::string>(at, lines.end()), want) << out.str();
+}
+
+// The persons go out and in as CSV: an import takes a person only for a
+// guest of the guest list, and a guest's reply only as one of the three.
+TEST(GuestInterchange, PersonsNeedTheirHouseholdAndARepliesIsOneOfThree) {
+  AppFixture f;
+  f.add_guest("SMITH", "MR SMITH");
+  f.app().db().close_all();
+  auto run = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    cli::Io io{f.dir.path(), out, err};
+    int st = cli::dispatch(args, io);
+    return std::make_tuple(st, out.str(), err.str());
+  };
+  struct Case {
+    const char* table;
+    const char* csv;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"persons", "P_LNAME,P_FNAME,P_NAME,P_MEAL\nSMITH,MR SMITH,JOHN,beef\n", cli::Done, "1 record added"},
+      {"persons", "P_LNAME,P_FNAME,P_NAME\nSMYTH,MR SMITH,JANE\n", cli::BadData, "no guest SMYTH, MR SMITH"},
+      {"guests", "G_LNAME,G_FNAME,G_ACCEPT,G_DECLINED\nJONES,MS JONES,Y,Y\n", cli::BadData, "both accepted and declined"},
+      {"guests", "G_LNAME,G_FNAME,G_DECLINED,G_EMAIL\nJONES,MS JONES,Y,jones@example.org\n", cli::Done,
+       "1 record added"},
+  };
+  for (const auto& c : cases) {
+    wp::fs::write_atomic(f.dir.file("in.csv"), c.csv);
+    auto [st, out, err] = run({"import", c.table, f.dir.file("in.csv")});
+    EXPECT_EQ(st, c.status) << c.csv << err;
+    EXPECT_NE((out + err).find(c.says), std::string::npos) << out << err;
+  }
+  EXPECT_EQ(persons_on_disk(f.dir.path()), std::vector<std::string>{"SMITH/MR SMITH/JOHN/BEEF"});
+  EXPECT_EQ(reply_on_disk(f.dir.path(), "JONES"), "NY");
+  auto [st, out, err] = run({"export", "persons"});
+  EXPECT_EQ(st, cli::Done) << err;
+  EXPECT_EQ(out, "P_LNAME,P_FNAME,P_NAME,P_MEAL,P_DIET,P_CHILD\r\nSMITH,MR SMITH,JOHN,BEEF,,N\r\n");
+}
+
+// The seating chart puts each person's meal initial beside the name when
+// asked, and nothing otherwise.
+TEST(GuestReports, TheSeatingChartCanShowTheMealInitials) {
+  AppFixture f;
+  f.add_guest("SMITH", "MR SMITH", " ", 2, "T1");
+  f.add_guest("JONES", "MS JONES", " ", 1, "T1");
+  add_persons(f, {{"SMITH", "MR SMITH", "JOHN", "BEEF", ""}, {"SMITH", "MR SMITH", "JANE", "", ""}});
+  f.app().db().close_all();
+  for (bool meals : {false, true}) {
+    cli::SeatingChart chart = cli::read_seating(f.dir.path(), meals);
+    ASSERT_EQ(chart.tables.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& g : chart.tables[0].guests) names.push_back(g.name);
+    EXPECT_EQ(names, meals ? (std::vector<std::string>{"MS JONES", "MR SMITH [B -]"})
+                           : (std::vector<std::string>{"MS JONES", "MR SMITH"}));
+  }
 }
 
 }  // namespace
