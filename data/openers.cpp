@@ -93,7 +93,7 @@ void report_damaged_values(App& app, wp::db::Table& t) {
 bool upgrade_fields(const TableDef& def, wp::db::Table& t) {
   std::vector<wp::db::FieldDef> missing = missing_appended(def, t.fields());
   if (missing.empty() || !field_mismatch(def, t.fields(), Appended::MayLack).empty()) return false;
-  t.add_fields(missing);
+  t.add_fields_at_first_write(missing);
   return true;
 }
 
@@ -109,7 +109,8 @@ void open_table(App& app, TableId id) {
     upgrade_fields(def, t);
     // A table of another layout (an older or foreign file) is closed again
     // before any screen reads a field it lacks; Retry opens it anew.
-    if (std::string wrong = field_mismatch(def, t.fields()); !wrong.empty()) {
+    const Appended appended = t.fields_at_first_write().empty() ? Appended::Required : Appended::MayLack;
+    if (std::string wrong = field_mismatch(def, t.fields(), appended); !wrong.empty()) {
       std::string path = t.path();
       db.close();
       throw wp::FileError(wrong, path, wp::dos::InvalidData, true, false);

@@ -28,11 +28,12 @@ bool names_complete(wp::db::Table& t);
 // its indexes rebuilt on the first opening of the run or attached.
 void open_table(App& app, TableId id);
 // A table file that lacks only fields its definition appends after the
-// table's own (TableDef::appended) gets them, blank, at its first opening
-// by a writer: its files are kept as its backup (.bkf, .bkt) and it is
-// written anew, every record at its number with its memo texts
-// (Table::add_fields).  False when nothing was missing, or when the file
-// differs in more than those fields (the field check then says how).
+// table's own (TableDef::appended) gets them, blank, at its first write:
+// its files are kept as its backup (.bkf, .bkt) and it is written anew,
+// every record at its number with its memo texts; until then they read as
+// blank (Table::add_fields_at_first_write).  False when nothing was
+// missing, or when the file differs in more than those fields (the field
+// check then says how).
 bool upgrade_fields(const TableDef& def, wp::db::Table& t);
 // The tables added after the folders were first made
 // (TableDef::made_when_missing) that the folder `dir` lacks, written empty;

@@ -149,6 +149,7 @@ Value Table::get(int field) const {
 
 Value Table::get(std::string_view name) const {
   int i = impl_->find_field(name);
+  if (i < 0 && impl_->pending_field(name)) return Impl::blank_of(*impl_->pending_field(name));
   if (i < 0) throw FileError("Variable not found: " + std::string(name), impl_->path, dos::InvalidFunction, false);
   return get(i);
 }
@@ -203,11 +204,18 @@ void Table::put(int field, const Value& v) {
 
 void Table::put(std::string_view name, const Value& v) {
   int i = impl_->find_field(name);
+  if (i < 0 && impl_->pending_field(name)) {
+    impl_->settle_code_page();
+    i = impl_->find_field(name);
+  }
   if (i < 0) throw FileError("Variable not found: " + std::string(name), impl_->path, dos::InvalidFunction, false);
   put(i, v);
 }
 
-void Table::append_blank() { append_stored(impl_->blank); }
+void Table::append_blank() {
+  impl_->settle_code_page();
+  append_stored(impl_->blank);
+}
 
 // A new record stored as `record` (flag and fields), made current: the
 // record and the 1Ah after it are written in one write before the header
@@ -246,6 +254,7 @@ void Table::append_stored(const std::string& record) {
 
 void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
   Impl& t = *impl_;
+  t.settle_code_page();
   uint32_t before = t.h.count;
   // The whole record is made first (memo texts go to the memo file before
   // it), then appended in one write.
@@ -343,6 +352,21 @@ void Table::pack() {
   fs::crash_point("pack:indexed");
   t.go_top();
 }
+
+void Table::add_fields_at_first_write(const std::vector<FieldDef>& extra) {
+  Impl& t = *impl_;
+  if (extra.empty()) return;
+  t.pending = extra;
+  t.add_pending = [this] {
+    std::vector<FieldDef> extra = std::move(impl_->pending);
+    impl_->pending.clear();
+    const uint32_t at = impl_->recno;
+    add_fields(extra);
+    go_to(at);
+  };
+}
+
+const std::vector<FieldDef>& Table::fields_at_first_write() const { return impl_->pending; }
 
 void Table::add_fields(const std::vector<FieldDef>& extra) {
   Impl& t = *impl_;

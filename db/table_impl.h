@@ -66,6 +66,7 @@ struct Table::Impl {
     std::optional<Value> field(std::string_view alias, std::string_view name) override {
       if (!alias.empty() && !iequal_ascii(alias, t_.alias)) return std::nullopt;
       int i = t_.find_field(name);
+      if (i < 0 && t_.pending_field(name)) return blank_of(*t_.pending_field(name));
       if (i < 0) return std::nullopt;
       return t_.value_of(i, raw_);
     }
@@ -114,6 +115,24 @@ struct Table::Impl {
   // until the first write stores them so (settle_code_page).
   std::unique_ptr<codepage::Converter> foreign;
   std::string converted;
+  // Fields the table gets before its first write (Table::add_fields_at_first_write);
+  // until then they read as blank.  The whole-table step that adds them.
+  std::vector<FieldDef> pending;
+  std::function<void()> add_pending;
+  const FieldDef* pending_field(std::string_view name) const {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (const auto& f : pending)
+      if (iequal_ascii(f.name, name)) return &f;
+    return nullptr;
+  }
+  static Value blank_of(const FieldDef& f) {
+    switch (f.type) {
+      case 'N': return Value::N(0);
+      case 'D': return Value::D(0);
+      case 'L': return Value::L(false);
+      default: return Value::C(std::string(static_cast<size_t>(f.width), ' '));
+    }
+  }
 
   ~Impl() { release(); }
 
@@ -213,6 +232,12 @@ struct Table::Impl {
   // original files kept as the table's backup (.bkf, .bkt), then the
   // table stored anew in code page 437, its records where they were.
   void settle_code_page() {
+    if (!pending.empty() && add_pending) {
+      auto step = std::move(add_pending);
+      add_pending = nullptr;
+      step();
+      return;
+    }
     if (!foreign) return;
     keep_backup();
     fs::crash_point("codepage:backup");

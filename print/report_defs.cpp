@@ -84,6 +84,12 @@ std::vector<ShippedForm> make_forms() {
                               {9, 0, false, "CDOW(D_DATE)", "DAY"},
                               {58, 0, false, fld::D_MEMO, "EVENT"}},
                              true)});
+  v.push_back({"tables", page("RECEPTION SEATING ASSIGNMENTS",
+                              {{24, 0, false, fld::G_LNAME, "LAST NAME"},
+                               {32, 0, false, fld::G_FNAME, "NAME"},
+                               {10, 0, false, fld::G_TBLID, "TABLE"},
+                               {7, 0, true, fld::G_NUMBER, "PERSONS"}},
+                              false)});
   // Built from the guests and their persons by the program: the fields
   // the rows carry are named in the expressions.
   v.push_back({"meals", grouped(page("MEALS FOR THE CATERER;ACCEPTED HOUSEHOLDS",
@@ -117,12 +123,6 @@ std::vector<ShippedForm> make_forms() {
                                     wedding + ", 'WEDDING: ' + TRIM(G_W_GDESC), '')",
                                 "GIFT"}},
                               true)});
-  v.push_back({"tables", page("RECEPTION SEATING ASSIGNMENTS",
-                              {{24, 0, false, fld::G_LNAME, "LAST NAME"},
-                               {32, 0, false, fld::G_FNAME, "NAME"},
-                               {10, 0, false, fld::G_TBLID, "TABLE"},
-                               {7, 0, true, fld::G_NUMBER, "PERSONS"}},
-                              false)});
   return v;
 }
 

@@ -205,8 +205,8 @@ TEST(GuestDetails, AKillAtEachWriteOfTheSaveLeavesBothTablesInStep) {
 }
 
 // A guest table of the layout before the new fields gains them at its
-// first opening, after its backup, every record at its number.
-TEST(GuestDetails, AnOldGuestTableGainsTheFieldsAtItsFirstOpening) {
+// first write, after its backup, every record at its number.
+TEST(GuestDetails, AnOldGuestTableGainsTheFieldsAtItsFirstWrite) {
   AppFixture f;
   f.app().db().close_all();
   const app::TableDef& def = app::table_def(app::GUESTS);
@@ -230,7 +230,13 @@ TEST(GuestDetails, AnOldGuestTableGainsTheFieldsAtItsFirstOpening) {
     EXPECT_EQ(cli::dispatch({"export", "guests"}, io), cli::Done) << err.str();
     EXPECT_EQ(wp::fs::read_all(path), old_bytes);
   }
+  // Opened and looked at, it stays as it was; its first write adds them.
   app::GUESTS_CHE(f.app(), "O");
+  EXPECT_EQ(app::table_of(f.app(), app::GUESTS).get(fld::G_EMAIL).str, std::string(50, ' '));
+  EXPECT_EQ(wp::fs::read_all(path), old_bytes);
+  app::table_of(f.app(), app::GUESTS).go_to(3);
+  app::table_of(f.app(), app::GUESTS).put(fld::G_EMAIL, wp::Value::C("clark@example.org"));
+  EXPECT_EQ(app::table_of(f.app(), app::GUESTS).recno(), 3u);
   f.app().db().close_all();
   EXPECT_EQ(wp::fs::read_all(f.dir.file("guests.bkf")), old_bytes);
   auto t = wp::db::Table::open(path, false);

@@ -135,6 +135,15 @@ TEST(TableDefs, AFileLackingOnlyAppendedFieldsIsUpgraded) {
     const std::string before = wp::fs::read_all(path);
     auto t = wp::db::Table::open(path);
     EXPECT_EQ(app::upgrade_fields(def, *t), c.upgraded) << c.what;
+    // Read as blank until the first write, which adds them.
+    if (c.upgraded) {
+      EXPECT_EQ(t->get("T_MAIL").str, std::string(20, ' ')) << c.what;
+    }
+    EXPECT_EQ(wp::fs::read_all(path), before) << c.what;
+    if (c.upgraded) {
+      t->go_to(1);
+      t->put("T_NAME", wp::Value::C("N1"));
+    }
     EXPECT_EQ(app::field_mismatch(def, t->fields()), c.mismatch_after) << c.what;
     EXPECT_EQ(t->reccount(), 3u) << c.what;
     t->go_to(2);
@@ -143,8 +152,11 @@ TEST(TableDefs, AFileLackingOnlyAppendedFieldsIsUpgraded) {
       EXPECT_EQ(t->get("T_COUNT").num, 2) << c.what;
     }
     t.reset();
-    if (c.upgraded) EXPECT_EQ(wp::fs::read_all(dir.file("things.bkf")), before) << c.what;
-    else EXPECT_EQ(wp::fs::read_all(path), before) << c.what;
+    if (c.upgraded) {
+      EXPECT_EQ(wp::fs::read_all(dir.file("things.bkf")), before) << c.what;
+    } else {
+      EXPECT_EQ(wp::fs::read_all(path), before) << c.what;
+    }
   }
 }
 
