@@ -27,7 +27,13 @@ const MenuScreen kGuestMenu{
     {{8, 25, "1.- LIST OF ALL WEDDING GUESTS ", "          LISTS ALL INVITED WEDDING GUESTS             "},
      {9, 25, "2.- LIST OF GUESTS WITH AN RSVP", "       LISTS ONLY GUESTS WHO HAVE SENT AN RSVP         "},
      {10, 25, "3.- LIST OF BRIDE AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE BRIDE'S SIDE         "},
-     {11, 25, "4.- LIST OF GROOM AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE GROOM'S SIDE         "}}};
+     {11, 25, "4.- LIST OF GROOM AFFILIATIONS ", "       LISTS ONLY GUESTS FROM THE GROOM'S SIDE         "},
+     // The reports of the households' persons and the replies, in the
+     // rows the menu leaves free.
+     {12, 25, "5.- MEALS FOR THE CATERER      ", "  THE MEALS OF THE ACCEPTED GUESTS, IN TOTAL AND BY TABLE"},
+     {13, 25, "6.- DIETS FOR THE KITCHEN      ", "   EVERY GUEST WITH A DIET, BY TABLE, FOR THE KITCHEN    "},
+     {14, 25, "7.- REPLIES STILL OPEN         ", "  GUESTS WHOSE REPLY IS STILL OPEN, THEN THE DECLINED    "},
+     {15, 25, "8.- THANK-YOU NOTES STILL OWED ", "   GIFTS RECEIVED WHOSE THANK-YOU NOTE IS NOT SENT       "}}};
 
 const MenuScreen kCostMenu{
     "COST RELATED REPORTS", 28, 51, 30,
@@ -265,9 +271,13 @@ void guest_reports(App& app) {
   int choice = run_menu(app, kGuestMenu);
   app.cls();
   if (escaped(app) || choice == 0) return;
-  static const char* const runs[4] = {"guests", "rsvp", "bride", "groom"};
+  static const char* const runs[8] = {"guests", "rsvp", "bride", "groom", "meals", "diets", "replies", "thanks"};
+  if (choice < 1 || choice > 8) return;
+  const NamedReport& r = report_named(runs[choice - 1]);
+  for (TableId id : r.reads) open_table(app, id);
+  open_table(app, r.table);
   auto d = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, d, report_named(runs[choice - 1]).order);
+  run_on(app, d, r);
 }
 
 void cost_reports(App& app) {
@@ -313,7 +323,7 @@ void simple_report(App& app, const NamedReport& r) {
   app.cls();
   if (r.table == WPARTY) port_line(app);
   auto d = static_cast<Destination>(PRINT_MENU(app));
-  run_on(app, d, r.order, r.title);
+  run_on(app, d, r);
 }
 
 }  // namespace
@@ -343,6 +353,20 @@ RunResult run_named_report(App& app, const NamedReport& r, ReportSink& out) {
 
 
 void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title) {
+  run_on(app, dest, order, title, [&app](const ReportRun& run, ReportSink& sink) { return run_report(app, run, sink); });
+}
+
+void run_on(App& app, Destination dest, const NamedReport& r) {
+  if (!r.run) {
+    run_on(app, dest, r.order, r.title);
+    return;
+  }
+  run_on(app, dest, r.order, r.title,
+         [&app, &r](const ReportRun& run, ReportSink& sink) { return r.run(app, run, sink); });
+}
+
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title,
+            const std::function<RunResult(const ReportRun&, ReportSink&)>& runner) {
   if (dest == Destination::None) return;
   if (dest == Destination::Printer) {
     if (order.printer_required && !CHECK_PRN(app)) return;
@@ -357,7 +381,7 @@ void run_on(App& app, Destination dest, const ReportOrder& order, const std::str
   run.filter = order.filter;
   run.heading = order.heading;
   run.vars = order.vars;
-  RunResult r = run_report(app, run, sink);
+  RunResult r = runner(run, sink);
   if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
   if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
   if (!sink.finish()) return;  // the failure has been said
@@ -436,10 +460,6 @@ void REPORT(App& app, ReportEntry entry) {
     case ReportEntry::ShowerGifts: simple_report(app, report_named("shower-gifts")); break;
     case ReportEntry::Calendar: dates_reports(app); break;
     case ReportEntry::Seating: simple_report(app, report_named("seating")); break;
-    case ReportEntry::Meals: simple_report(app, report_named("meals")); break;
-    case ReportEntry::Diets: simple_report(app, report_named("diets")); break;
-    case ReportEntry::Replies: simple_report(app, report_named("replies")); break;
-    case ReportEntry::Thanks: simple_report(app, report_named("thanks")); break;
   }
   set.message_row = 22;
   set.message_center = true;

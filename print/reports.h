@@ -24,10 +24,6 @@ enum class ReportEntry {
   ShowerGifts = 5,
   Calendar = 6,      // all dates or one month
   Seating = 7,
-  Meals = 8,
-  Diets = 9,
-  Replies = 10,  // shown as R
-  Thanks = 11,   // shown as T
 };
 
 // One entry of the REPORTS menu; returns to the menu with the message row
@@ -79,6 +75,12 @@ struct NamedReport {
   std::function<RunResult(App&, const ReportRun&, ReportSink&)> run;
 };
 const std::vector<NamedReport>& named_reports();
+// Run a named report on a destination, as run_on runs an order (its tables
+// opened by the caller).
+void run_on(App& app, Destination dest, const NamedReport& report);
+// run_on with the step that runs the report into the sink.
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title,
+            const std::function<RunResult(const ReportRun&, ReportSink&)>& runner);
 // The report of that name; nullptr when there is none.
 const NamedReport* named_report(const std::string& name);
 // The report's tables opened and put in order, and the report run into

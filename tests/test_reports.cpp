@@ -623,6 +623,10 @@ TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
       {app::ReportEntry::ShowerGifts, "3", "SGIFTS.RPT", "shower-gifts"},
       {app::ReportEntry::Calendar, "13", "DATES.RPT", "dates"},
       {app::ReportEntry::Seating, "3", "TABLES.RPT", "seating"},
+      {app::ReportEntry::Guests, "53", "MEALS.RPT", "meals"},
+      {app::ReportEntry::Guests, "63", "DIETS.RPT", "diets"},
+      {app::ReportEntry::Guests, "73", "REPLIES.RPT", "replies"},
+      {app::ReportEntry::Guests, "83", "THANKS.RPT", "thanks"},
   };
   ReportFixture f;
   f.be.fake_clock().set(wp::SystemClock().today());
@@ -639,6 +643,13 @@ TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
   f.cost("CAKE", 300, ymd(2027, 5, 2));
   f.cost("BAND", 1200.5, ymd(2027, 3, 1));
   f.event(ymd(2027, 6, 1), "RESERVE THE HALL");
+  {
+    f.app().db().close_all();
+    auto p = wp::db::Table::open(f.dir.file("persons.dbf"));
+    p->append_record({{fld::P_LNAME, wp::Value::C("SMITH")}, {fld::P_FNAME, wp::Value::C("MR AND MRS SMITH")},
+                      {fld::P_NAME, wp::Value::C("JOHN")}, {fld::P_MEAL, wp::Value::C("FISH")},
+                      {fld::P_DIET, wp::Value::C("NO NUTS")}});
+  }
   for (const auto& c : cases) {
     f.to_file(c.keys);
     f.report(c.entry);
