@@ -362,4 +362,22 @@ TEST(GuestReports, TheSeatingChartCanShowTheMealInitials) {
   }
 }
 
+// A folder made before the persons' table gets it, empty, at the start;
+// a table of its own that is missing is not made (its alert says so).
+TEST(GuestDetails, AFolderWithoutThePersonsTableGetsItAtStart) {
+  AppFixture f(false);
+  fsys::remove(f.dir.file("persons.dbf"));
+  app::prepare_run(f.app());
+  f.app().db().close_all();
+  ASSERT_TRUE(wp::fs::exists(f.dir.path(), "persons.dbf"));
+  auto t = wp::db::Table::open(f.dir.file("persons.dbf"), false);
+  EXPECT_EQ(app::field_mismatch(app::table_def(app::PERSONS), t->fields()), "");
+  EXPECT_EQ(t->reccount(), 0u);
+  t.reset();
+  fixture::TempDir other;
+  wp::db::create_table(other.file("guests.dbf"), app::table_def(app::GUESTS).fields);
+  EXPECT_EQ(app::create_missing_tables(other.path()), std::vector<std::string>{"persons.dbf"});
+  EXPECT_FALSE(wp::fs::exists(other.path(), "dates.dbf"));
+}
+
 }  // namespace
