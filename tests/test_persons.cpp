@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -378,6 +379,73 @@ TEST(GuestDetails, AFolderWithoutThePersonsTableGetsItAtStart) {
   wp::db::create_table(other.file("guests.dbf"), app::table_def(app::GUESTS).fields);
   EXPECT_EQ(app::create_missing_tables(other.path()), std::vector<std::string>{"persons.dbf"});
   EXPECT_FALSE(wp::fs::exists(other.path(), "dates.dbf"));
+}
+
+// A death at each write of a guest's rename or deletion leaves the guest
+// and its persons in step after the next start: the persons filed under
+// the names the guest has, none under names no guest has.
+TEST(GuestDetails, AKillAtEachWriteOfARenameOrADeletionLeavesThePersonsInStep) {
+  enum class Step { Rename, Delete };
+  for (Step step : {Step::Rename, Step::Delete}) {
+    SCOPED_TRACE(step == Step::Rename ? "rename" : "delete");
+    AppFixture f;
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("SMITH", "MR SMITH");
+    add_persons(f, {{"SMITH", "MR SMITH", "JOHN", "BEEF", ""}, {"ADAMS", "MR ADAMS", "AL", "", ""},
+                    {"SMITH", "MR SMITH", "JANE", "", ""}});
+    f.app().db().close_all();
+    fixture::TempDir work;
+    int n = 1;
+    for (;; ++n) {
+      const std::string dir = work.file("k" + std::to_string(n));
+      fsys::copy(f.dir.path(), dir, fsys::copy_options::recursive);
+      const bool done = killer::run_killed_at(n, [&] {
+        wp::HeadlessBackend be;
+        app::App program(be, dir);
+        program.db().set_hide_deleted(true);
+        app::open_table(program, app::GUESTS);
+        auto& g = app::table_of(program, app::GUESTS);
+        g.go_to(2);
+        if (step == Step::Rename) {
+          app::note_household(program);
+          g.put(fld::G_LNAME, wp::Value::C("SMYTH"));
+          g.flush();
+          app::settle_household(program);
+        } else {
+          app::delete_guest(program, [&] {
+            app::table_of(program, app::GUESTS).go_to(2);
+            app::table_of(program, app::GUESTS).mark_deleted();
+          });
+        }
+      });
+      {
+        wp::HeadlessBackend be;
+        app::App program(be, dir);
+        app::prepare_run(program);
+        program.db().close_all();
+      }
+      // Every person's household is a live guest, and SMITH's two persons
+      // are there as long as the guest is.
+      auto g = wp::db::Table::open(dir + "/guests.dbf", false);
+      g->set_hide_deleted(true);
+      std::set<std::string> guests;
+      for (g->go_top(); !g->eof(); g->skip(1))
+        guests.insert(wp::trim_right(g->get(fld::G_LNAME).str) + "/" + wp::trim_right(g->get(fld::G_FNAME).str));
+      g.reset();
+      int with_guest = 0;
+      for (const std::string& p : persons_on_disk(dir)) {
+        const std::string household = p.substr(0, p.find('/', p.find('/') + 1));
+        EXPECT_TRUE(guests.count(household)) << p << " killed at " << n;
+        if (household != "ADAMS/MR ADAMS") ++with_guest;
+      }
+      EXPECT_EQ(with_guest, guests.size() == 2 ? 2 : 0) << "killed at " << n;
+      EXPECT_FALSE(wp::fs::exists(dir, app::kStepsFile)) << n;
+      fsys::remove_all(dir);
+      if (done || ::testing::Test::HasFailure()) break;
+      ASSERT_LT(n, 500);
+    }
+    EXPECT_GT(n, 3);
+  }
 }
 
 }  // namespace
