@@ -6,10 +6,12 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX  ?= /usr/local
 # Building and running the program.
 RUN_PKGS  := cmake g++ make pkg-config libncurses-dev ncurses-term libcups2-dev \
-             libcairo2-dev libpango1.0-dev fonts-dejavu-core libcsv-dev
+             libcairo2-dev libpango1.0-dev fonts-dejavu-core libcsv-dev libutf8proc-dev \
+             libarchive-dev
 # The tests and benchmarks.
 TEST_PKGS := libgtest-dev libgmock-dev libbenchmark-dev tmux python3 python3-dbfread \
-             python3-dbf clang faketime cups-daemon cups-client poppler-utils libsqlite3-dev
+             python3-dbf clang faketime cups-daemon cups-client cups-filters poppler-utils libsqlite3-dev \
+             screen locales unzip
 # The fuzzing runtime of the default clang, whatever its version; where the
 # release has none, the fuzz test says so and is skipped.
 FUZZ_PKG  := libclang-rt-dev

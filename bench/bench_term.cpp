@@ -1,5 +1,8 @@
 // Terminal output cost and idle CPU of the terminal backend.
 //   FullRedraw / FullRedrawWorstCase: bytes for a complete repaint
+//   ShadedRedraw/0..2: the main screen's shaded frame repainted plain, with
+//            xterm's REP and bce (REP after one-byte characters only), and
+//            the same in an ASCII locale with the line-drawing set
 //   OneCellChange / TypedCharacter: bytes for a small change
 //   IdleCpu: a TermBackend in a pseudo-terminal waits 10 s for a key;
 //            reports the CPU seconds the waiting process used
@@ -11,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -68,6 +72,30 @@ void BM_FullRedrawWorstCase(benchmark::State& state) {
   count_bytes(state, s, enc, [&] { enc.invalidate(); });
 }
 BENCHMARK(BM_FullRedrawWorstCase);
+
+// The main screen's look: a double frame filled with shading, a hint box.
+void BM_ShadedRedraw(benchmark::State& state) {
+  wp::Screen s;
+  s.clear_region(0, 0, wp::kRows - 1, wp::kCols - 1, 0x1F);
+  s.box(1, 0, 22, 79, wp::kDoubleFrame, 0x1F);
+  for (int r = 2; r < 19; ++r) s.write(r, 1, std::string(78, '\xB1'), 0x1F);
+  s.box(19, 1, 21, 78, wp::kSingleFrame, 0x1F);
+  s.write(20, 2, " USE THE ARROW KEYS THEN PRESS ENTER, OR PRESS THE # OF THE MENU SELECTION", 0x1F);
+  s.write(0, 0, "ADD DATA  EDIT DATA  REPORTS  LABELS  SEATING  INVITATIONS  PRINTER SETUP  QUIT", 0x1F);
+  s.show_cursor(false);
+  wp::term::OutputCaps caps;
+  if (state.range(0) >= 1) caps.rep = caps.bce = true;
+  if (state.range(0) == 2) {
+    caps.glyphs = std::make_shared<wp::term::GlyphTable>(wp::term::narrow_glyphs(
+        [](char32_t u) { return u < 0x80 ? std::string(1, static_cast<char>(u)) : std::string(); },
+        "aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"));
+    caps.smacs = "\x1b(0";
+    caps.rmacs = "\x1b(B";
+  }
+  wp::term::OutputEncoder enc(caps);
+  count_bytes(state, s, enc, [&] { enc.invalidate(); });
+}
+BENCHMARK(BM_ShadedRedraw)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_OneCellChange(benchmark::State& state) {
   wp::Screen s = entry_screen();

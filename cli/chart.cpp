@@ -8,6 +8,7 @@
 #include "cli/args.h"
 #include "cli/chart_data.h"
 #include "cli/chart_draw.h"
+#include "cli/cmdfiles.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -16,11 +17,14 @@ namespace cli {
 namespace {
 
 const char* const kUsage =
-    "usage: wedding seating-chart [-o FILE] [--paper a4|letter] [--meals]\n"
+    "usage: wedding seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]\n"
+    "                             [--meals]\n"
     "\n"
     "Draws the reception seating of the data folder in the current directory:\n"
-    "one round table per table id with its guests around it, the tables in\n"
-    "id order on as many pages as they need, then the guests not yet seated.\n"
+    "one round table per table id with its guests around it and a mark per\n"
+    "person, the tables in number order (2 before 10, 12 before 12A) on as\n"
+    "many pages as they need, then the guests not yet seated, then an index\n"
+    "of the guests with their tables on a page of its own.\n"
     "The tables are only read; while the planner runs on the folder the\n"
     "command is refused.\n"
     "\n"
@@ -29,6 +33,8 @@ const char* const kUsage =
     "  --paper a4|letter   the sheet size (default: from the locale's\n"
     "                      LC_PAPER or territory: US letter in the US,\n"
     "                      Canada, Mexico and others that use it, else A4)\n"
+    "  --title TEXT        the heading's names (default: the first line of\n"
+    "                      the return address, RETURN.TXT)\n"
     "  --meals             each guest's name followed by the initials of its\n"
     "                      persons' meals (\"-\" for none)\n"
     "  -h, --help          this text\n";
@@ -48,8 +54,11 @@ std::string extension(const std::string& name) {
 int seating_chart(const std::vector<std::string>& words, Io& io) {
   int status;
   auto parsed = read_command_line(
-      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}, {"--meals", "", false}}}, words,
-      &status);
+      io,
+      {"seating-chart",
+       kUsage,
+       {{"--output", "-o", true}, {"--paper", "", true}, {"--title", "", true}, {"--meals", "", false}}},
+      words, &status);
   if (!parsed) return status;
   const Args& args = *parsed;
   Paper paper = paper_for_locale(paper_locale_from_environment());
@@ -67,8 +76,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     return Refused;
   }
   if (is_data_file_name(output)) {
-    io.err << "wedding seating-chart: " << output
-           << " is a name for the planner's own files; choose a .pdf or .svg name\n";
+    io.err << "wedding seating-chart: " << data_file_refusal(output) << "\n";
     return Refused;
   }
   std::string path =
@@ -83,17 +91,24 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     return Refused;
   }
   SeatingChart chart;
+  std::string note;
   try {
-    chart = read_seating(io.dir, args.has("--meals"));
+    chart = read_seating(io.dir, &note, args.has("--meals"));
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return e.dos_code() == wp::dos::SharingViolation ? Refused : BadData;
   }
+  // A person count that is no number is named, never read as a number.
+  for (const auto& d : chart.damaged)
+    io.err << "wedding seating-chart: guests.dbf, " << d << ": the stored count is not a number; counted as 0\n";
+  if (args.has("--title")) chart.couple = args.get("--title");
+  else if (!note.empty())
+    io.err << "wedding seating-chart: " << note << "; the heading goes without the couple's names\n";
   ChartSummary sum;
   try {
     std::string bytes =
         draw_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
-    wp::fs::write_atomic(path, bytes);
+    write_output(path, bytes);
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return BadData;
@@ -104,7 +119,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   io.out << output << ": " << sum.tables << (sum.tables == 1 ? " table, " : " tables, ") << sum.unseated
          << " not seated, " << sum.pages << (sum.pages == 1 ? " page" : " pages") << " (" << paper.name
          << ")\n";
-  return Done;
+  return chart.damaged.empty() ? Done : BadData;
 }
 
 }  // namespace cli

@@ -8,5 +8,8 @@
 namespace cli {
 
 int seating_chart(const std::vector<std::string>& args, Io& io);
+// `wedding place-cards`: the seated guests' folded cards (place_cards.cpp).
+int place_cards(const std::vector<std::string>& args, Io& io);
+
 
 }  // namespace cli

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "data/fields.h"
 #include "data/tables.h"
 #include "db/table.h"
 #include "db/dbf.h"
 #include "db/memfile.h"
+#include "labels/envelopes.h"
 #include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/errors.h"
@@ -61,10 +63,35 @@ struct Row {
 
 }  // namespace
 
-bool seats_guest(const std::string& tblid) {
-  if (tblid.empty() || tblid[0] == ' ') return false;
-  return tblid.rfind("NONE", 0) != 0;
+bool natural_less(std::string_view a, std::string_view b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      std::string_view na = a.substr(i, ei - i), nb = b.substr(j, ej - j);
+      while (na.size() > 1 && na.front() == '0') na.remove_prefix(1);
+      while (nb.size() > 1 && nb.front() == '0') nb.remove_prefix(1);
+      if (na.size() != nb.size()) return na.size() < nb.size();
+      if (na != nb) return na < nb;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (digit(a[i]) != digit(b[j])) return digit(a[i]);  // numbers before letters
+    const char ca = upper(a[i]), cb = upper(b[j]);
+    if (ca != cb) return static_cast<unsigned char>(ca) < static_cast<unsigned char>(cb);
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;  // the same but for case: a fixed order all the same
 }
+
+bool seats_guest(const std::string& tblid) { return app::is_seated(tblid); }
 
 namespace {
 
@@ -74,7 +101,7 @@ std::map<std::pair<std::string, std::string>, std::string> meal_initials(const s
   std::map<std::pair<std::string, std::string>, std::string> out;
   const app::TableDef& def = app::table_def(app::PERSONS);
   if (!wp::fs::exists(dir, def.file)) return out;
-  auto t = wp::db::Table::open(wp::fs::resolve(dir, def.file), false);
+  auto t = wp::db::Table::open_to_read(wp::fs::resolve(dir, def.file));
   if (std::string wrong = app::field_mismatch(def, t->fields()); !wrong.empty())
     throw wp::FileError(wrong, t->path(), wp::dos::InvalidData, false);
   t->set_hide_deleted(true);
@@ -86,9 +113,42 @@ std::map<std::pair<std::string, std::string>, std::string> meal_initials(const s
   return out;
 }
 
+// The seats of each table id (trimmed, UTF-8) in rtables.dbf; none without
+// the file.
+std::map<std::string, long> read_seats(const std::string& dir) {
+  std::map<std::string, long> out;
+  const std::string path = wp::fs::resolve(dir, "rtables.dbf");
+  if (!wp::fs::exists(dir, "rtables.dbf")) return out;
+  const std::string bytes = read_table_file(path);
+  const dbf::Header h = dbf::parse_header(bytes, bytes.size(), path);
+  std::vector<wp::db::FieldDef> defs;
+  for (const auto& f : h.fields) defs.push_back(f.def);
+  if (std::string wrong = app::field_mismatch(app::table_def(app::RTABLES), defs); !wrong.empty())
+    throw wp::FileError(wrong, path, wp::dos::InvalidData, false);
+  if (h.record_size == 0 || (bytes.size() - h.header_size) / h.record_size < static_cast<uint64_t>(h.count))
+    throw wp::FileError("The reception tables hold fewer records than their header says", path,
+                        wp::dos::InvalidData, false);
+  const dbf::Field *id = nullptr, *seats = nullptr;
+  for (const auto& f : h.fields) {
+    if (f.def.name == fld::T_ID) id = &f;
+    if (f.def.name == fld::T_SEATS) seats = &f;
+  }
+  for (uint32_t i = 0; i < h.count; ++i) {
+    const char* rec = bytes.data() + h.header_size + static_cast<size_t>(i) * h.record_size;
+    if (rec[0] == dbf::kDeleted) continue;
+    std::string tid = dbf::decode_field(id->def, rec + id->offset).str;
+    tid.resize(static_cast<size_t>(id->def.width), ' ');
+    if (!app::is_seated(tid)) continue;
+    double n = dbf::decode_field(seats->def, rec + seats->offset).num;
+    out.try_emplace(wp::cp437::to_utf8(wp::cp437::upper(wp::trim_right(tid))),
+                    std::isfinite(n) && n > 0 ? std::lround(n) : 0);
+  }
+  return out;
+}
+
 }  // namespace
 
-SeatingChart read_seating(const std::string& dir, bool meals) {
+SeatingChart read_seating(const std::string& dir, std::string* note, bool meals) {
   SeatingChart chart;
   const auto initials = meals ? meal_initials(dir) : std::map<std::pair<std::string, std::string>, std::string>{};
   const std::string path = wp::fs::resolve(dir, "guests.dbf");
@@ -135,14 +195,20 @@ SeatingChart read_seating(const std::string& dir, bool meals) {
     r.guest.name = wp::cp437::to_utf8(shown);
     if (auto it = initials.find({wp::trim_right(ln), wp::trim_right(fn)}); it != initials.end())
       r.guest.name += " [" + it->second + "]";
-    double n = dbf::decode_field(number.def, rec + number.offset).num;
-    r.guest.persons = std::isfinite(n) ? std::lround(n) : 0;
+    if (dbf::damaged_value(number.def, rec + number.offset)) {
+      chart.damaged.push_back("record " + std::to_string(i + 1) + ", " + number.def.name + ": " +
+                              wp::cp437::to_utf8(wp::trim_both(std::string(rec + number.offset,
+                                                                           static_cast<size_t>(number.def.width)))));
+    } else {
+      double n = dbf::decode_field(number.def, rec + number.offset).num;
+      r.guest.persons = std::isfinite(n) ? std::lround(n) : 0;
+    }
     rows.push_back(std::move(r));
   }
   // The order of the tables index; a stable sort keeps records of equal
   // keys in file order, as the index does.
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
-  std::vector<Row*> unseated;
+  std::vector<Row*> unseated, seated;
   std::map<std::string, size_t> where;  // table id -> its place in chart.tables
   for (auto& r : rows) {
     if (!seats_guest(r.tblid)) {
@@ -154,8 +220,28 @@ SeatingChart read_seating(const std::string& dir, bool meals) {
     if (added) chart.tables.push_back({id, {}, 0});
     ChartTable& t = chart.tables[at->second];
     t.persons += r.guest.persons;
-    t.guests.push_back(std::move(r.guest));
+    t.guests.push_back(r.guest);
+    seated.push_back(&r);
   }
+  // The seats of the tables, and the tables defined that nobody sits at.
+  // Ids match whatever their case, as the seating screen compares them.
+  const std::map<std::string, long> seats = read_seats(dir);
+  auto key_of = [](const std::string& utf8) {
+    return wp::cp437::to_utf8(wp::cp437::upper(wp::cp437::from_utf8(utf8).value_or(utf8)));
+  };
+  std::set<std::string> listed;
+  for (auto& t : chart.tables) {
+    listed.insert(key_of(t.id));
+    if (auto s = seats.find(key_of(t.id)); s != seats.end()) t.seats = s->second;
+  }
+  for (const auto& [id, n] : seats)
+    if (!listed.count(id)) chart.tables.push_back({id, {}, 0, n});
+  // The tables as a venue numbers them: 2 before 10, 12 before 12A.
+  std::stable_sort(chart.tables.begin(), chart.tables.end(),
+                   [](const ChartTable& a, const ChartTable& b) { return natural_less(a.id, b.id); });
+  // Everyone seated, in name order, for the index and the place cards.
+  std::stable_sort(seated.begin(), seated.end(), [](const Row* a, const Row* b) { return a->name_key < b->name_key; });
+  for (const Row* r : seated) chart.seated.push_back({r->guest, wp::cp437::to_utf8(wp::trim_right(r->tblid))});
   // The guests not seated in name order (a blank id and "NONE" together).
   std::stable_sort(unseated.begin(), unseated.end(),
                    [](const Row* a, const Row* b) { return a->name_key < b->name_key; });
@@ -169,6 +255,15 @@ SeatingChart read_seating(const std::string& dir, bool meals) {
                      wp::date::month_name(wp::date::month(jd)) + " " + std::to_string(wp::date::day(jd)) +
                      ", " + std::to_string(wp::date::year(jd));
       }
+    }
+  }
+  // The couple's names for the heading: the return address's first line.
+  if (wp::fs::exists(dir, app::kReturnAddressFile)) {
+    try {
+      app::EnvelopeBlock lines = app::read_return_address(wp::fs::resolve(dir, app::kReturnAddressFile));
+      if (!lines.empty()) chart.couple = wp::cp437::to_utf8(wp::trim_both(lines.front()));
+    } catch (const wp::FileError& e) {
+      if (note) *note = e.file() + ": " + e.description();
     }
   }
   return chart;

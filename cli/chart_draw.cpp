@@ -2,51 +2,18 @@
 #include "platform/text.h"
 
 #include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace cli {
-
-// --- paper ------------------------------------------------------------------
-
-Paper paper_a4() { return {"a4", 595.276, 841.890}; }
-Paper paper_letter() { return {"letter", 612.0, 792.0}; }
-
-std::optional<Paper> paper_named(std::string_view word) {
-  if (wp::iequal_ascii(word, "a4")) return paper_a4();
-  if (wp::iequal_ascii(word, "letter")) return paper_letter();
-  return std::nullopt;
-}
-
-Paper paper_for_locale(std::string_view locale) {
-  // language_TERRITORY.codeset@modifier
-  auto us = locale.find('_');
-  if (us == std::string_view::npos) return paper_a4();
-  std::string_view territory = locale.substr(us + 1);
-  territory = territory.substr(0, territory.find_first_of(".@"));
-  // The territories whose locales use US letter.
-  static const char* const letter[] = {"US", "CA", "MX", "PR", "PH", "CL", "CO",
-                                       "CR", "GT", "NI", "PA", "SV", "VE"};
-  for (const char* t : letter)
-    if (territory == t) return paper_letter();
-  return paper_a4();
-}
-
-std::string paper_locale_from_environment() {
-  for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (v && *v) return v;
-  }
-  return "C";
-}
 
 namespace {
 
@@ -60,6 +27,7 @@ constexpr double kNameSize = 8.5;    // a guest name's point size when it fits
 constexpr double kSlot = 30;         // the height a name beside a table likes
 constexpr double kSmallestName = 5;  // the smallest it is set at
 constexpr int kListColumns = 3;      // columns of the not-seated list
+constexpr int kIndexColumns = 2;     // columns of the index of guests
 constexpr double kSvgGap = 24;       // between the sheets of an SVG
 const char* const kFont = "DejaVu Sans";
 
@@ -72,6 +40,8 @@ struct Text {
   bool bold = false;
   PangoAlignment align = PANGO_ALIGN_LEFT;
   bool wrap_chars = false;  // words too long for the box break between letters
+  bool upside_down = false;  // turned half a turn about its box's centre (box height in `height`)
+  double height = 0;
 };
 
 struct Circle {
@@ -79,10 +49,16 @@ struct Circle {
   bool seat;  // a seat mark on a table's edge, not the table itself
 };
 
+struct Stroke {
+  double x1, y1, x2, y2;
+  bool dashed;
+};
+
 struct Page {
   std::vector<Text> texts;
   std::vector<Circle> circles;
   std::vector<std::pair<double, double>> rules;  // y and length of lines under titles
+  std::vector<Stroke> strokes;                   // cut marks and fold lines
 };
 
 using ContextPtr = std::unique_ptr<PangoContext, decltype(&g_object_unref)>;
@@ -155,6 +131,15 @@ std::string guest_text(const ChartGuest& g) {
 
 std::string persons_text(long n) { return std::to_string(n) + (n == 1 ? " person" : " persons"); }
 
+// A table's persons against its seats when they are known: "8 of 10
+// seats", and "OVER-FULL" when more sit than fit.
+std::string seats_text(const ChartTable& t) {
+  if (t.seats <= 0) return persons_text(t.persons);
+  std::string s = std::to_string(t.persons) + " of " + std::to_string(t.seats) + " seats";
+  if (t.over()) s += " — OVER-FULL";
+  return s;
+}
+
 class Planner {
  public:
   Planner(const SeatingChart& chart, const Paper& paper, PangoContext* ctx)
@@ -169,6 +154,7 @@ class Planner {
     }
     sum.tables = static_cast<int>(chart_.tables.size());
     place_unseated(sum);
+    place_index(sum);
     if (pages_.empty()) pages_.emplace_back();
     for (size_t p = 0; p < pages_.size(); ++p) heading(pages_[p], p + 1, pages_.size());
     sum.pages = static_cast<int>(pages_.size());
@@ -184,9 +170,13 @@ class Planner {
   double cell_h() const { return (bottom() - top()) / kRows; }
 
   void heading(Page& page, size_t n, size_t of) {
-    Text title{left(), kMargin, right() - left(), "Reception seating", 18, true};
-    Text date{left(), kMargin + 25, right() - left(),
-              chart_.date.empty() ? "Wedding date not set" : chart_.date, 11};
+    // The couple's names above the date, when they are known.
+    const std::string when = chart_.date.empty() ? "Wedding date not set" : chart_.date;
+    Text title{left(), kMargin, right() - left() - 80, chart_.couple.empty() ? "Reception seating" : chart_.couple,
+               18, true};
+    fit(ctx_, title, 18, 24);
+    Text date{left(), kMargin + 25, right() - left(), chart_.couple.empty() ? when : "Reception seating, " + when,
+              11};
     long persons = 0, waiting = 0;
     for (const auto& t : chart_.tables) persons += t.persons;
     for (const auto& g : chart_.unseated) waiting += g.persons;
@@ -218,7 +208,7 @@ class Planner {
     Text id{cx - r * 0.85, 0, r * 1.7, t.id, 13, true};
     id.align = PANGO_ALIGN_CENTER;
     double id_h = fit(ctx_, id, 13, r * 1.1);
-    Text seats{cx - r * 0.85, 0, r * 1.7, persons_text(t.persons), 7};
+    Text seats{cx - r * 0.85, 0, r * 1.7, seats_text(t), 7};
     seats.align = PANGO_ALIGN_CENTER;
     double seats_h = fit(ctx_, seats, 7, r * 0.5);
     id.y = cy - (id_h + seats_h) / 2;
@@ -274,9 +264,54 @@ class Planner {
       p.text.y = p.y_mid - h / 2;
       sum.smallest_text = std::min(sum.smallest_text, p.text.size);
       page.texts.push_back(p.text);
-      // A seat mark on the table's edge, towards the name.
-      double a = std::atan2(p.dy, p.right_side ? p.dx : -p.dx);
-      page.circles.push_back({cx + r * std::cos(a), cy + r * std::sin(a), 2.2, true});
+    }
+    // One seat mark per person on the table's edge, evenly apart,
+    // clockwise from the top as the names go.
+    const long marks = std::max(0L, t.persons);
+    const double mark_r = std::min(2.2, marks > 0 ? M_PI * r / static_cast<double>(marks) * 0.4 : 2.2);
+    for (long m = 0; m < marks; ++m) {
+      const double a = -M_PI / 2 + 2 * M_PI * (static_cast<double>(m) + 0.5) / static_cast<double>(marks);
+      page.circles.push_back({cx + r * std::cos(a), cy + r * std::sin(a), mark_r, true});
+    }
+    sum.seat_marks += static_cast<int>(marks);
+  }
+
+  // The index for the escort-card table: every seated guest in name order
+  // with the table, in columns, on pages of its own at the end.
+  void place_index(ChartSummary& sum) {
+    if (chart_.seated.empty()) return;
+    const double col_w = (right() - left()) / kIndexColumns;
+    const double id_w = 46;
+    int col = kIndexColumns;
+    double col_top = top(), y = top();
+    for (const auto& s : chart_.seated) {
+      Text name{0, 0, col_w - id_w - 10, guest_text(s.guest), kNameSize};
+      double h = fit(ctx_, name, kNameSize, kNameSize * 1.3 * 2);
+      sum.smallest_text = std::min(sum.smallest_text, name.size);
+      if (col == kIndexColumns || y + h > bottom()) {
+        if (++col >= kIndexColumns) {
+          pages_.emplace_back();
+          col = 0;
+          Text title{left(), top(), right() - left(), sum.index_pages == 0 ? "Guests and their tables"
+                                                                           : "Guests and their tables (continued)",
+                     12, true};
+          double title_h = measure(ctx_, title).second;
+          pages_.back().texts.push_back(title);
+          pages_.back().rules.push_back({top() + title_h + 4, right() - left()});
+          col_top = top() + title_h + 8;
+          ++sum.index_pages;
+        }
+        y = col_top;
+      }
+      name.x = left() + col * col_w;
+      name.y = y;
+      Text table{name.x + col_w - id_w - 8, y, id_w, s.table, kNameSize, true};
+      table.align = PANGO_ALIGN_RIGHT;
+      fit(ctx_, table, kNameSize, h);
+      pages_.back().texts.push_back(name);
+      pages_.back().texts.push_back(table);
+      y += h + 2;
+      ++sum.indexed;
     }
   }
 
@@ -382,15 +417,226 @@ void paint_page(cairo_t* cr, PangoContext* ctx, const Page& page) {
     cairo_line_to(cr, kMargin + len, y);
     cairo_stroke(cr);
   }
+  for (const auto& l : page.strokes) {
+    cairo_set_source_rgb(cr, l.dashed ? 0.6 : 0, l.dashed ? 0.6 : 0, l.dashed ? 0.6 : 0);
+    cairo_set_line_width(cr, l.dashed ? 0.5 : 0.4);
+    const double dash[] = {3, 3};
+    cairo_set_dash(cr, dash, l.dashed ? 2 : 0, 0);
+    cairo_move_to(cr, l.x1, l.y1);
+    cairo_line_to(cr, l.x2, l.y2);
+    cairo_stroke(cr);
+  }
+  cairo_set_dash(cr, nullptr, 0, 0);
   cairo_set_source_rgb(cr, 0, 0, 0);
   for (const auto& t : page.texts) {
     auto layout = make_layout(ctx, t);
-    cairo_move_to(cr, t.x, t.y);
+    cairo_save(cr);
+    if (t.upside_down) {
+      cairo_translate(cr, t.x + t.width / 2, t.y + t.height / 2);
+      cairo_rotate(cr, M_PI);
+      cairo_translate(cr, -t.width / 2, -t.height / 2);
+    } else {
+      cairo_translate(cr, t.x, t.y);
+    }
+    cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, layout.get());
+    cairo_restore(cr);
   }
 }
 
+// The pages as a PDF document.  Throws std::runtime_error when cairo fails.
+std::string pdf_pages(const std::vector<Page>& pages, const Paper& paper, const char* title, const char* creator) {
+  std::string bytes;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height);
+  check(cairo_surface_status(surface), "cannot start the chart");
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title);
+  cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator);
+  cairo_t* cr = cairo_create(surface);
+  ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
+  set_context_options(ctx.get());
+  for (const Page& page : pages) {
+    cairo_save(cr);
+    pango_cairo_update_context(cr, ctx.get());
+    paint_page(cr, ctx.get(), page);
+    cairo_restore(cr);
+    cairo_show_page(cr);
+  }
+  cairo_status_t st = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  check(st, "cannot draw the chart");
+  return bytes;
+}
+
+// --- place cards ---------------------------------------------------------------
+
+// A card 3.5 in wide and 3 in tall, folded across the middle into a tent
+// of two 1.5 in faces: the name and the table on the front face, and again
+// upside down on the back one, so that it reads from either side.
+constexpr double kCardWidth = 252, kCardHeight = 216, kCardGap = 18;
+constexpr double kCardMargin = 24;  // two cards across A4, three down letter
+constexpr double kCardName = 22, kCardTable = 13;
+
+// The cards of one face: the name as large as it fits two lines, the
+// table under it; `top` is the face's top edge.
+void card_face(Page& page, PangoContext* ctx, const ChartSeat& seat, double x, double top, bool upside_down,
+               double& smallest) {
+  const double face = kCardHeight / 2, pad = 14;
+  Text name{x + pad, 0, kCardWidth - 2 * pad, seat.guest.name, kCardName, true};
+  name.align = PANGO_ALIGN_CENTER;
+  double name_h = fit(ctx, name, kCardName, face * 0.62);
+  smallest = std::min(smallest, name.size);
+  Text table{x + pad, 0, kCardWidth - 2 * pad, "Table " + seat.table, kCardTable};
+  table.align = PANGO_ALIGN_CENTER;
+  double table_h = fit(ctx, table, kCardTable, face * 0.25);
+  const double block = name_h + 4 + table_h;
+  const double y0 = top + (face - block) / 2;
+  if (!upside_down) {
+    name.y = y0;
+    table.y = y0 + name_h + 4;
+  } else {
+    // Turned about the face's centre: the table above the name, as read
+    // from the other side.
+    table.y = top + (face - block) / 2;
+    name.y = table.y + table_h + 4;
+    name.upside_down = table.upside_down = true;
+  }
+  name.height = name_h;
+  table.height = table_h;
+  page.texts.push_back(name);
+  page.texts.push_back(table);
+}
+
+std::vector<Page> plan_cards(const SeatingChart& chart, const Paper& paper, PangoContext* ctx, CardSummary& sum) {
+  std::vector<Page> pages;
+  const int across =
+      std::max(1, static_cast<int>((paper.width - 2 * kCardMargin + kCardGap) / (kCardWidth + kCardGap)));
+  const int down =
+      std::max(1, static_cast<int>((paper.height - 2 * kCardMargin + kCardGap) / (kCardHeight + kCardGap)));
+  const double used_w = across * kCardWidth + (across - 1) * kCardGap;
+  const double used_h = down * kCardHeight + (down - 1) * kCardGap;
+  const double left = (paper.width - used_w) / 2, top = (paper.height - used_h) / 2;
+  sum.smallest_text = kCardName;
+  const size_t per_sheet = static_cast<size_t>(across * down);
+  for (size_t i = 0; i < chart.seated.size(); ++i) {
+    if (i % per_sheet == 0) pages.emplace_back();
+    Page& page = pages.back();
+    const size_t k = i % per_sheet;
+    const double x = left + static_cast<double>(k % static_cast<size_t>(across)) * (kCardWidth + kCardGap);
+    const double y = top + static_cast<double>(k / static_cast<size_t>(across)) * (kCardHeight + kCardGap);
+    // Cut marks at the corners, outside the card; the fold dashed.
+    const double m = 3, len = 9;
+    for (double cx : {x, x + kCardWidth})
+      for (double cy : {y, y + kCardHeight}) {
+        const double sx = cx == x ? -1 : 1, sy = cy == y ? -1 : 1;
+        page.strokes.push_back({cx + sx * m, cy, cx + sx * (m + len), cy, false});
+        page.strokes.push_back({cx, cy + sy * m, cx, cy + sy * (m + len), false});
+      }
+    page.strokes.push_back({x, y + kCardHeight / 2, x + kCardWidth, y + kCardHeight / 2, true});
+    card_face(page, ctx, chart.seated[i], x, y + kCardHeight / 2, false, sum.smallest_text);
+    card_face(page, ctx, chart.seated[i], x, y, true, sum.smallest_text);
+    ++sum.cards;
+  }
+  sum.sheets = static_cast<int>(pages.size());
+  sum.per_sheet = static_cast<int>(per_sheet);
+  return pages;
+}
+
+// Text for an SVG document: the markup characters as entities.
+std::string xml_text(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string num(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// The chart as SVG written out here rather than by cairo, whose SVG draws
+// every letter as an outline: each line of a text laid out by pango is a
+// <text> element at its baseline, so that the names can be searched and
+// corrected in any editor.
+std::string svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoContext* ctx) {
+  const double sheet = paper.height;
+  const double n = static_cast<double>(pages.size());
+  const double height = n * sheet + (n - 1) * kSvgGap;
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(paper.width) + "pt\" height=\"" + num(height) +
+         "pt\" viewBox=\"0 0 " + num(paper.width) + " " + num(height) + "\">\n";
+  out += "<title>Reception seating</title>\n";
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const Page& page = pages[p];
+    out += "<g class=\"sheet\" transform=\"translate(0 " + num(static_cast<double>(p) * (sheet + kSvgGap)) + ")\">\n";
+    out += "<rect x=\"0.5\" y=\"0.5\" width=\"" + num(paper.width - 1) + "\" height=\"" + num(sheet - 1) +
+           "\" fill=\"#ffffff\" stroke=\"#b3b3b3\" stroke-width=\"1\"/>\n";
+    for (const auto& c : page.circles) {
+      out += "<circle class=\"" + std::string(c.seat ? "seat" : "table") + "\" cx=\"" + num(c.x) + "\" cy=\"" +
+             num(c.y) + "\" r=\"" + num(c.r) + "\"" +
+             (c.seat ? " fill=\"#595959\"/>\n" : " fill=\"#ededed\" stroke=\"#333333\" stroke-width=\"1.2\"/>\n");
+    }
+    for (const auto& [y, len] : page.rules)
+      out += "<line x1=\"" + num(kMargin) + "\" y1=\"" + num(y) + "\" x2=\"" + num(kMargin + len) + "\" y2=\"" +
+             num(y) + "\" stroke=\"#808080\" stroke-width=\"0.6\"/>\n";
+    // One <text> per name (its lines as <tspan>s, a broken line keeping
+    // its blank), so that a search finds the name whole.
+    for (const auto& t : page.texts) {
+      auto layout = make_layout(ctx, t);
+      std::string spans;
+      PangoLayoutIter* it = pango_layout_get_iter(layout.get());
+      do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        const double x = t.x + static_cast<double>(logical.x) / PANGO_SCALE;
+        const double y = t.y + static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
+        std::string_view text(t.text);
+        text = text.substr(static_cast<size_t>(line->start_index), static_cast<size_t>(line->length));
+        while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+        if (text.empty()) continue;
+        spans += "<tspan x=\"" + num(x) + "\" y=\"" + num(y) + "\">" + xml_text(text) + "</tspan>";
+      } while (pango_layout_iter_next_line(it));
+      pango_layout_iter_free(it);
+      if (spans.empty()) continue;
+      out += "<text font-family=\"" + std::string(kFont) + "\" font-size=\"" + num(t.size) + "\"" +
+             (t.bold ? " font-weight=\"bold\"" : "") + " xml:space=\"preserve\">" + spans + "</text>\n";
+    }
+    out += "</g>\n";
+  }
+  out += "</svg>\n";
+  return out;
+}
+
 }  // namespace
+
+std::string draw_place_cards(const SeatingChart& chart, const Paper& paper, CardSummary* summary) {
+  CardSummary sum;
+  std::vector<Page> pages;
+  {
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
+    set_context_options(ctx.get());
+    pages = plan_cards(chart, paper, ctx.get(), sum);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+  std::string bytes = pdf_pages(pages, paper, "Place cards", "wedding place-cards");
+  if (summary) *summary = sum;
+  return bytes;
+}
 
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
                        ChartSummary* summary) {
@@ -404,51 +650,17 @@ std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartForma
     ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
     set_context_options(ctx.get());
     pages = Planner(chart, paper, ctx.get()).plan(sum);
+    std::string svg;
+    if (format == ChartFormat::Svg) svg = svg_chart(pages, paper, ctx.get());
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
+    if (format == ChartFormat::Svg) {
+      if (summary) *summary = sum;
+      return svg;
+    }
   }
 
-  std::string bytes;
-  const double sheet = paper.height;
-  const double n = static_cast<double>(pages.size());
-  cairo_surface_t* surface =
-      format == ChartFormat::Pdf
-          ? cairo_pdf_surface_create_for_stream(append_bytes, &bytes, paper.width, paper.height)
-          : cairo_svg_surface_create_for_stream(append_bytes, &bytes, paper.width,
-                                                n * sheet + (n - 1) * kSvgGap);
-  check(cairo_surface_status(surface), "cannot start the chart");
-  if (format == ChartFormat::Pdf) {
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, "Reception seating");
-    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "wedding seating-chart");
-  } else {
-    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
-  }
-  cairo_t* cr = cairo_create(surface);
-  ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
-  set_context_options(ctx.get());
-  for (size_t p = 0; p < pages.size(); ++p) {
-    cairo_save(cr);
-    if (format == ChartFormat::Svg) {
-      // The sheets one under the other, each white with a grey edge.
-      cairo_translate(cr, 0, static_cast<double>(p) * (sheet + kSvgGap));
-      cairo_rectangle(cr, 0.5, 0.5, paper.width - 1, sheet - 1);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-    }
-    pango_cairo_update_context(cr, ctx.get());
-    paint_page(cr, ctx.get(), pages[p]);
-    cairo_restore(cr);
-    if (format == ChartFormat::Pdf) cairo_show_page(cr);
-  }
-  cairo_status_t st = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(surface);
-  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(surface);
-  cairo_surface_destroy(surface);
-  check(st, "cannot draw the chart");
+  std::string bytes = pdf_pages(pages, paper, "Reception seating", "wedding seating-chart");
   if (summary) *summary = sum;
   return bytes;
 }

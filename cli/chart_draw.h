@@ -1,33 +1,29 @@
 // Drawing the seating chart with cairo and pango: a heading with the
-// wedding date on every page, one round table per table id in a grid (its
-// id and seat count in the middle, its guests around it, clockwise from
-// the top), as many pages as the tables need, then the guests not yet
-// seated.  A name that does not fit its place is set smaller and wrapped,
-// never cut.  PDF has one sheet per page; SVG, being one picture, has the
-// sheets one under the other.
+// couple's names and the wedding date on every page, one round table per
+// table id in a grid (its id and its persons in the middle, one seat mark
+// per person on its edge, its guests around it, clockwise from the top),
+// as many pages as the tables need, then the guests not yet seated, then
+// the index of the seated guests with their tables on pages of its own.
+// A name that does not fit its place is set smaller and wrapped, never
+// cut.  PDF has one sheet per page; SVG, being one picture, has the sheets
+// one under the other, its names as text.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/chart_data.h"
+#include "print/paper.h"
 
 namespace cli {
 
-struct Paper {
-  std::string name;              // "a4", "letter"
-  double width = 0, height = 0;  // points (1/72 inch), portrait
-};
-
-Paper paper_a4();
-Paper paper_letter();
-// "a4" or "letter" (ignoring case); nothing for any other word.
-std::optional<Paper> paper_named(std::string_view word);
-// The paper of a locale name ("en_US.UTF-8", "fr_CA", "C"): US letter in
-// the territories that use it, A4 everywhere else.
-Paper paper_for_locale(std::string_view locale);
-// The locale that decides the paper: LC_ALL, else LC_PAPER, else LANG.
-std::string paper_locale_from_environment();
+// The paper, shared with the label sheets (print/paper.h).
+using app::Paper;
+using app::paper_a4;
+using app::paper_for_locale;
+using app::paper_letter;
+using app::paper_locale_from_environment;
+using app::paper_named;
 
 enum class ChartFormat { Pdf, Svg };
 
@@ -37,11 +33,27 @@ struct ChartSummary {
   int tables = 0;            // round tables drawn
   int unseated = 0;          // entries of the not-seated list
   double smallest_text = 0;  // smallest point size a guest name needed
+  int seat_marks = 0;        // marks on the tables' edges, one per person
+  int indexed = 0;           // entries of the index of guests
+  int index_pages = 0;       // its pages, the last of the chart
 };
 
 // The chart as the bytes of a PDF or SVG file.  Throws std::runtime_error
 // when cairo fails.
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
                        ChartSummary* summary = nullptr);
+
+// What a sheet of place cards came to.
+struct CardSummary {
+  int cards = 0, sheets = 0, per_sheet = 0;
+  double smallest_text = 0;  // smallest point size a name needed
+};
+
+// Place cards as the bytes of a PDF file: one folded card per seated
+// guest, in name order, several to a sheet with cut marks at the corners
+// and the fold dashed; the formal name large and the table id on the
+// front face, and again upside down on the back.  Throws
+// std::runtime_error when cairo fails.
+std::string draw_place_cards(const SeatingChart& chart, const Paper& paper, CardSummary* summary = nullptr);
 
 }  // namespace cli

@@ -2,12 +2,21 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <ostream>
 #include <string_view>
 
 #include "cli/chart.h"
+#include "cli/cmdfiles.h"
 #include "cli/interchange.h"
 #include "data/steps.h"
 #include "platform/errors.h"
@@ -22,14 +31,21 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
-      {"export", "export TABLE [-o FILE] [--bom]",
-       "write a table as CSV (guests, party, costs, dates, custom, persons)", export_command},
-      {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",
+      {"export", "export TABLE [-o FILE] [--bom] | all -o DIR",
+       "write a table as CSV (guests, party, costs, dates, custom, tables, persons)", export_command},
+      {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates] | all DIR",
        "append the rows of a CSV file to a table", import_command},
       {"report", "report NAME [-o FILE]", "write one of the planner's reports as text (report --help lists them)",
        report_command},
-      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter]",
+      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter] [--title TEXT] [--meals]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
+      {"backup", "backup [-o FILE]", "write the folder's data as one zip archive", backup_command},
+      {"restore", "restore SOURCE | --list",
+       "bring the folder back to a snapshot or a backup archive; list the snapshots", restore_command},
+      {"seat", "seat [--dry-run] [--keep-apart FILE]",
+       "seat every household not yet seated at a table with room", seat_command},
+      {"place-cards", "place-cards [-o FILE] [--paper a4|letter]",
+       "draw a folded place card for every seated guest (PDF)", place_cards},
   };
   return all;
 }
@@ -52,25 +68,15 @@ void usage(std::ostream& os) {
 
 }  // namespace
 
-bool is_data_file_name(const std::string& name) {
-  static const char* const kinds[] = {"dbf", "dbt", "mem", "frm", "lbl", "bkf", "bkt", "idx"};
-  auto slash = name.rfind('/');
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* k : kinds)
-    if (ext == k) return true;
-  return false;
-}
-
 std::string folder_name(const std::string& dir) {
   char buf[PATH_MAX];
   if (::realpath(dir.empty() ? "." : dir.c_str(), buf)) return buf;
   return dir;
 }
 
-int dispatch(const std::vector<std::string>& args, Io& io) {
+namespace {
+
+int run_words(const std::vector<std::string>& args, Io& io, std::string& who) {
   const std::string& first = args.front();
   if (first == "--help" || first == "-h") {
     usage(io.out);
@@ -81,12 +87,32 @@ int dispatch(const std::vector<std::string>& args, Io& io) {
     return Done;
   }
   for (const auto& c : commands()) {
-    if (first == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    if (first == c.name) {
+      who = std::string("wedding ") + c.name;
+      return c.run(std::vector<std::string>(args.begin() + 1, args.end()), io);
+    }
   }
   io.err << "wedding: " << (first.rfind("-", 0) == 0 ? "unknown option " : "unknown command ")
          << first << "\n";
   usage(io.err);
   return Refused;
+}
+
+}  // namespace
+
+int dispatch(const std::vector<std::string>& args, Io& io) {
+  std::string who = "wedding";
+  int status = run_words(args, io, who);
+  // What did not reach standard output (a full disk, /dev/full, a closed
+  // descriptor) makes the run a failure, whatever the command did.
+  bool failed_before = !io.out;
+  errno = 0;
+  io.out.flush();
+  if (io.out) return status;
+  int why = failed_before ? 0 : errno;
+  io.err << who << ": cannot write to standard output" << (why ? std::string(": ") + std::strerror(why) : "")
+         << "\n";
+  return status == Done ? BadData : status;
 }
 
 std::optional<Args> read_command_line(Io& io, const CommandLine& line,
@@ -116,6 +142,63 @@ std::optional<Args> read_command_line(Io& io, const CommandLine& line,
   return args;
 }
 
+namespace {
+
+// The processes that hold a lock on the file (device and inode), from the
+// kernel's list of locks.
+std::vector<long> lock_holders(const struct stat& st) {
+  std::vector<long> out;
+  std::ifstream locks("/proc/locks");
+  char want[64];
+  std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream words(line);
+    std::string id, type, advisory, how, pid, file;
+    words >> id >> type;
+    if (type == "->") continue;  // a waiter, not a holder
+    words >> advisory >> how >> pid >> file;
+    if (type == "FLOCK" && file == want) out.push_back(std::atol(pid.c_str()));
+  }
+  return out;
+}
+
+std::vector<std::string> command_line_of(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> argv;
+  std::string word;
+  while (std::getline(in, word, '\0')) argv.push_back(word);
+  return argv;
+}
+
+}  // namespace
+
+std::string folder_holder(const std::string& dir) {
+  const std::string name = folder_name(dir);
+  struct stat st;
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) == 0) {
+    for (long pid : lock_holders(st)) {
+      std::vector<std::string> argv = command_line_of(pid);
+      if (argv.empty()) continue;
+      const std::string program = argv[0].substr(argv[0].rfind('/') == std::string::npos ? 0 : argv[0].rfind('/') + 1);
+      const std::string process = " (process " + std::to_string(pid) + ")";
+      if (program == "wedding" && argv.size() >= 2) {
+        for (const auto& c : commands()) {
+          if (argv[1] != c.name) continue;
+          std::string line = "wedding";
+          for (size_t i = 1; i < argv.size(); ++i) line += " " + argv[i];
+          return line + process + " is working on " + name;
+        }
+      }
+      if (program == "wedding") return "the wedding planner is running on " + name + process;
+      return "the wedding planner is running on " + name + " (the folder's lock is held by " + program + ", process " +
+             std::to_string(pid) + ")";
+    }
+  }
+  return "the wedding planner or one of its commands is working on " + name;
+}
+
 std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
                                               wp::fs::FolderLock::Mode mode) {
   try {
@@ -127,13 +210,10 @@ std::optional<wp::fs::FolderLock> lock_folder(Io& io, const char* command,
       if (auto writer = wp::fs::FolderLock::acquire(io.dir, Mode::Exclusive)) app::settle_import(io.dir);
     }
     auto lock = wp::fs::FolderLock::acquire(io.dir, mode);
-    if (!lock) {
-      io.err << "wedding " << command << ": the wedding planner is running on "
-             << folder_name(io.dir) << "; try again when it has ended\n";
-    }
+    if (!lock) io.err << "wedding " << command << ": " << folder_holder(io.dir) << "; try again when it has ended\n";
     return lock;
   } catch (const wp::FileError& e) {
-    io.err << "wedding " << command << ": " << e.what() << "\n";
+    io.err << "wedding " << command << ": " << plain_words(e) << "\n";
     return std::nullopt;
   }
 }

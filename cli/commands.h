@@ -33,6 +33,8 @@ struct Command {
 const std::vector<Command>& commands();
 
 // `wedding ARGS...` for a non-empty ARGS: a command, --help or --version.
+// Output that cannot be written to io.out is an error: a message on
+// io.err, and status BadData where the command had succeeded.
 int dispatch(const std::vector<std::string>& args, Io& io);
 
 // The program's version, as --version prints it.
@@ -54,12 +56,15 @@ struct CommandLine {
 std::optional<Args> read_command_line(Io& io, const CommandLine& line,
                                       const std::vector<std::string>& words, int* status);
 
-// Names of the data folder's own kinds of file (tables, memos, indexes,
-// forms, settings, backups), never written over by a command's output.
-bool is_data_file_name(const std::string& name);
-
 // The folder's absolute name, for messages.
 std::string folder_name(const std::string& dir);
+
+// What holds the data folder's lock, for messages: "wedding import guests
+// list.csv (process 812) is working on /home/ann/wedding", "the wedding
+// planner is running on /home/ann/wedding (process 640)", or another
+// program by its name ("... (the folder's lock is held by python3,
+// process 77)").
+std::string folder_holder(const std::string& dir);
 
 // The data folder's lock for a command, or nothing after a message saying
 // the folder is in use (the caller then returns Refused).

@@ -64,15 +64,16 @@ std::vector<Row> parse(std::string_view text) {
     // the one where its first byte comes.
     if (p.pstate == 0) r.row_line = r.line;
     if (csv_parse(&p, piece.data(), piece.size(), Reader::on_field, Reader::on_record, &r) != piece.size())
-      throw CsvError("line " + std::to_string(r.line) + ": " + csv_strerror(csv_error(&p)) +
-                     " (a quote inside an unquoted field, or text after a closing quote)");
+      throw CsvError("line " + std::to_string(r.line) + ", column " + std::to_string(r.cur.fields.size() + 1) +
+                     ": a quote inside a value that does not start with one, or text after a closing quote "
+                     "(a quote inside a value is written twice, and the value put in quotes)");
     // A record ended inside this piece: a new one starts on the next line.
     ++r.line;
     pos = end;
   }
   if (csv_fini(&p, Reader::on_field, Reader::on_record, &r) != 0)
-    throw CsvError("line " + std::to_string(r.row_line ? r.row_line : r.line) +
-                   ": a quoted field is not closed");
+    throw CsvError("line " + std::to_string(r.row_line ? r.row_line : r.line) + ", column " +
+                   std::to_string(r.cur.fields.size() + 1) + ": a quoted value is not closed (its closing quote is missing)");
   return std::move(r.rows);
 }
 

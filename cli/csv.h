@@ -16,7 +16,7 @@ struct Row {
 };
 
 // A file that cannot be read as CSV (an unclosed quote); the text names
-// the line.
+// the line and the column in plain words.
 struct CsvError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -15,7 +15,8 @@ struct Named {
 };
 constexpr Named kTables[] = {
     {"guests", app::GUESTS}, {"party", app::WPARTY}, {"costs", app::COSTS},
-    {"dates", app::DATES},   {"custom", app::CUSTOM}, {"persons", app::PERSONS},
+    {"dates", app::DATES},   {"custom", app::CUSTOM}, {"tables", app::RTABLES},
+    {"persons", app::PERSONS},
 };
 
 // A memo's text: its hard line breaks (CR LF) and tabs kept, the soft
@@ -75,9 +76,42 @@ std::string csv_text(const wp::db::FieldDef& f, const wp::Value& v) {
     }
     case 'L': return v.truthy() ? "Y" : "N";
     case 'N': return wp::trim_both(wp::str_num(v.num, f.width, f.decimals));
-    case 'M': return memo_utf8(v.str);
-    default: return wp::cp437::to_utf8(wp::trim_right(v.str));
+    case 'M': return guarded(memo_utf8(v.str));
+    default: {
+      // A control character in a one-line text (the PC screen shows it as a
+      // glyph no one types) goes out as a blank.
+      std::string text = wp::trim_right(v.str);
+      for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+      return guarded(wp::cp437::to_utf8(wp::trim_right(text)));
+    }
   }
+}
+
+namespace {
+
+bool starts_formula(std::string_view cell) {
+  return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
+// The apostrophes a text begins with.
+size_t leading_apostrophes(std::string_view cell) {
+  size_t n = 0;
+  while (n < cell.size() && cell[n] == '\'') ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string guarded(std::string text) {
+  if (starts_formula(std::string_view(text).substr(leading_apostrophes(text)))) text.insert(0, 1, '\'');
+  return text;
+}
+
+std::string unguarded(std::string cell) {
+  size_t n = leading_apostrophes(cell);
+  if (n > 0 && starts_formula(std::string_view(cell).substr(n))) cell.erase(0, 1);
+  return cell;
 }
 
 }  // namespace cli

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/cmdfiles.h"
 #include "cli/commands.h"
 #include "cli/interchange.h"
 #include "core/app.h"
@@ -104,7 +105,7 @@ int report_command(const std::vector<std::string>& words, Io& io) {
     return Refused;
   }
   if (!output.empty() && is_data_file_name(output)) {
-    io.err << "wedding report: " << output << " is a name for the planner's own files; choose another name\n";
+    io.err << "wedding report: " << data_file_refusal(output) << "\n";
     return Refused;
   }
   auto lock = lock_folder(io, "report", wp::fs::FolderLock::Mode::Shared);
@@ -157,7 +158,7 @@ int report_command(const std::vector<std::string>& words, Io& io) {
   }
   std::string path = output.front() == '/' || dir == "." ? output : dir + "/" + output;
   try {
-    wp::fs::write_atomic(path, sink.text());
+    write_output(path, sink.text());
   } catch (const wp::FileError& e) {
     io.err << "wedding report: " << e.what() << "\n";
     return BadData;

@@ -26,6 +26,7 @@ std::vector<wp::mem::Var> Globals::named_vars() const {
       {"INDEX_DATE", Value::N(INDEX_DATE)},
       {"INDEX_CUST", Value::N(INDEX_CUST)},
       {"DELETE_CUS", Value::N(DELETE_CUS)},
+      {"INDEX_RTAB", Value::N(INDEX_RTAB)},
       {"PENDING_DA", Value::N(PENDING_DA)},
       {"WEDDING_DA", Value::D(WEDDING_DA)},
       {"PRINTER_TY", Value::N(PRINTER_TY)},

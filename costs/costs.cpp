@@ -68,6 +68,7 @@ ListGeometry cost_geometry(int n, char mode) {
 RecordFlow make_costs_flow() {
   RecordFlow f;
   f.table = COSTS;
+  f.noun = "COSTS";
   f.add_form = cost_form(false);
   f.edit_form = cost_form(true);
   f.new_values = {{fld::C_BPHONE, wp::Value::C("(000)000-0000")}, {fld::C_COST, wp::Value::N(0)}};

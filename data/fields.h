@@ -65,4 +65,9 @@ inline constexpr const char C_MEMO[] = "C_MEMO";
 inline constexpr const char D_DATE[] = "D_DATE";
 inline constexpr const char D_MEMO[] = "D_MEMO";
 
+// The reception tables: the id guests carry in G_TBLID, the seats, a note.
+inline constexpr const char T_ID[] = "T_ID";
+inline constexpr const char T_SEATS[] = "T_SEATS";
+inline constexpr const char T_NOTE[] = "T_NOTE";
+
 }  // namespace app::fld

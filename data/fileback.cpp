@@ -3,18 +3,47 @@
 #include <unistd.h>
 
 #include "core/app.h"
+#include "data/tables.h"
 #include "platform/files.h"
 #include "sys/alert.h"
 
 namespace app {
+namespace {
+
+// A name with another extension ("guests.dbf", ".bkf" -> "guests.bkf").
+std::string with_extension(const std::string& name, const char* ext) {
+  auto dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> backup_pairs() {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const TableDef& t : all_tables()) {
+    pairs.emplace_back(t.file, with_extension(t.file, ".bkf"));
+    if (!t.memo.empty()) pairs.emplace_back(t.memo, with_extension(t.memo, ".bkt"));
+  }
+  // A table of the original program's that this one does not make: backed
+  // up when it is there.
+  pairs.emplace_back("rrunin.dbf", "rrunin.bkf");
+  return pairs;
+}
+
+void back_up_tables(App& app) {
+  for (const auto& [file, bk] : backup_pairs()) {
+    std::string data = app.path(file);
+    if (::access(data.c_str(), R_OK) != 0) continue;  // not there (rrunin.dbf usually): skipped
+    auto data_size = wp::fs::size_of(data);
+    if (!data_size) continue;
+    std::string backup = app.path(bk);
+    auto backup_size = wp::fs::size_of(backup);
+    if (backup_size && *data_size <= *backup_size) continue;
+    wp::guarded(app.sys, [&] { wp::fs::copy_atomic(data, backup); });
+  }
+}
 
 void FILE_BACK(App& app) {
-  static const char* const kPairs[][2] = {
-      {"wparty.dbf", "wparty.bkf"}, {"guests.dbf", "guests.bkf"}, {"costs.dbf", "costs.bkf"},
-      {"dates.dbf", "dates.bkf"},   {"rrunin.dbf", "rrunin.bkf"}, {"costs.dbt", "costs.bkt"},
-      {"dates.dbt", "dates.bkt"},   {"wparty.dbt", "wparty.bkt"},
-      {"custom.dbf", "custom.bkf"}, {"custom.dbt", "custom.bkt"}, {"persons.dbf", "persons.bkf"},
-  };
   auto& scr = app.scr();
   scr.show_cursor(false);
   app.color(app.g.STAND_OUT);
@@ -25,17 +54,7 @@ void FILE_BACK(App& app) {
 
   // The copies take the bytes on disk, so the open tables are flushed first.
   wp::guarded(app.sys, [&] { app.db().flush_all(); });
-
-  for (const auto& pair : kPairs) {
-    std::string data = app.path(pair[0]);
-    if (::access(data.c_str(), R_OK) != 0) continue;  // not there (rrunin.dbf usually): skipped
-    auto data_size = wp::fs::size_of(data);
-    if (!data_size) continue;
-    std::string backup = app.path(pair[1]);
-    auto backup_size = wp::fs::size_of(backup);
-    if (backup_size && *data_size <= *backup_size) continue;
-    wp::guarded(app.sys, [&] { wp::fs::copy_atomic(data, backup); });
-  }
+  back_up_tables(app);
 }
 
 }  // namespace app

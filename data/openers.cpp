@@ -17,6 +17,7 @@ int& first_open_counter(App& app, TableId id) {
     case COSTS: return app.g.INDEX_COST;
     case CUSTOM: return app.g.INDEX_CUST;
     case PERSONS: return app.g.INDEX_PERS;
+    case RTABLES: return app.g.INDEX_RTAB;
     case DATES: break;
   }
   return app.g.INDEX_DATE;
@@ -69,23 +70,25 @@ void attach_indexes(App& app, wp::db::Table& t, const TableDef& def) {
 // number that is no value (damage that reads as empty or 0) is named in the
 // error alert, once, and the records are kept as they are; Default goes on.
 void report_damaged_values(App& app, wp::db::Table& t) {
-  std::string first;
-  long more = 0;
-  for (t.go_top(); !t.eof(); t.skip(1))
-    for (size_t i = 0; i < t.fields().size(); ++i) {
-      if (!t.value_damaged(static_cast<int>(i))) continue;
-      if (first.empty()) {
-        const auto& f = t.fields()[i];
-        first = std::string(f.type == 'D' ? "Not a date" : "Not a number") + " in " + f.name + " of record " +
-                std::to_string(t.recno());
-      } else {
-        ++more;
-      }
-    }
+  std::string first = damaged_values_text(t);
   t.go_top();
   if (first.empty()) return;
-  if (more > 0) first += " (and " + std::to_string(more) + " more)";
   wp::error_alert(app.sys, wp::FileError(first, t.path(), wp::dos::InvalidData, false, true));
+}
+
+// A later opening of the run finds the table where an earlier one left it,
+// open with its indexes current in memory: it is taken up as it is when
+// its files are the ones it left and the indexes attached are the
+// table's own.  A table whose files changed under it is let go; `changed`
+// then says so (its indexes are built anew from the table).
+bool take_up_open_table(App& app, TableId id, bool& changed) {
+  const TableDef& def = table_def(id);
+  if (first_open_counter(app, id) == 0) return false;
+  auto& db = app.db();
+  const bool ours = db.table(def.area) && wp::iequal_ascii(db.alias(def.area), def.alias);
+  if (db.use_again(def.file, def.alias, true, attached_paths(app, def))) return true;
+  if (ours && !db.table(def.area)) changed = true;
+  return false;
 }
 
 }  // namespace
@@ -103,7 +106,9 @@ void open_table(App& app, TableId id) {
   scr.show_cursor(false);
   auto& db = app.db();
   db.select(def.area);
+  bool changed = false;  // kept over a Retry
   wp::guarded(app.sys, [&] {
+    if (take_up_open_table(app, id, changed)) return;
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
     upgrade_fields(def, t);
@@ -120,6 +125,10 @@ void open_table(App& app, TableId id) {
       build_indexes(app, t, def);
       counter += 1;
       report_damaged_values(app, t);
+    } else if (changed) {
+      // The files changed under the table left open: its index files may
+      // be as old as that table's opening.
+      build_indexes(app, t, def);
     } else {
       attach_indexes(app, t, def);
     }
@@ -136,6 +145,24 @@ std::vector<std::string> create_missing_tables(const std::string& dir) {
     made.push_back(def.file);
   }
   return made;
+}
+
+std::string damaged_values_text(wp::db::Table& t) {
+  std::string first;
+  long more = 0;
+  for (t.go_top(); !t.eof(); t.skip(1))
+    for (size_t i = 0; i < t.fields().size(); ++i) {
+      if (!t.value_damaged(static_cast<int>(i))) continue;
+      if (first.empty()) {
+        const auto& f = t.fields()[i];
+        first = std::string(f.type == 'D' ? "Not a date" : "Not a number") + " in " + f.name + " of record " +
+                std::to_string(t.recno());
+      } else {
+        ++more;
+      }
+    }
+  if (!first.empty() && more > 0) first += " (and " + std::to_string(more) + " more)";
+  return first;
 }
 
 bool names_complete(wp::db::Table& t) {

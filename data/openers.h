@@ -23,6 +23,11 @@ wp::db::Table& table_of(App& app, TableId id);
 // beginning with a blank counting as empty.
 bool names_complete(wp::db::Table& t);
 
+// What the first opening's alert says of the stored dates and numbers of
+// the live records that are no value ("Not a number in C_COST of record 3
+// (and 2 more)"); "" when there is none.  Moves the record pointer.
+std::string damaged_values_text(wp::db::Table& t);
+
 // The common steps of the four openers (without the flows): the table
 // opened in its fixed area, upgraded (upgrade_fields), its fields checked,
 // its indexes rebuilt on the first opening of the run or attached.

@@ -72,17 +72,23 @@ void bind_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shar
                     wp::KeyScope& keys) {
   App* a = &app;
   const RecordFlow* fl = &flow;
-  keys.bind(flow.key_delete, [a, fl, mode, lists](const wp::HotKeyCall&) {
-    over_lists(*a, *fl, *lists, [&] {
-      if (fl->pass.delete_popup) fl->pass.delete_popup(*a, mode, *lists);
-      else deletion_list(*a, *fl, mode, *lists);
-    });
-  });
-  keys.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); });
+  keys.bind(
+      flow.key_delete,
+      [a, fl, mode, lists](const wp::HotKeyCall&) {
+        over_lists(*a, *fl, *lists, [&] {
+          if (fl->pass.delete_popup) fl->pass.delete_popup(*a, mode, *lists);
+          else deletion_list(*a, *fl, mode, *lists);
+        });
+      },
+      "DELETE " + flow.noun);
+  keys.bind(flow.key_list, [a, fl](const wp::HotKeyCall&) { paged_listing(*a, *fl); }, "LIST " + flow.noun);
   if (mode == 'E')
-    keys.bind(flow.key_select, [a, fl, lists](const wp::HotKeyCall&) {
-      over_lists(*a, *fl, *lists, [&] { selection_list(*a, *fl, true, 'E', *lists); });
-    });
+    keys.bind(
+        flow.key_select,
+        [a, fl, lists](const wp::HotKeyCall&) {
+          over_lists(*a, *fl, *lists, [&] { selection_list(*a, *fl, true, 'E', *lists); });
+        },
+        "SELECT " + flow.noun);
 }
 
 // A list of the flow waiting for its choice (FlowLists::open).
@@ -125,13 +131,32 @@ void open_details(App& app, const RecordFlow& flow, const FormDesc& form) {
   scr.show_cursor(cursor);
 }
 
+// What the loops make of the keys that end a form's read, for the key help.
+void describe_form_keys(const RecordFlow& flow, char mode, wp::KeyScope& keys) {
+  if (mode == 'E') {
+    keys.describe(wp::key::F10,
+                  flow.edit_memo ? "EDIT THE MEMO FIELD" : "END THE FORM, KEEPING WHAT IS TYPED");
+    keys.describe(wp::key::CtrlW,
+                  flow.save_moves_on ? "SAVE THIS RECORD AND MOVE TO THE NEXT" : "SAVE THIS RECORD");
+    keys.describe(wp::key::PgUp, "MOVE TO THE PREVIOUS RECORD");
+    keys.describe(wp::key::PgDn, "MOVE TO THE NEXT RECORD");
+    keys.describe(wp::key::Esc, "ABORT THE EDIT OPERATION");
+  } else {
+    keys.describe(wp::key::F10, "END THE FORM, KEEPING WHAT IS TYPED");
+    keys.describe(wp::key::CtrlW, "KEEP THIS RECORD AND ADD THE NEXT");
+    keys.describe(wp::key::Esc, "ABORT THE ADD OPERATION (ON AN EMPTY FORM)");
+  }
+  keys.describe(wp::key::CtrlY, "DELETE THE FIELD");
+  keys.describe(wp::key::Ins, "INSERT MODE ON/OFF");
+}
+
 // The keys a flow keeps for its whole loop (PassHooks::loop_keys), and its
 // details key.
 void bind_loop_keys(App& app, const RecordFlow& flow, const FormDesc& form, wp::KeyScope& keys) {
   App* a = &app;
-  for (const auto& [k, action] : flow.pass.loop_keys) {
-    auto act = action;
-    keys.bind(k, [a, act](const wp::HotKeyCall& call) { act(*a, call); });
+  for (const auto& lk : flow.pass.loop_keys) {
+    auto act = lk.action;
+    keys.bind(lk.key, [a, act](const wp::HotKeyCall& call) { act(*a, call); }, lk.help);
   }
   if (flow.pass.details) {
     const RecordFlow* fl = &flow;
@@ -149,7 +174,7 @@ void bind_loop_keys(App& app, const RecordFlow& flow, const FormDesc& form, wp::
         throw;
       }
       *open = false;
-    });
+    }, flow.pass.details_help);
   }
 }
 
@@ -365,6 +390,7 @@ void add_flow(App& app, const RecordFlow& flow) {
     block_menu_keys(keys);
     bind_loop_keys(app, flow, flow.add_form, keys);
     bind_flow_keys(app, flow, 'A', lists, keys);
+    describe_form_keys(flow, 'A', keys);
     app.cls();
     while (!done) {
       lists->interrupted = false;
@@ -434,6 +460,7 @@ void edit_flow(App& app, const RecordFlow& flow) {
     if (!selection_list(app, flow, false, 'E', *lists)) return;
     if (flow.keys_after_first_list) bind_flow_keys(app, flow, 'E', lists, keys);
     bind_loop_keys(app, flow, flow.edit_form, keys);
+    describe_form_keys(flow, 'E', keys);
     while (!done) {
       if (flow.pass.before_form) flow.pass.before_form(app);
       lists->interrupted = false;
@@ -508,12 +535,14 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
     t.go_top();
     lists.lines.clear();
     lists.recnos.clear();
+    lists.keys.clear();
     int open_on = 0;
     while (!t.eof()) {
       if (!flow.complete(app)) {
         if (mode == 'E') t.mark_deleted();
       } else if (!t.deleted()) {
         lists.lines.push_back(flow.selection_line(app));
+        lists.keys.push_back(flow.search_key ? flow.search_key(app) : lists.lines.back());
         lists.recnos.push_back(t.recno());
         if (t.recno() == lists.form_record) open_on = static_cast<int>(lists.lines.size());
       }
@@ -533,7 +562,7 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
       {
         OpenList open(lists);
         chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
-                               initial, geo.scrollbar);
+                               lists.keys, initial, geo.scrollbar);
       }
       // A pop-up over the list deleted records: the list is built again.
       if (table_of(app, flow.table).deleted_count() != deleted) built = false;
@@ -603,6 +632,7 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
         }
         lists.lines.erase(lists.lines.begin() + static_cast<long>(d - 1));
         lists.recnos.erase(lists.recnos.begin() + static_cast<long>(d - 1));
+        if (d <= lists.keys.size()) lists.keys.erase(lists.keys.begin() + static_cast<long>(d - 1));
       }
     }
     table_of(app, flow.table).go_to(lists.form_record);

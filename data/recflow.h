@@ -103,6 +103,7 @@ struct MemoDesc {
 struct FlowLists {
   std::vector<std::string> lines;
   std::vector<uint32_t> recnos;
+  std::vector<std::string> keys;  // what typing finds each line by
   // Lists of the flow waiting for a choice now.  A pop-up opened over one
   // of them (F4 in the deletion list, F2 in F2) finds the record pointer
   // wherever that list's walk left it and the form's record in
@@ -126,7 +127,12 @@ struct PassHooks {
   // Keys bound for the whole add or edit loop, memo steps included, after
   // the menu's keys are blocked; they end with the loop.  The
   // handler gets the call (which field, if any, is being read).
-  std::vector<std::pair<int, std::function<void(App&, const wp::HotKeyCall&)>>> loop_keys;
+  struct LoopKey {
+    int key = 0;
+    std::function<void(App&, const wp::HotKeyCall&)> action;
+    std::string help;  // what the key help (F1) says of it
+  };
+  std::vector<LoopKey> loop_keys;
   // A window of the form's record over the add and edit forms (a flow's
   // further fields, a table of its own), opened with details_key while a
   // field of a form is read (not in the lists, not in a memo step).  The
@@ -137,6 +143,7 @@ struct PassHooks {
   // with every form (the key's hint, in room the forms leave free).
   std::function<void(App&)> details;
   int details_key = wp::key::F5;
+  std::string details_help;  // what the key help (F1) says of the key
   Frame details_legend;
   // Runs after every read of the add and edit forms, before the loop looks
   // at how the read ended (whatever record a pop-up left current): what a
@@ -172,6 +179,10 @@ struct RecordFlow {
   std::function<bool(App&)> complete;
   std::function<std::string(App&)> selection_line;  // current record's line in the selection list
   std::function<std::string(App&)> listing_line;    // ... and in the paged listing
+  // What typing in the selection list finds the current record by, when
+  // not its line (the guests' last name, while the line shows the formal
+  // name): the order the list is in.
+  std::function<std::string(App&)> search_key;
   // The message shown, until a key, when a form is left with a record that
   // is not complete.
   Frame incomplete_message;
@@ -180,6 +191,8 @@ struct RecordFlow {
   // Hot keys of the flows: the deletion list, the paged listing and (in
   // the edit flow) the selection list.
   int key_delete = wp::key::F2, key_list = wp::key::F3, key_select = wp::key::F4;
+  // What the key help (F1) says of them: "GUESTS" in "DELETE GUESTS".
+  std::string noun = "RECORDS";
   // --- Memo steps and what a kept, saved or deleted record brings along
   // (the wedding party's guest copy).  Each is optional; left empty, a
   // flow runs as the guest list does.

@@ -8,9 +8,12 @@
 #include <system_error>
 
 #include "core/app.h"
+#include "data/fields.h"
+#include "data/openers.h"
 #include "db/table.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "sys/alert.h"
 
 namespace app {
@@ -73,7 +76,7 @@ Notes read_notes(App& app) {
   Notes notes;
   const std::string path = journal(app);
   if (!wp::fs::size_of(path)) return notes;
-  const std::string text = wp::fs::read_all(path);
+  const std::string text = wp::fs::read_regular(path);
   auto damaged = [&] { return wp::FileError("Damaged step journal", path, wp::dos::InvalidData, true, true); };
   if (text.empty()) return notes;
   auto lines = note_lines(text, kMagic);
@@ -137,6 +140,19 @@ std::string table_file(App& app, TableId id) {
   return wp::fs::resolve(app.sys.dir(), table_def(id).file);
 }
 
+std::vector<std::string> settle_uncounted_records(const std::string& dir) {
+  std::vector<std::string> said;
+  for (const TableDef& def : all_tables()) {
+    if (!wp::fs::exists(dir, def.file)) continue;
+    auto r = wp::db::settle_uncounted(wp::fs::resolve(dir, def.file));
+    if (r.kept == 0) continue;
+    said.push_back(std::to_string(r.kept) + (r.kept == 1 ? " record of " : " records of ") + def.file +
+                   " past the count of its header " + (r.kept == 1 ? "is" : "are") + " kept in " +
+                   std::filesystem::path(r.kept_as).filename().string());
+  }
+  return said;
+}
+
 std::string form_slot(TableId id) { return "FORM " + table_def(id).alias; }
 
 std::vector<std::string> step_note(App& app, const std::string& slot) {
@@ -171,12 +187,32 @@ void note_add(App& app, TableId id, uint32_t recno, const std::optional<std::str
   note_step(app, form_slot(id), fields);
 }
 
+bool form_keeps(TableId id, wp::db::Table& t) {
+  switch (id) {
+    case GUESTS:
+    case WPARTY:
+    case CUSTOM: return names_complete(t);
+    case COSTS: return !wp::text_empty(t.get(fld::C_ITEM).str);
+    case DATES: return t.get(fld::D_DATE).date != 0;
+    case RTABLES: return is_seated(t.get(fld::T_ID).str);
+    case PERSONS: return !wp::text_empty(t.get(fld::P_LNAME).str) && !wp::text_empty(t.get(fld::P_FNAME).str);
+  }
+  return true;
+}
+
 AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<std::string>& bytes) {
   t.set_hide_deleted(false);
   if (recno == 0 || recno > t.reccount()) return AddOutcome::Gone;
   t.go_to(recno);
   if (t.deleted()) return AddOutcome::Gone;  // dropped by its form; the next pack removes it
-  if (bytes && fields_of(t.record_bytes()) != fields_of(*bytes)) return AddOutcome::Kept;
+  // Something was typed: kept when it is what the form keeps.  A record
+  // missing what the form requires (a last name typed, the formal name
+  // not) goes, as the form would have dropped it.
+  const std::string name = std::filesystem::path(t.path()).filename().string();
+  std::optional<TableId> id;
+  for (const TableDef& def : all_tables())
+    if (wp::iequal_ascii(name, def.file)) id = static_cast<TableId>(&def - all_tables().data());
+  if (bytes && fields_of(t.record_bytes()) != fields_of(*bytes) && (!id || form_keeps(*id, t))) return AddOutcome::Kept;
   if (recno == t.reccount()) {
     t.remove_last();
   } else {
@@ -204,7 +240,7 @@ bool bare_name(const std::string& n) {
 void commit_import(const std::string& dir, const std::vector<ImportMove>& moves) {
   std::string text = std::string(kImportMagic) + "\n";
   for (const auto& m : moves) {
-    if (!bare_name(m.staged) || !bare_name(m.target))
+    if ((!m.staged.empty() && !bare_name(m.staged)) || !bare_name(m.target))
       throw wp::FileError("Bad file name for an import", m.target, wp::dos::InvalidFunction, false);
     text += m.staged + "\t" + m.target + "\n";
   }
@@ -239,14 +275,15 @@ bool settle_import(const std::string& dir) {
   if (::lstat(note.c_str(), &st) == 0) {
     auto damaged = [&] { return wp::FileError("Damaged import note", note, wp::dos::InvalidData, true, true); };
     if (!S_ISREG(st.st_mode)) throw damaged();
-    auto lines = note_lines(wp::fs::read_all(note), kImportMagic);
+    auto lines = note_lines(wp::fs::read_regular(note), kImportMagic);
     if (!lines) throw damaged();
     std::vector<ImportMove> moves;
     for (const std::string& line : *lines) {
       size_t tab = line.find('\t');
       if (tab == std::string::npos) throw damaged();
       ImportMove m{line.substr(0, tab), line.substr(tab + 1)};
-      if (!bare_name(m.staged) || !bare_name(m.target) || m.staged == kImportMoves) throw damaged();
+      if ((!m.staged.empty() && !bare_name(m.staged)) || !bare_name(m.target) || m.staged == kImportMoves)
+        throw damaged();
       moves.push_back(std::move(m));
     }
     // Every staged file still there is a plain file of the import's own
@@ -255,9 +292,19 @@ bool settle_import(const std::string& dir) {
     // followed.  One already moved is gone from the folder.
     for (const auto& m : moves) {
       const std::string from = in_dir(stage, m.staged);
-      if (::lstat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw damaged();
+      if (!m.staged.empty() && ::lstat(from.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw damaged();
     }
     for (const auto& m : moves) {
+      if (m.staged.empty()) {
+        // A file the new state lacks: gone (again, when a death came
+        // after it went).
+        const std::string target = in_dir(dir, m.target);
+        if (::lstat(target.c_str(), &st) != 0) continue;
+        wp::fs::remove_file(target);
+        wp::fs::fsync_dir_of(target);
+        wp::fs::crash_point("import:moved");
+        continue;
+      }
       const std::string from = in_dir(stage, m.staged);
       if (::lstat(from.c_str(), &st) != 0) continue;
       wp::fs::rename_durable(from, in_dir(dir, m.target));

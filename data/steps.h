@@ -39,15 +39,27 @@ std::string form_slot(TableId id);
 // number it will have) and once it is, with the record's bytes as appended.
 void note_add(App& app, TableId id, uint32_t recno, const std::optional<std::string>& bytes);
 
+// Would the add form of the table keep its current record (what the form
+// requires is there: both names, a cost's item, a date)?
+bool form_keeps(TableId id, wp::db::Table& t);
+
 // The record an add form had appended, after a death: removed when nothing
-// was stored in it; kept when something was (anything typed).  `bytes` is
-// what was noted (none: the death came before the form was shown).
+// was stored in it, or when what was stored lacks what the form requires
+// (form_keeps); kept when it holds what the form keeps.  `bytes` is what
+// was noted (none: the death came before the form was shown).
 enum class AddOutcome { Gone, Removed, Kept };
 AddOutcome settle_added(wp::db::Table& t, uint32_t recno, const std::optional<std::string>& bytes);
 
 // At start-up, before anything else is written: the add forms that a death
 // left open (other than the wedding party's, which wparty/ settles first).
 void recover_add_forms(App& app);
+
+// Before anything reads or writes the tables: every table's bytes past the
+// records its header counts settled (wp::db::settle_uncounted).  Returns
+// what is to be said of them, one line each ("3 records of GUESTS.DBF past
+// the count of its header are kept in guests.extra.dbf"): nothing for the
+// end of an interrupted append, which is only cut off.
+std::vector<std::string> settle_uncounted_records(const std::string& dir);
 
 // The path of a table of the data directory.
 std::string table_file(App& app, TableId id);
@@ -66,6 +78,7 @@ constexpr const char* kImportStaging = ".import-staging";
 constexpr const char* kImportMoves = "MOVES";
 
 // A staged file and the name it takes in the data directory (bare names).
+// An empty staged name removes the target (a restore's state lacks it).
 struct ImportMove {
   std::string staged, target;
 };

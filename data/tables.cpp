@@ -37,6 +37,8 @@ constexpr int kEmail = 50;
 constexpr int kPlaceCard = 30;  // a person's name as on the place card
 constexpr int kMeal = 15;
 constexpr int kDiet = 40;
+constexpr int kSeats = 3;
+constexpr int kTableNote = 30;
 
 // The names, address and phones that a wedding-party member and the
 // member's guest copy share, in form order.
@@ -150,6 +152,20 @@ std::vector<TableDef> make_tables() {
                        1,
                        0,
                        true});
+  // The reception tables, by the id their guests carry.
+  t.push_back(TableDef{7,
+                       "RTABLES",
+                       "rtables.dbf",
+                       "",
+                       {
+                           FieldDef{fld::T_ID, 'C', kTableId, 0},
+                           FieldDef{fld::T_SEATS, 'N', kSeats, 0},
+                           FieldDef{fld::T_NOTE, 'C', kTableNote, 0},
+                       },
+                       {{"rtables", "UPPER(t_id)"}},
+                       1,
+                       0,
+                       true});
   return t;
 }
 
@@ -210,6 +226,10 @@ const std::vector<TableDef>& all_tables() {
 }
 
 const TableDef& table_def(TableId id) { return all_tables()[static_cast<size_t>(id)]; }
+
+bool is_seated(const std::string& tblid) {
+  return !wp::text_empty(tblid) && tblid.compare(0, 4, "NONE") != 0;
+}
 
 int field_width(TableId id, const std::string& field) {
   for (const auto& f : table_def(id).fields)

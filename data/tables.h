@@ -17,7 +17,7 @@ struct IndexDef {
 
 struct TableDef {
   int area;                    // fixed work area
-  std::string alias;           // GUESTS, WPARTY, COSTS, DATES, CUSTOM
+  std::string alias;           // GUESTS, WPARTY, COSTS, DATES, CUSTOM, RTABLES
   std::string file;            // guests.dbf ...
   std::string memo;            // wparty.dbt ... ("" when no memo)
   std::vector<wp::db::FieldDef> fields;
@@ -32,10 +32,15 @@ struct TableDef {
   bool made_when_missing = false;
 };
 
-enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4, PERSONS = 5 };
+enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4, PERSONS = 5, RTABLES = 6 };
 
 const TableDef& table_def(TableId id);
 const std::vector<TableDef>& all_tables();
+
+// The one rule of who is seated, for the screens, the chart, the reports
+// and `wedding seat`: a G_TBLID that is not blank (first character) and
+// does not begin with "NONE".  The same rule tells a table id from none.
+bool is_seated(const std::string& tblid);
 
 // Width of a field of a table definition (0 when the table has no such field).
 int field_width(TableId id, const std::string& field);

@@ -39,6 +39,25 @@ namespace {
 
 wp::db::Table& dates_table(App& app) { return table_of(app, DATES); }
 std::string memo_of(App& app) { return dates_table(app).get(fld::D_MEMO).str; }
+
+// The memo on one line of a list: each line break (CR LF, a lone CR or
+// LF, the editor's soft break, code 8Dh before LF) and tab a blank, never the PC glyphs of
+// the control codes.
+std::string memo_line_of(App& app) {
+  const std::string memo = memo_of(app);
+  std::string out;
+  for (size_t i = 0; i < memo.size(); ++i) {
+    char c = memo[i];
+    const bool pair = i + 1 < memo.size() && memo[i + 1] == '\n';
+    if ((c == '\r' || c == '\x8D') && pair) {
+      ++i;
+      out += ' ';
+      continue;
+    }
+    out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+  }
+  return out;
+}
 // A stored date that is no date (damage, named at the table's first
 // opening) reads as empty; it is a date all the same, shown with a mark.
 bool date_damaged(App& app) {
@@ -224,11 +243,12 @@ bool end_add_pass(App& app, bool interrupted) {
 RecordFlow make_date_flow() {
   RecordFlow f;
   f.table = DATES;
+  f.noun = "DATES";
   f.add_form = add_form(true);
   f.edit_form = edit_form('E', true);
   f.complete = [](App& app) { return dates_table(app).get(fld::D_DATE).date != 0 || date_damaged(app); };
-  f.selection_line = [](App& app) { return date_text(app) + " " + memo_of(app).substr(0, 40); };
-  f.listing_line = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 50); };
+  f.selection_line = [](App& app) { return date_text(app) + " " + memo_line_of(app).substr(0, 40); };
+  f.listing_line = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_line_of(app), 50); };
   f.selection.prompt = list_prompt(3, "DATE");
   f.selection.headings = {"DATE", "FIRST 40 CHARACTERS OF THE MEMO FIELD"};
   f.selection.count_before = "THERE ARE ";
@@ -239,7 +259,8 @@ RecordFlow make_date_flow() {
   f.listing.headings = {Draw::text_at(2, 3, "DATE        FIRST 40 CHARACTERS OF THE MEMO FIELD", Draw::Help)};
   f.listing.first_row = 4;
   f.listing.lines_per_page = 18;
-  f.pass.loop_keys = {{wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }}};
+  f.pass.loop_keys = {
+      {wp::key::F9, [](App& app, const wp::HotKeyCall&) { POPCALEND(app); }, "VIEW POP UP CALENDAR"}};
   f.pass.before_form = [](App& app) { CHECK_WDAT(app); };
   f.pass.fresh_values = [](App& app) {
     return std::vector<std::pair<std::string, wp::Value>>{{fld::D_DATE, wp::Value::D(app.today())}};
@@ -253,7 +274,7 @@ RecordFlow make_date_flow() {
   // A blanked date would make the record look empty to the lists, which
   // drop such records; the forms refuse it instead.
   f.pass.required = {fld::D_DATE};
-  f.selection.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_of(app), 35); };
+  f.selection.chosen_text = [](App& app) { return date_text(app) + "     " + memo_first_line(memo_line_of(app), 35); };
   f.on_delete = [](App& app, const std::function<void()>& mark) {
     mark();
     app.g.DELETE_DAT = 1;
@@ -348,7 +369,7 @@ void EDIT_TARGE(App& app) {
   // F9 is the calendar here, and the main screen's reminder list again
   // once the screen is left.
   wp::KeyScope keys(con);
-  keys.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); });
+  keys.bind(wp::key::F9, [&app](const wp::HotKeyCall&) { POPCALEND(app); }, "VIEW POP UP CALENDAR");
   app.cls();
   scr.show_cursor(true);
   define_form(app, date_flow(), view_form());
@@ -384,8 +405,13 @@ void DEL_DATE(App& app, char mode, FlowLists& lists) {
   wi::MENU_PROMPT(app.ui, 9, 27, "1.- DELETE ONLY ONE DATE   ", "DELETE A SPECIFIC DATE FROM THE CALENDAR");
   wi::MENU_PROMPT(app.ui, 10, 27, "2.- DELETE A COMPLETE MONTH", "DELETE AN ENTIRE MONTH FROM THE CALENDAR");
   wi::MENU_PROMPT(app.ui, 11, 27, "3.- ABORT THE DELETE       ", " ABORT THE DELETE OPERATION COMPLETELY  ");
+  // An F4 list over the menus (this one, the month menu, the year) moves
+  // the pointer to its pick; the form keeps its record all the same.
+  const auto form_back = [&] { dates_table(app).go_to(nested ? found : lists.form_record); };
   int choice = 1;
-  switch (wi::MENU_CHOOSE(app.ui, choice, "CHOICE", "DEL_DATE")) {
+  const int chosen = wi::MENU_CHOOSE(app.ui, choice, "CHOICE", "DEL_DATE");
+  form_back();
+  switch (chosen) {
     case 1:
       // The single-date loop of the shared deletion list; it ends the form
       // read itself (not when the table holds no record at all).
@@ -399,7 +425,7 @@ void DEL_DATE(App& app, char mode, FlowLists& lists) {
       // The abort choice or Esc: the form read goes on.
       break;
   }
-  if (nested) dates_table(app).go_to(found);
+  form_back();
   scr.restore(saved);
   app.color(g.COLOR_COMP);
 }

@@ -77,16 +77,26 @@ std::string Converter::to_cp437(std::string_view text) const {
   char* in = const_cast<char*>(text.data());
   size_t in_left = text.size();
   char buf[1024];
-  auto take = [&](const char* p, size_t n) {
-    for (size_t i = 0; i + 4 <= n; i += 4) {
-      auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(p[i + k])); };
-      char32_t u = b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
+  // The characters are gathered and composed before they are folded, so
+  // that a letter written as a base and a combining mark becomes the
+  // code page's letter where it has one.
+  std::u32string pending;
+  auto flush = [&] {
+    for (char32_t u : cp437::composed(pending)) {
       if (u < 0x20 || u == 0x7F) {
         out += static_cast<char>(u);
         continue;
       }
-      auto c = cp437::from_unicode_or_nearest(u);
-      out += c ? static_cast<char>(*c) : '?';
+      if (cp437::is_mark(u)) continue;
+      std::string t = cp437::nearest_text(u);
+      out += t.empty() ? "?" : t;
+    }
+    pending.clear();
+  };
+  auto take = [&](const char* p, size_t n) {
+    for (size_t i = 0; i + 4 <= n; i += 4) {
+      auto b = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(p[i + k])); };
+      pending += b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
     }
   };
   while (in_left > 0) {
@@ -98,11 +108,13 @@ std::string Converter::to_cp437(std::string_view text) const {
     if (errno == E2BIG) continue;
     if (errno == EINVAL) break;  // cut short at the end
     // Not valid in the character set: the byte as it stands.
+    flush();
     out += *in;
     ++in;
     --in_left;
     ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  flush();
   return out;
 }
 

@@ -30,9 +30,10 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
   const std::string& charset() const { return charset_; }
-  // The text as code page 437: control characters (line breaks) kept, a
-  // letter the code page lacks as its nearest letter, anything else as
-  // '?'; a byte that is not valid in the character set is taken as a code
+  // The text as code page 437: control characters (line breaks) kept,
+  // letters composed with their marks, a character the code page lacks as
+  // its nearest text (cp437::nearest_text: ễ as ê, ’ as '), anything else
+  // as '?'; a byte that is not valid in the character set is taken as a code
   // page 437 byte; a sequence cut short at the end is dropped.
   std::string to_cp437(std::string_view text) const;
 

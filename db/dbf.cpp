@@ -194,6 +194,20 @@ void encode_field(const FieldDef& f, const Value& v, char* out, const std::strin
   }
 }
 
+bool damaged_value(const FieldDef& f, const char* raw) {
+  std::string text;
+  for (char c : std::string_view(raw, static_cast<size_t>(f.width)))
+    if (c != ' ' && c != '\0') text.push_back(c);
+  if (text.empty()) return false;
+  if (f.type == 'D') return text != "00000000" && date::stod(std::string_view(raw, 8)) == 0;
+  if (f.type == 'N') {
+    char* end = nullptr;
+    double d = std::strtod(text.c_str(), &end);
+    return end != text.c_str() + text.size() || !std::isfinite(d);
+  }
+  return false;
+}
+
 Value decode_field(const FieldDef& f, const char* raw) {
   const size_t w = static_cast<size_t>(f.width);
   switch (f.type) {

@@ -105,6 +105,10 @@ size_t needed_prefix(std::string_view first32);
 void encode_field(const FieldDef& f, const Value& v, char* out, const std::string& file);
 // A value from the stored text (not for memo fields).
 Value decode_field(const FieldDef& f, const char* raw);
+// A stored date or number that is neither blank nor a value of its type
+// (20270230, 2027013x, letters in a number): it decodes as an empty date
+// or 0, but it is damage.  False for the other types.
+bool damaged_value(const FieldDef& f, const char* raw);
 // The block number in a memo field: 0 for blanks, -1 for anything that is
 // not a decimal number.
 long long memo_block(const char* raw);

@@ -49,10 +49,10 @@ void MemoFile::close() {
   fd_ = -1;
 }
 
-void MemoFile::open(const std::string& path) {
+void MemoFile::open(const std::string& path, bool read_only) {
   close();
   path_ = path;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
   if (fd < 0) throw errno_error("Memo file open error", path, errno);
   struct stat st;
   if (::fstat(fd, &st) != 0) {

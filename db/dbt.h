@@ -42,9 +42,9 @@ class MemoFile {
   MemoFile(const MemoFile&) = delete;
   MemoFile& operator=(const MemoFile&) = delete;
 
-  // Open read-write; a damaged header throws FileError (13), a missing
-  // file FileError (2), both naming the file.
-  void open(const std::string& path);
+  // Open read-write (or only for reading); a damaged header throws
+  // FileError (13), a missing file FileError (2), both naming the file.
+  void open(const std::string& path, bool read_only = false);
   void close();
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }

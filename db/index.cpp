@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "db/dbf.h"
 #include "platform/date.h"
@@ -134,46 +135,73 @@ std::string seek_key(char type, std::string_view text) {
   return std::string(text);
 }
 
+static const std::string& key_of(const EntryList&, const Entry& e) { return e.key; }
+static const std::string& key_of(const EntrySet& set, const Slot& e) { return set.key(e.recno); }
+
+// The file's bytes handed to `out` in pieces of about a megabyte; the
+// checksum is carried from piece to piece.
 template <class Entries>
-static std::string encode_entries(const std::string& key_text, char type, uint32_t table_count,
-                                  const Entries& entries) {
-  size_t longest = 0;
-  size_t total = kFixedSize + key_text.size() + kCrcSize;
+static void encode_entries(const std::string& key_text, char type, uint32_t table_count, const Entries& entries,
+                           size_t count, size_t longest, const std::function<void(std::string_view)>& out) {
+  constexpr size_t kPiece = 1 << 20;
+  std::string buf;
+  buf.reserve(kPiece + 0x10000 + 8);
+  uint32_t crc = 0;
+  auto hand_on = [&] {
+    crc = crc32(buf, crc);
+    out(buf);
+    buf.clear();
+  };
+  buf.append(kMagic, sizeof kMagic);
+  append_le16(buf, kFormatVersion);
+  buf.push_back(type);
+  buf.push_back('\0');
+  append_le32(buf, table_count);
+  append_le32(buf, static_cast<uint32_t>(count));
+  append_le16(buf, static_cast<uint16_t>(std::min<size_t>(longest, 0xFFFF)));
+  append_le16(buf, static_cast<uint16_t>(std::min<size_t>(key_text.size(), 0xFFFF)));
+  buf.append(key_text, 0, 0xFFFF);
+  for (const auto& e : entries) {
+    const std::string& key = key_of(entries, e);
+    size_t n = std::min<size_t>(key.size(), 0xFFFF);
+    append_le16(buf, static_cast<uint16_t>(n));
+    buf.append(key, 0, n);
+    append_le32(buf, e.recno);
+    if (buf.size() >= kPiece) hand_on();
+  }
+  crc = crc32(buf, crc);
+  append_le32(buf, crc);
+  out(buf);
+}
+
+std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
+  size_t longest = 0, total = kFixedSize + key_text.size() + kCrcSize;
   for (const auto& e : entries) {
     longest = std::max(longest, e.key.size());
     total += 6 + e.key.size();
   }
-  std::string out;
-  out.reserve(total);
-  out.append(kMagic, sizeof kMagic);
-  append_le16(out, kFormatVersion);
-  out.push_back(type);
-  out.push_back('\0');
-  append_le32(out, table_count);
-  append_le32(out, static_cast<uint32_t>(entries.size()));
-  append_le16(out, static_cast<uint16_t>(std::min<size_t>(longest, 0xFFFF)));
-  append_le16(out, static_cast<uint16_t>(std::min<size_t>(key_text.size(), 0xFFFF)));
-  out.append(key_text, 0, 0xFFFF);
-  for (const auto& e : entries) {
-    size_t n = std::min<size_t>(e.key.size(), 0xFFFF);
-    append_le16(out, static_cast<uint16_t>(n));
-    out.append(e.key, 0, n);
-    append_le32(out, e.recno);
-  }
-  append_le32(out, crc32(out));
-  return out;
+  std::string bytes;
+  bytes.reserve(total);
+  encode_entries(key_text, type, table_count, entries, entries.size(), longest,
+                 [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
 }
 
-std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntryList& entries) {
-  return encode_entries(key_text, type, table_count, entries);
+void encode_to(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries, size_t longest,
+               const std::function<void(std::string_view)>& out) {
+  encode_entries(key_text, type, table_count, entries, entries.size(), longest, out);
 }
 
 std::string encode(const std::string& key_text, char type, uint32_t table_count, const EntrySet& entries) {
-  return encode_entries(key_text, type, table_count, entries);
+  size_t longest = 0;
+  for (const auto& e : entries) longest = std::max(longest, entries.key(e.recno).size());
+  std::string bytes;
+  encode_to(key_text, type, table_count, entries, longest, [&bytes](std::string_view piece) { bytes.append(piece); });
+  return bytes;
 }
 
-
-Contents decode(std::string_view bytes, const std::string& file) {
+void decode_each(std::string_view bytes, const std::string& file, const std::function<void(const Contents&)>& head,
+                 const std::function<void(std::string_view key, uint32_t recno)>& each) {
   if (bytes.size() < kFixedSize + kCrcSize) throw damaged(file, "too short");
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   if (std::memcmp(p, kMagic, sizeof kMagic) != 0) throw damaged(file, "not an index file");
@@ -195,24 +223,41 @@ Contents decode(std::string_view bytes, const std::string& file) {
   // before allocating anything.
   size_t pos = kFixedSize + text_len;
   if (static_cast<uint64_t>(n) * 6 > body - pos) throw damaged(file, "entries");
-  c.entries.reserve(n);
+  head(c);
   std::vector<bool> seen(static_cast<size_t>(n) + 1, false);
+  std::string_view last;
+  uint32_t last_recno = 0;
   for (uint32_t i = 0; i < n; ++i) {
     if (pos + 2 > body) throw damaged(file, "entries");
     size_t klen = dbf::get_le16(p + pos);
     pos += 2;
     if (klen > key_len || pos + klen + 4 > body) throw damaged(file, "entry length");
-    Entry e;
-    e.key.assign(bytes.data() + pos, klen);
+    std::string_view key(bytes.data() + pos, klen);
     pos += klen;
-    e.recno = dbf::get_le32(p + pos);
+    uint32_t recno = dbf::get_le32(p + pos);
     pos += 4;
-    if (e.recno == 0 || e.recno > n || seen[e.recno]) throw damaged(file, "record number");
-    seen[e.recno] = true;
-    if (!c.entries.empty() && !(c.entries.back() < e)) throw damaged(file, "order");
-    c.entries.push_back(std::move(e));
+    if (recno == 0 || recno > n || seen[recno]) throw damaged(file, "record number");
+    seen[recno] = true;
+    if (i > 0) {
+      int order = last.compare(key);
+      if (order > 0 || (order == 0 && last_recno >= recno)) throw damaged(file, "order");
+    }
+    last = key;
+    last_recno = recno;
+    each(key, recno);
   }
   if (pos != body) throw damaged(file, "trailing bytes");
+}
+
+Contents decode(std::string_view bytes, const std::string& file) {
+  Contents c;
+  decode_each(
+      bytes, file,
+      [&c](const Contents& head) {
+        c = head;
+        c.entries.reserve(head.table_count);
+      },
+      [&c](std::string_view key, uint32_t recno) { c.entries.push_back(Entry{std::string(key), recno}); });
   return c;
 }
 

@@ -2,6 +2,7 @@
 // they hold.  The layout is written out at the top of index.cpp.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,12 @@ std::string encode(const std::string& key_text, char key_type, uint32_t table_co
 // anything wrong throws FileError (DOS 13) naming `file`.  Record numbers
 // must be 1..table_count, each exactly once.
 Contents decode(std::string_view bytes, const std::string& file);
+// The same checks without keeping the entries: `head` gets the fixed part
+// (entries empty) before the first entry, then `each` every entry in the
+// file's order, its key a view into `bytes`.  What `head` or `each` throws
+// goes on.
+void decode_each(std::string_view bytes, const std::string& file, const std::function<void(const Contents&)>& head,
+                 const std::function<void(std::string_view key, uint32_t recno)>& each);
 
 uint32_t crc32(std::string_view bytes, uint32_t crc = 0);
 

@@ -57,15 +57,56 @@ std::unique_ptr<Table> Table::open(const std::string& dbf_path, bool exclusive) 
   return std::unique_ptr<Table>(new Table(std::move(impl)));
 }
 
+std::unique_ptr<Table> Table::open_to_read(const std::string& dbf_path) {
+  std::string path = resolve_path(dbf_path);
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->exclusive = false;
+  impl->read_only = true;
+  impl->alias = upper_ascii(split_ext(name_part(path)).first);
+  impl->open_files();
+  impl->go_top();
+  return std::unique_ptr<Table>(new Table(std::move(impl)));
+}
+
 void Table::close() {
   Impl& t = *impl_;
   if (t.fd < 0) return;
+  if (t.read_only) {
+    t.indexes.clear();
+    t.order = 0;
+    t.release();
+    return;
+  }
   flush();
   for (auto& ix : t.indexes) t.save(*ix);
   t.indexes.clear();
   t.order = 0;
   t.release();
 }
+
+bool Table::files_as_left() const { return impl_->files_as_left(); }
+
+bool Table::take_up_again() {
+  Impl& t = *impl_;
+  if (!t.files_as_left()) return false;
+  t.settle();
+  t.opened_count = t.h.count;
+  t.order = t.indexes.empty() ? 0 : 1;
+  t.go_top();
+  return true;
+}
+
+void Table::let_go() {
+  Impl& t = *impl_;
+  t.stale = false;
+  t.stale_new = false;
+  t.indexes.clear();
+  t.order = 0;
+  t.release();
+}
+
+bool Table::exclusive() const { return impl_->exclusive; }
 
 const std::string& Table::path() const { return impl_->path; }
 const std::string& Table::memo_path() const { return impl_->memo_path; }
@@ -158,18 +199,14 @@ bool Table::value_damaged(int field) const {
   const Impl& t = *impl_;
   if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || t.at_eof()) return false;
   const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
-  std::string text;
-  for (char c : std::string_view(t.rec.data() + f.offset, static_cast<size_t>(f.def.width)))
-    if (c != ' ' && c != '\0') text.push_back(c);
-  if (text.empty()) return false;
-  if (f.def.type == 'D')
-    return text != "00000000" && date::stod(std::string_view(t.rec.data() + f.offset, 8)) == 0;
-  if (f.def.type == 'N') {
-    char* end = nullptr;
-    double d = std::strtod(text.c_str(), &end);
-    return end != text.c_str() + text.size() || !std::isfinite(d);
-  }
-  return false;
+  return dbf::damaged_value(f.def, t.rec.data() + f.offset);
+}
+
+std::string Table::stored_text(int field) const {
+  const Impl& t = *impl_;
+  if (field < 0 || static_cast<size_t>(field) >= t.defs.size() || t.at_eof()) return "";
+  const dbf::Field& f = t.h.fields[static_cast<size_t>(field)];
+  return std::string(t.rec.data() + f.offset, static_cast<size_t>(f.def.width));
 }
 
 void Table::put(int field, const Value& v) {
@@ -247,7 +284,6 @@ void Table::append_stored(const std::string& record) {
   if (!t.indexes.empty()) {
     t.stale = true;
     t.stale_new = true;
-    t.stale_keys.clear();
     if (Impl::Index* ix = t.controlling()) t.it = ix->set.end();
   }
 }
@@ -308,6 +344,7 @@ static void set_flag(Table::Impl& t, char flag) {
   t.touch();
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
+  t.note_written();
   if (flag == dbf::kDeleted) ++t.deleted;
   else --t.deleted;
   fs::crash_point("record:flag");
@@ -319,7 +356,7 @@ void Table::recall() { set_flag(*impl_, dbf::kLive); }
 
 void Table::flush() {
   Impl& t = *impl_;
-  if (t.fd < 0) return;
+  if (t.fd < 0 || t.read_only) return;
   if (t.stamped) t.write_header();
   if (::fsync(t.fd) != 0) throw errno_error("Write error", t.path, errno);
   t.memo.sync();

@@ -49,12 +49,39 @@ class Table {
   // matched ignoring case).  Exclusive: a second open of the same file by
   // any process fails with DOS code 32.
   static std::unique_ptr<Table> open(const std::string& dbf_path, bool exclusive = true);
+  // Open shared and only for reading (a read-only folder or file is
+  // enough): nothing is recovered, settled or written, and every change
+  // throws FileError (DOS code 5).  A table saved in another code page
+  // reads converted, as open() reads it.
+  static std::unique_ptr<Table> open_to_read(const std::string& dbf_path);
   // Closing flushes (header, files synced, changed indexes written).  The
   // destructor closes too but swallows errors; call close() to see them.
+  // A table kept open is taken up again by take_up_again() instead.
   ~Table();
   void close();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
+
+  // A later opening of a table left open (its indexes current in memory):
+  // when the files at its path are still the ones it has open and as it
+  // left them -- the same files, of the length and times of last change
+  // its own last write gave them, the header's record count its own --
+  // the table is put in the state a fresh open() and set_index() of the
+  // same index files would give (the first index in control, the first
+  // record current, the records it holds counted as those it was opened
+  // with), nothing read again, and true is returned.  Otherwise (another
+  // program wrote or replaced a file) nothing changes and false.
+  bool take_up_again();
+  // The files test take_up_again() makes.
+  bool files_as_left() const;
+  // Close without writing anything: the files are no longer the ones the
+  // table left (its header count written now could hide another
+  // program's records); the indexes in memory are dropped.
+  void let_go();
+  bool exclusive() const;
+  // Are exactly these index files attached, in this order (base paths, as
+  // set_index takes them)?
+  bool has_indexes(const std::vector<std::string>& base_paths) const;
 
   const std::string& path() const;
   const std::string& memo_path() const;  // "" when the table has no memo field
@@ -85,6 +112,9 @@ class Table {
   // neither blank nor a value of its type (20270230, 2027013x, letters in a
   // number): it reads as an empty date or 0, but it is damage.
   bool value_damaged(int field) const;
+  // The field's text as the record stores it (its full width; a memo
+  // field's block number).
+  std::string stored_text(int field) const;
   void put(int field, const Value& v);       // REPLACE; memo fields take text
   void put(std::string_view name, const Value& v);
 
@@ -201,6 +231,20 @@ bool directory_in_use(const std::string& dir);
 // go after the replacements are settled, so a replacement that still needs
 // one finds it.  Returns the number of files removed or moved.
 int clean_stale_files(const std::string& dir, const std::vector<std::string>& leftovers = {});
+// Bytes of a table file past the records its header counts (Table::open
+// reads as the count says, and an append writes at the count).  What an
+// interrupted append of this program leaves (at most one record and the
+// end mark) is cut off.  More is records another program wrote without
+// counting them: they are first kept in a table of their own beside it
+// (stem.extra.dbf with the same fields, the memo file copied along as
+// stem.extra.dbt; stem.extra2.dbf when that name is taken), then cut off,
+// so that no append writes over them.  A missing, unreadable or damaged
+// table is left to its opening.
+struct UncountedRecords {
+  uint32_t kept = 0;    // records kept aside (0: none)
+  std::string kept_as;  // the table that holds them
+};
+UncountedRecords settle_uncounted(const std::string& dbf_path);
 // The memo file path that belongs to a table path ("x.dbf" -> "x.dbt",
 // "X.DBF" -> "X.DBT"; an existing file matched ignoring case).
 std::string memo_path_for(const std::string& dbf_path);
@@ -220,6 +264,15 @@ class WorkAreas {
   // USE file ALIAS alias EXCLUSIVE in the selected area; whatever was open
   // there is closed first.  `file` is a bare name resolved in dir().
   void use(const std::string& file, const std::string& alias, bool exclusive = true);
+  // The same USE when the selected area holds that very file under that
+  // alias, left open with exactly these index files attached (base paths,
+  // as Table::set_index takes them): taken up again as it is
+  // (Table::take_up_again), and true.  False when the area holds
+  // something else or other indexes (nothing is closed then), or when the
+  // files changed since the table's last write: that table is then let go
+  // (Table::let_go) and the area left empty.
+  bool use_again(const std::string& file, const std::string& alias, bool exclusive,
+                 const std::vector<std::string>& index_files);
   void close();       // the selected area
   void close_all();
 

@@ -204,7 +204,7 @@ void recover_replace(const std::string& dbf_path) {
     fs::remove_file(names.intent + ".tmp");
     return;
   }
-  std::string text = fs::read_all(names.intent);
+  std::string text = fs::read_regular(names.intent);
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i)
@@ -317,6 +317,86 @@ int clean_stale_files(const std::string& dir, const std::vector<std::string>& le
     if (!file_exists(path)) ++cleaned;
   if (cleaned) fs::fsync_dir_of(join(d, "x"));
   return cleaned;
+}
+
+UncountedRecords settle_uncounted(const std::string& dbf_path) {
+  const std::string path = resolve_path(dbf_path);
+  int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const uint64_t len = static_cast<uint64_t>(st.st_size);
+  dbf::Header h;
+  std::string head;
+  try {
+    head.resize(std::min<uint64_t>(len, dbf::kPrefixSize));
+    fs::pread_all(fd, head.data(), head.size(), 0, path);
+    head.resize(std::min<uint64_t>(len, dbf::needed_prefix(head)));
+    fs::pread_all(fd, head.data(), head.size(), 0, path);
+    h = dbf::parse_header(head, len, path);
+  } catch (const FileError&) {
+    return {};
+  }
+  if (h.record_size == 0) return {};
+  head.resize(h.header_size);
+  const uint64_t counted = static_cast<uint64_t>(h.header_size) + static_cast<uint64_t>(h.count) * h.record_size;
+  const uint64_t extra = len - counted;
+  if (extra == 0) return {};
+  char last = 0;
+  if (extra == 1) fs::pread_all(fd, &last, 1, counted, path);
+  if (extra == 1 && static_cast<uint8_t>(last) == dbf::kFileEnd) return {};
+  UncountedRecords out;
+  const uint64_t whole = extra / h.record_size;
+  if (extra > h.record_size + 1 && whole > 0) {
+    // Records of another program's: kept whole in a table of their own.
+    out.kept = static_cast<uint32_t>(std::min<uint64_t>(whole, 0xFFFFFFFFu));
+    auto [stem, ext] = split_ext(path);
+    const bool upper = ext == ".DBF";
+    std::string base = stem + (upper ? ".EXTRA" : ".extra");
+    for (int n = 2; file_exists(resolve_path(base + ext)); ++n) base = stem + (upper ? ".EXTRA" : ".extra") + std::to_string(n);
+    out.kept_as = base + ext;
+    if (h.has_memo()) {
+      const std::string memo = memo_path_for(path);
+      if (file_exists(memo)) fs::copy_atomic(memo, base + (upper ? ".DBT" : ".dbt"));
+    }
+    std::string copy_head = head;
+    dbf::put_le32(reinterpret_cast<unsigned char*>(copy_head.data()) + 4, out.kept);
+    const std::string tmp = out.kept_as + ".tmp";
+    int to = fs::create_temporary(tmp, out.kept_as);
+    try {
+      fs::pwrite_all(to, copy_head.data(), copy_head.size(), 0, out.kept_as);
+      std::string buf;
+      const uint64_t bytes = static_cast<uint64_t>(out.kept) * h.record_size;
+      for (uint64_t done = 0; done < bytes;) {
+        buf.resize(std::min<uint64_t>(bytes - done, 1 << 16));
+        fs::pread_all(fd, buf.data(), buf.size(), counted + done, path);
+        fs::pwrite_all(to, buf.data(), buf.size(), copy_head.size() + done, out.kept_as);
+        done += buf.size();
+      }
+      const char end = static_cast<char>(dbf::kFileEnd);
+      fs::pwrite_all(to, &end, 1, copy_head.size() + bytes, out.kept_as);
+      if (::fsync(to) != 0) throw errno_error("Write error", out.kept_as, errno);
+    } catch (...) {
+      ::close(to);
+      fs::remove_file(tmp);
+      throw;
+    }
+    ::close(to);
+    fs::rename_durable(tmp, out.kept_as);
+    fs::crash_point("uncounted:kept");
+  }
+  // The end mark where the counted records end, then the rest cut off.
+  const char end = static_cast<char>(dbf::kFileEnd);
+  fs::pwrite_all(fd, &end, 1, counted, path);
+  if (::fsync(fd) != 0) throw errno_error("Write error", path, errno);
+  fs::crash_point("uncounted:marked");
+  if (::ftruncate(fd, static_cast<off_t>(counted + 1)) != 0 || ::fsync(fd) != 0)
+    throw errno_error("Write error", path, errno);
+  return out;
 }
 
 }  // namespace wp::db

@@ -48,8 +48,15 @@ struct Table::Impl {
     std::string key_text;
     expr::Expr ex;
     char type = 'C';
-    // Sorted by (key, record number), each pair once.
+    // Sorted by (key, record number), each pair once; the entries hold
+    // record numbers, their keys given by the table (Impl::hook).
     idx::EntrySet set;
+    // The keys of an evaluated key (parts empty), by record number: what
+    // it gave when the record was last indexed.  A key of fields is read
+    // from the record itself, never stored.
+    std::vector<std::string> stored;
+    std::string stale_key;  // the current record's key while it is stale
+    std::string buf;        // room for a key read from a record
     bool dirty = false;
     // A key of text fields joined by + (inside UPPER or not) is copied
     // straight from the record: the fields' (offset, width), in order.
@@ -81,6 +88,7 @@ struct Table::Impl {
 
   std::string path, memo_path, alias;
   bool exclusive = true;
+  bool read_only = false;  // opened by open_to_read: every write refused
   int fd = -1;
   dbf::Header h;
   std::vector<FieldDef> defs;
@@ -108,7 +116,6 @@ struct Table::Impl {
   // not in the indexes at all (stale_new).
   bool stale = false;
   bool stale_new = false;
-  std::vector<std::string> stale_keys;
   std::unordered_map<std::string, expr::Expr> compiled;
   // A table saved by another program in another code page (or in UTF-8):
   // its records converted to code page 437 in memory, where `map` points,
@@ -133,6 +140,22 @@ struct Table::Impl {
       default: return Value::C(std::string(static_cast<size_t>(f.width), ' '));
     }
   }
+  // The files as this table last left them (after its own last write):
+  // what a later opening in the run compares them with.
+  struct Mark {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+    bool operator==(const Mark& o) const {
+      return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+             mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+  };
+  static Mark mark_of(const struct stat& st) {
+    return Mark{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  }
+  Mark left, memo_left;
 
   ~Impl() { release(); }
 
@@ -149,7 +172,7 @@ struct Table::Impl {
   }
 
   void open_files() {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd = ::open(path.c_str(), (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) throw errno_error("Open error", path, errno);
     if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       int e = errno;
@@ -176,12 +199,32 @@ struct Table::Impl {
     memo_path.clear();
     if (h.has_memo()) {
       memo_path = memo_path_for(path);
-      memo.open(memo_path);
+      memo.open(memo_path, read_only);
     }
     map_file(file_len);
     read_foreign(static_cast<uint8_t>(head[dbf::kCodePageOffset]));
     count_deleted();
     opened_count = h.count;
+    note_written();
+  }
+
+  // After each write of the table's own (and at opening): the files' marks.
+  void note_written() {
+    struct stat st;
+    left = ::fstat(fd, &st) == 0 ? mark_of(st) : Mark{};
+    memo_left = !memo_path.empty() && ::stat(memo_path.c_str(), &st) == 0 ? mark_of(st) : Mark{};
+  }
+  // Are the files at the table's path still the ones it has open, as it
+  // left them: the same file, length and times of last change (of the memo
+  // file too), and the record count in the header the one it wrote?
+  bool files_as_left() const {
+    struct stat st;
+    if (fd < 0 || foreign || ::fstat(fd, &st) != 0 || !(mark_of(st) == left)) return false;
+    if (::stat(path.c_str(), &st) != 0 || st.st_dev != left.dev || st.st_ino != left.ino) return false;
+    if (!memo_path.empty() && (::stat(memo_path.c_str(), &st) != 0 || !(mark_of(st) == memo_left))) return false;
+    unsigned char count[4];
+    if (::pread(fd, count, sizeof count, 4) != static_cast<ssize_t>(sizeof count)) return false;
+    return dbf::get_le32(count) == h.count;
   }
 
   // The character set of a table saved by another program: the one its
@@ -228,18 +271,35 @@ struct Table::Impl {
     if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(stem + (upper ? ".BKT" : ".bkt")));
   }
 
+  // A table read in another code page: its original files kept under a
+  // name of their own that no backup takes (guests.orig.dbf, .orig.dbt;
+  // guests.orig2.dbf when that name is taken by an earlier original).
+  void keep_original() {
+    auto [stem, ext] = split_ext(path);
+    bool upper = ext == ".DBF";
+    std::string orig = stem + (upper ? ".ORIG" : ".orig");
+    for (int n = 2; fs::size_of(resolve_path(orig + ext)); ++n)
+      orig = stem + (upper ? ".ORIG" : ".orig") + std::to_string(n);
+    fs::copy_atomic(path, resolve_path(orig + ext));
+    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(orig + (upper ? ".DBT" : ".dbt")));
+  }
+
   // Before the first write to a table read in another code page: the
-  // original files kept as the table's backup (.bkf, .bkt), then the
-  // table stored anew in code page 437, its records where they were.
+  // original files kept (keep_original), then the table stored anew in
+  // code page 437, its records where they were.  A table of an older
+  // layout is stored anew with the fields it lacks
+  // (Table::add_fields_at_first_write), in code page 437 as well.
   void settle_code_page() {
+    refuse_if_read_only();
     if (!pending.empty() && add_pending) {
+      if (foreign) keep_original();
       auto step = std::move(add_pending);
       add_pending = nullptr;
       step();
       return;
     }
     if (!foreign) return;
-    keep_backup();
+    keep_original();
     fs::crash_point("codepage:backup");
     std::vector<uint32_t> all;
     for (uint32_t r = 1; r <= h.count; ++r) all.push_back(r);
@@ -299,8 +359,13 @@ struct Table::Impl {
       marked = true;
     }
     stamped = true;
+    note_written();
+  }
+  void refuse_if_read_only() const {
+    if (read_only) throw FileError("The table is open for reading only", path, dos::AccessDenied, false);
   }
   void touch() {
+    refuse_if_read_only();
     if (!stamped) write_header();
   }
 
@@ -359,56 +424,82 @@ struct Table::Impl {
     if (ix.upper) cp437::upper_in_place(k);
     return k;
   }
+  // The keys of ix's entries for its set: the stale key of the current
+  // record while it is stale (its entry is still there), the stored key of
+  // an evaluated index, or the key read from the record.
+  void hook(Index& ix) {
+    Index* p = &ix;
+    ix.set.set_key_of([this, p](uint32_t r) -> const std::string& {
+      if (stale && !stale_new && r == recno) return p->stale_key;
+      if (p->parts.empty()) return p->stored[r];
+      direct_key_into(*p, raw(r), p->buf);
+      return p->buf;
+    });
+  }
+  void direct_key_into(const Index& ix, const char* record, std::string& k) const {
+    k.resize(ix.key_len);
+    char* out = k.data();
+    for (const auto& [off, width] : ix.parts) {
+      std::memcpy(out, record + off, width);
+      out += width;
+    }
+    if (ix.upper) cp437::upper_in_place(k);
+  }
+  // Take over the sorted entries of a build or an index file.
+  void take_entries(Index& ix, std::vector<idx::Entry>&& sorted) {
+    std::vector<uint32_t> recnos;
+    recnos.reserve(sorted.size());
+    ix.stored.clear();
+    if (ix.parts.empty()) ix.stored.resize(static_cast<size_t>(h.count) + 1);
+    for (auto& e : sorted) {
+      recnos.push_back(e.recno);
+      if (ix.parts.empty() && e.recno < ix.stored.size()) ix.stored[e.recno] = std::move(e.key);
+    }
+    std::vector<idx::Entry>().swap(sorted);
+    ix.set.assign(std::move(recnos));
+  }
   std::string key_of(const Index& ix, const char* record, uint32_t r) const {
     if (!ix.parts.empty()) return direct_key(ix, record);
     Ctx ctx(*this, record, r);
     return idx::encode_key(ix.ex.eval(ctx));
   }
-  std::vector<std::string> keys_of(const char* record, uint32_t r) const {
-    std::vector<std::string> out;
-    out.reserve(indexes.size());
-    for (const auto& ix : indexes) out.push_back(key_of(*ix, record, r));
-    return out;
-  }
   static idx::EntrySet::iterator find_entry(idx::EntrySet& v, const idx::Entry& e) {
     auto i = v.lower_bound(e);
-    return i != v.end() && *i == e ? i : v.end();
+    return i != v.end() && v.holds(i, e) ? i : v.end();
   }
   static idx::EntrySet::iterator insert_entry(idx::EntrySet& v, idx::Entry&& e) { return v.insert(std::move(e)); }
-  // Give the entry `from` the key of `to`.
-  static idx::EntrySet::iterator move_entry(idx::EntrySet& v, const idx::Entry& from, idx::Entry&& to) {
-    auto i = find_entry(v, from);
-    if (i != v.end()) v.erase(i);
-    return v.insert(std::move(to));
-  }
   // Before the current record (not at end of file) changes: remember the
   // keys its entries are at, once until the next settle().
   void mark_stale() {
     if (stale || indexes.empty()) return;
-    stale_keys = keys_of(rec.data(), recno);
+    for (auto& ix : indexes) ix->stale_key = key_of(*ix, rec.data(), recno);
     stale_new = false;
     stale = true;
   }
   // Move the current record's entries to the keys of rec (insert them, for
   // an appended record).
+  // The new keys are read from the record as the file holds it, where the
+  // set reads every other record's key.
   void settle() {
     if (!stale) return;
-    stale = false;
     for (size_t i = 0; i < indexes.size(); ++i) {
       Index& ix = *indexes[i];
-      std::string key = key_of(ix, rec.data(), recno);
-      idx::EntrySet::iterator at;
-      if (stale_new) {
-        at = insert_entry(ix.set, idx::Entry{std::move(key), recno});
-      } else if (stale_keys[i] != key) {
-        at = move_entry(ix.set, idx::Entry{stale_keys[i], recno}, idx::Entry{std::move(key), recno});
-      } else {
-        continue;
+      std::string key = key_of(ix, raw(recno), recno);
+      if (!stale_new && ix.stale_key == key) continue;
+      if (!stale_new) {
+        // Found at its stale key (the set still reads that one for it).
+        auto old = find_entry(ix.set, idx::Entry{ix.stale_key, recno});
+        if (old != ix.set.end()) ix.set.erase(old);
       }
+      if (ix.parts.empty()) {
+        if (ix.stored.size() <= recno) ix.stored.resize(static_cast<size_t>(recno) + 1);
+        ix.stored[recno] = key;
+      }
+      idx::EntrySet::iterator at = insert_entry(ix.set, idx::Entry{std::move(key), recno});
       ix.dirty = true;
       if (static_cast<int>(i) + 1 == order) it = at;
     }
-    stale_keys.clear();
+    stale = false;
     stale_new = false;
   }
 
@@ -416,8 +507,31 @@ struct Table::Impl {
     std::vector<idx::Entry> v;
     v.reserve(h.count);
     if (!ix.parts.empty()) {
+      // The keys side by side in one block (no text of its own for each),
+      // the record numbers sorted by them; only the numbers stay.
       ix.type = 'C';
-      for (uint32_t r = 1; r <= h.count; ++r) v.push_back(idx::Entry{direct_key(ix, raw(r)), r});
+      const size_t w = ix.key_len;
+      std::string keys(static_cast<size_t>(h.count) * w, ' ');
+      for (uint32_t r = 1; r <= h.count; ++r) {
+        char* out = keys.data() + static_cast<size_t>(r - 1) * w;
+        for (const auto& [off, width] : ix.parts) {
+          std::memcpy(out, raw(r) + off, width);
+          out += width;
+        }
+      }
+      if (ix.upper) cp437::upper_in_place(keys);
+      std::vector<uint32_t> order(h.count);
+      for (uint32_t r = 1; r <= h.count; ++r) order[r - 1] = r;
+      const char* k = keys.data();
+      std::sort(order.begin(), order.end(), [k, w](uint32_t a, uint32_t b) {
+        int c = std::memcmp(k + static_cast<size_t>(a - 1) * w, k + static_cast<size_t>(b - 1) * w, w);
+        return c != 0 ? c < 0 : a < b;
+      });
+      std::string().swap(keys);
+      ix.stored.clear();
+      ix.set.assign(std::move(order));
+      ix.dirty = true;
+      return;
     } else {
       for (uint32_t r = 1; r <= h.count; ++r) {
         Ctx ctx(*this, raw(r), r);
@@ -431,19 +545,65 @@ struct Table::Impl {
       ix.type = idx::key_type(ix.ex.eval(ctx));
     }
     std::sort(v.begin(), v.end());
-    ix.set.assign(std::move(v));
+    take_entries(ix, std::move(v));
     ix.dirty = true;
   }
 
   void save(Index& ix) {
     settle();
     if (!ix.dirty) return;
-    // A rebuild of an unchanged table gives the very file there already:
-    // it is kept.  An index file only gets its name by a rename after its
-    // bytes were synced, so the bytes found there are on the disk.
-    std::string bytes = idx::encode(ix.key_text, ix.type, h.count, ix.set);
-    if (!fs::holds_exactly(ix.path, bytes)) fs::write_atomic(ix.path, bytes);
+    size_t longest = 0;
+    if (!ix.parts.empty()) longest = ix.set.empty() ? 0 : ix.key_len;
+    else
+      for (const auto& e : ix.set) longest = std::max(longest, ix.stored[e.recno].size());
+    // The bytes are made in pieces, never whole.  A rebuild of an
+    // unchanged table gives the very file there already: it is kept.  An
+    // index file only gets its name by a rename after its bytes were
+    // synced, so the bytes found there are on the disk.
+    auto bytes = [&](const std::function<void(std::string_view)>& out) {
+      idx::encode_to(ix.key_text, ix.type, h.count, ix.set, longest, out);
+    };
+    if (!file_holds(ix.path, bytes)) {
+      std::string tmp = ix.path + ".tmp";
+      {
+        NewFile out(tmp);
+        bytes([&out](std::string_view piece) { out.append(piece); });
+        fs::crash_point("write_atomic:written");
+        out.finish();
+      }
+      fs::crash_point("write_atomic:synced");
+      fs::rename_durable(tmp, ix.path);
+      fs::crash_point("write_atomic:renamed");
+    }
     ix.dirty = false;
+  }
+  // Is `path` a plain file holding exactly the bytes `bytes` hands on?
+  static bool file_holds(const std::string& path,
+                         const std::function<void(const std::function<void(std::string_view)>&)>& bytes) {
+    int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (f < 0) return false;
+    struct stat st;
+    bool same = ::fstat(f, &st) == 0 && S_ISREG(st.st_mode);
+    uint64_t off = 0;
+    std::string got;
+    bytes([&](std::string_view piece) {
+      if (!same) return;
+      got.resize(piece.size());
+      if (off + piece.size() > static_cast<uint64_t>(st.st_size)) {
+        same = false;
+        return;
+      }
+      try {
+        pread_all(f, got.data(), piece.size(), off, path);
+      } catch (const FileError&) {
+        same = false;
+        return;
+      }
+      same = std::memcmp(got.data(), piece.data(), piece.size()) == 0;
+      off += piece.size();
+    });
+    ::close(f);
+    return same && off == static_cast<uint64_t>(st.st_size);
   }
 
   Index* controlling() const { return order > 0 ? indexes[static_cast<size_t>(order - 1)].get() : nullptr; }
@@ -555,6 +715,7 @@ struct Table::Impl {
   // --- writing records -----------------------------------------------------
   void write_field(const dbf::Field& f) {
     pwrite_all(fd, rec.data() + f.offset, static_cast<size_t>(f.def.width), offset_of(recno) + f.offset, path);
+    note_written();
   }
 
   // Remove the records after `count` that an append of this session added
@@ -570,7 +731,8 @@ struct Table::Impl {
     } else {
       settle();
       for (auto& ix : indexes) {
-        ix->set.erase_if([count](const idx::Entry& e) { return e.recno > count; });
+        ix->set.erase_if([count](const idx::Slot& e) { return e.recno > count; });
+        if (ix->stored.size() > static_cast<size_t>(count) + 1) ix->stored.resize(static_cast<size_t>(count) + 1);
         ix->dirty = true;
       }
     }
@@ -590,6 +752,7 @@ struct Table::Impl {
       // The record count in memory is what the program goes by; the next
       // flush writes it again.
     }
+    note_written();
     bof = false;
     found = false;
     set_eof();

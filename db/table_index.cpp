@@ -10,10 +10,12 @@ static std::string index_path(const Table::Impl& t, const std::string& base_path
 
 void Table::index_on(const std::string& key_text, const std::string& base_path) {
   Impl& t = *impl_;
+  t.refuse_if_read_only();
   t.settle();
   std::string p = index_path(t, base_path);
   auto ix = std::make_unique<Impl::Index>(p, key_text, expr::Expr::compile(key_text));
   t.plan_key(*ix);
+  t.hook(*ix);
   t.build(*ix);
   t.save(*ix);
   size_t pos = t.indexes.size();
@@ -32,28 +34,53 @@ void Table::set_index(const std::vector<std::string>& base_paths) {
   for (const auto& base : base_paths) {
     std::string p = index_path(t, base);
     fs::remove_file(p + ".tmp");
-    idx::Contents c = idx::decode(fs::read_all(p), p);
     auto foreign = [&](const std::string& why) {
       return FileError("Index file does not belong to this table (" + why + ")", p, dos::InvalidData, false);
     };
-    if (c.table_count != t.h.count) throw foreign("record count");
+    // The entries are checked as they are read and only their record
+    // numbers kept (and an evaluated key's keys).
+    std::string bytes = fs::read_all(p);
     std::unique_ptr<Impl::Index> ix;
+    std::vector<uint32_t> recnos;
+    std::string k;
     try {
-      ix = std::make_unique<Impl::Index>(p, c.key_text, expr::Expr::compile(c.key_text));
-      ix->type = c.key_type;
-      if (ix->type == 'C') t.plan_key(*ix);
-      // Spot checks: a spread of entries must carry the keys this table's
-      // records give.
-      size_t n = c.entries.size();
-      size_t samples = std::min(n, kIndexSamples);
-      for (size_t s = 0; s < samples; ++s) {
-        const idx::Entry& e = c.entries[samples == 1 ? 0 : s * (n - 1) / (samples - 1)];
-        if (t.key_of(*ix, t.raw(e.recno), e.recno) != e.key) throw foreign("keys");
+      idx::decode_each(
+          bytes, p,
+          [&](const idx::Contents& c) {
+            if (c.table_count != t.h.count) throw foreign("record count");
+            ix = std::make_unique<Impl::Index>(p, c.key_text, expr::Expr::compile(c.key_text));
+            ix->type = c.key_type;
+            if (ix->type == 'C') t.plan_key(*ix);
+            t.hook(*ix);
+            if (ix->parts.empty()) ix->stored.resize(static_cast<size_t>(t.h.count) + 1);
+            recnos.reserve(t.h.count);
+          },
+          [&](std::string_view key, uint32_t r) {
+            if (!ix->parts.empty()) {
+              // A key of fields is read from the records from now on:
+              // every entry must carry the key its record gives.
+              t.direct_key_into(*ix, t.raw(r), k);
+              if (k != key) throw foreign("keys");
+            } else {
+              ix->stored[r].assign(key);
+            }
+            recnos.push_back(r);
+          });
+      if (ix->parts.empty()) {
+        // Spot checks: a spread of entries must carry the keys this
+        // table's records give.
+        size_t n = recnos.size();
+        size_t samples = std::min(n, kIndexSamples);
+        for (size_t s = 0; s < samples; ++s) {
+          uint32_t r = recnos[samples == 1 ? 0 : s * (n - 1) / (samples - 1)];
+          if (t.key_of(*ix, t.raw(r), r) != ix->stored[r]) throw foreign("keys");
+        }
       }
     } catch (const expr::ExprError& err) {
       throw foreign(err.what());
     }
-    ix->set.assign(std::move(c.entries));
+    std::string().swap(bytes);
+    ix->set.assign(std::move(recnos));
     attached.push_back(std::move(ix));
   }
   t.indexes = std::move(attached);
@@ -67,6 +94,14 @@ void Table::close_indexes() {
   for (auto& ix : t.indexes) t.save(*ix);
   t.indexes.clear();
   t.order = 0;
+}
+
+bool Table::has_indexes(const std::vector<std::string>& base_paths) const {
+  const Impl& t = *impl_;
+  if (base_paths.size() != t.indexes.size()) return false;
+  for (size_t i = 0; i < base_paths.size(); ++i)
+    if (t.indexes[i]->path != index_path(t, base_paths[i])) return false;
+  return true;
 }
 
 size_t Table::index_count() const { return impl_->indexes.size(); }
@@ -108,7 +143,7 @@ bool Table::seek(std::string_view prefix) {
   t.bof = false;
   std::string key = idx::seek_key(ix->type, prefix);
   for (auto i = ix->set.lower_bound(idx::Entry{key, 0}); i != ix->set.end(); ++i) {
-    if (i->key.compare(0, key.size(), key) != 0) break;
+    if (ix->set.key(i->recno).compare(0, key.size(), key) != 0) break;
     if (t.hidden(i->recno)) continue;
     t.it = i;
     t.load(i->recno);

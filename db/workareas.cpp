@@ -1,5 +1,6 @@
 // Work areas 1..250, each holding at most one open table under an alias.
 #include "db/table.h"
+#include "db/table_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -61,18 +62,44 @@ int WorkAreas::area_of(std::string_view alias) const {
   return 0;
 }
 
-void WorkAreas::use(const std::string& file, const std::string& alias, bool exclusive) {
-  close();
+// The path and alias USE gives a file name and alias.
+static std::pair<std::string, std::string> path_and_alias(const std::string& dir, const std::string& file,
+                                                          const std::string& alias) {
   std::string name = file;
   auto slash = name.rfind('/');
   auto dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) name += ".dbf";
-  std::string path = name.find('/') != std::string::npos ? name : fs::resolve(dir_, name);
+  std::string path = name.find('/') != std::string::npos ? name : fs::resolve(dir, name);
   std::string a = upper_ascii(trim_view(alias));
   if (a.empty()) {
     std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
     a = upper_ascii(base.substr(0, base.rfind('.')));
   }
+  return {path, a};
+}
+
+bool WorkAreas::use_again(const std::string& file, const std::string& alias, bool exclusive,
+                          const std::vector<std::string>& index_files) {
+  Area& ar = *areas_[static_cast<size_t>(selected_)];
+  if (!ar.table) return false;
+  auto [path, a] = path_and_alias(dir_, file, alias);
+  // The same file: the path as the table resolved it when it was opened.
+  if (ar.alias != a || ar.table->exclusive() != exclusive || ar.table->path() != table_files::resolve_path(path))
+    return false;
+  if (!ar.table->files_as_left()) {
+    std::unique_ptr<Table> t = std::move(ar.table);
+    ar.alias.clear();
+    t->let_go();
+    return false;
+  }
+  if (!ar.table->has_indexes(index_files) || !ar.table->take_up_again()) return false;
+  ar.table->set_hide_deleted(hide_deleted_);
+  return true;
+}
+
+void WorkAreas::use(const std::string& file, const std::string& alias, bool exclusive) {
+  close();
+  auto [path, a] = path_and_alias(dir_, file, alias);
   int other = area_of(a);
   if (other != 0 && other != selected_)
     throw FileError("Alias name already in use", a, dos::InvalidFunction, false);

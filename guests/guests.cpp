@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/tables.h"
 #include "guests/details.h"
 #include "guests/persons.h"
 #include "db/value.h"
@@ -42,6 +43,9 @@ namespace {
 std::string field_text(wp::db::Table& t, const char* name) { return t.get(name).str; }
 double field_num(wp::db::Table& t, const char* name) { return t.get(name).num; }
 
+// One digit for each place of the persons field.
+std::string persons_picture() { return std::string(static_cast<size_t>(field_width(GUESTS, fld::G_NUMBER)), '9'); }
+
 // The field block shared by both frames; labels, fields and the texts
 // after them in the order they are drawn and visited.
 std::vector<FormField> guest_fields() {
@@ -59,7 +63,8 @@ std::vector<FormField> guest_fields() {
        13, 33},
       {"RSVP RECEIVED->", 14, 7, fld::G_ACCEPT, 14, 22, "Y", "(ENTER Y, OR N)    NO. OF PERSONS ATTENDING->",
        14, 24},
-      {"", 0, 0, fld::G_NUMBER, 14, 70, "", "", 0, 0},
+      // A count of persons: digits only, no sign.
+      {"", 0, 0, fld::G_NUMBER, 14, 70, persons_picture(), "", 0, 0},
       {"SHOWER GIFT", 16, 7, fld::G_S_GIFT, 16, 20, "Y", "(ENTER Y, OR N)", 16, 21},
       {"GIFT DESCRIPTION", 16, 38, fld::G_S_GDESC, 16, 55, "", "", 0, 0},
       {"WEDDING GIFT", 17, 7, fld::G_W_GIFT, 17, 20, "Y", "(ENTER Y, OR N)", 17, 21},
@@ -75,6 +80,7 @@ FormDesc guest_form(bool edit) {
 RecordFlow make_guest_flow() {
   RecordFlow f;
   f.table = GUESTS;
+  f.noun = "GUESTS";
   f.add_form = guest_form(false);
   f.edit_form = guest_form(true);
   // Numbers and logicals are written out too, so that other dBASE readers
@@ -90,6 +96,11 @@ RecordFlow make_guest_flow() {
                   {fld::G_W_GIFT, wp::Value::L(false)},
                   {fld::G_DECLINED, wp::Value::L(false)}};
   f.complete = [](App& app) { return names_complete(table_of(app, GUESTS)); };
+  // The list is in last-name order: typing finds a guest by the last name.
+  f.search_key = [](App& app) {
+    auto& t = table_of(app, GUESTS);
+    return field_text(t, fld::G_LNAME) + field_text(t, fld::G_FNAME);
+  };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, GUESTS);
     return field_text(t, fld::G_FNAME) + std::string(5, ' ') +
@@ -125,6 +136,7 @@ RecordFlow make_guest_flow() {
   // each read and go with the guest.
   f.pass.details = GUEST_DETAILS;
   f.pass.details_key = wp::key::F5;
+  f.pass.details_help = "GUEST DETAILS";
   f.pass.details_legend = {Draw::text_at(1, 59, "= GUEST DETAILS"), Draw::text_at(1, 56, "F5", Draw::Stand)};
   f.pass.after_edit_form = note_household;
   f.pass.after_read = settle_household;

@@ -420,11 +420,22 @@ void FieldEditor::to_decimal() {
   if (n >= 0) pos_ = n;
 }
 
+bool FieldEditor::digit_before_in_whole_part() const {
+  if (dec_ < 0 || pos_ > dec_) return false;
+  // Past the end of the whole part, the digit before the cursor is the one
+  // under it.
+  int before = past_end_ ? pos_ : prev_pos(pos_);
+  return before >= 0 && before < dec_ && is_digit(static_cast<uint8_t>(buf_[static_cast<size_t>(before)]));
+}
+
 FieldEditor::Result FieldEditor::type_char(int ch, bool insert) {
   if (takes_no_input() || ch < 32 || ch > 255) return Result::Refused;
   uint8_t c = static_cast<uint8_t>(ch);
   if (type_ == 'N' && (c == '.' || c == ',')) {
     if (dec_ < 0) return Result::Refused;
+    // "1,200.00": a comma after a digit of the whole part groups the
+    // thousands and takes no place.
+    if (c == ',' && digit_before_in_whole_part()) return Result::Done;
     to_decimal();
     return Result::Done;
   }
@@ -455,6 +466,12 @@ FieldEditor::Result FieldEditor::type_char(int ch, bool insert) {
   if (n < 0) {
     past_end_ = true;
     return Result::Full;
+  }
+  if (dec_ >= 0 && pos_ < dec_ && n > dec_) {
+    // The whole part is full: the cursor stands after it, and a further
+    // digit is refused rather than taken as a decimal, until the point.
+    past_end_ = true;
+    return Result::Done;
   }
   pos_ = n;
   return Result::Done;

@@ -12,10 +12,14 @@
 //   Y    Y or N (upper-cased)
 // Every other template character is a literal: shown, stored with a text
 // value, skipped by the cursor and never typed over.  In a number "." marks
-// the decimal position and "$" is a literal.  Without a template the field's
-// type decides: text at its width, a number at width/decimals (which also
-// takes a sign), a date as 99/99/9999 (99/99/99 with the century off), a
-// logical as one L position.
+// the decimal position and "$" is a literal.  Typed into a number with a
+// decimal position, "." (and "," before any digit of the whole part) moves
+// to the decimals, "," after a digit of the whole part groups thousands and
+// is skipped, and once the whole part is full a digit is refused until the
+// point is typed.  Without a template the field's type decides: text at
+// its width, a number at width/decimals (which also takes a sign), a date
+// as 99/99/9999 (99/99/99 with the century off), a logical as one L
+// position.
 #pragma once
 #include <functional>
 #include <string>
@@ -122,6 +126,8 @@ class FieldEditor {
   std::string format(const wp::Value& v) const;
   void blank_number();
   void to_decimal();
+  // A comma typed now follows a digit of a number's whole part.
+  bool digit_before_in_whole_part() const;
 
   Field f_;
   char type_ = 'C';
@@ -134,7 +140,9 @@ class FieldEditor {
   int pos_ = 0;
   bool changed_ = false;
   bool first_key_ = false;  // numbers: the first typed character starts a new number
-  bool past_end_ = false;   // typed into the last position; the cursor stands after it
+  // Typed into the last position (of the field, or of a number's whole
+  // part); the cursor stands after it.
+  bool past_end_ = false;
 };
 
 // The text a value shows in a field with this picture (what GET draws).

@@ -1,6 +1,7 @@
 #include "input/picklist.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "input/ui.h"
@@ -137,18 +138,92 @@ PressOutcome list_press(Ui& ui, const Press& p) {
   return PressOutcome::Ignored;
 }
 
-// First-letter search: the next item after the current one whose first
-// character is the key's character upper-cased, wrapping round to the
-// current one; 0 when none.
-int search_item(const ListState& L, int k) {
-  if (k < 1 || k > 255) return 0;
-  uint8_t want = wp::cp437::upper(static_cast<uint8_t>(k));
+// Typing to find.  One letter: the next item after the current one whose
+// text starts with it, wrapping round to the current one.  More letters:
+// the first item that starts with all of them; the same letter typed again
+// where no item starts with the repeat goes on to the next item with that
+// letter.  0 when none.
+int next_with_letter(const ListState& L, char want) {
   for (int step = 1; step <= L.count; ++step) {
     int item = (L.current - 1 + step) % L.count + 1;
-    const std::string& t = L.items[item - 1];
-    if (!t.empty() && static_cast<uint8_t>(t[0]) == want) return item;
+    const std::string& t = L.keys[static_cast<size_t>(item - 1)];
+    if (!t.empty() && t[0] == want) return item;
   }
   return 0;
+}
+
+int first_with(const ListState& L, const std::string& typed) {
+  for (int item = 1; item <= L.count; ++item)
+    if (L.keys[static_cast<size_t>(item - 1)].starts_with(typed)) return item;
+  return 0;
+}
+
+bool one_letter_repeated(const std::string& s) {
+  return !s.empty() && s.find_first_not_of(s[0]) == std::string::npos;
+}
+
+int search_item(const ListState& L, const std::string& typed) {
+  if (typed.empty() || L.count == 0) return 0;
+  if (typed.size() == 1) return next_with_letter(L, typed[0]);
+  if (int hit = first_with(L, typed)) return hit;
+  if (one_letter_repeated(typed)) return next_with_letter(L, typed[0]);
+  return 0;
+}
+
+// The typed text on the row above the window (below it when the window
+// starts on the top row), over the frame; the frame comes back when the
+// text goes.
+int typed_row(const ListState& L) { return L.top > 0 ? L.top - 1 : L.bottom + 1; }
+
+void hide_typed(Ui& ui) {
+  ListState& L = ui.list;
+  if (L.under_typed) ui.scr().restore(*L.under_typed);
+  L.under_typed.reset();
+}
+
+void show_typed(Ui& ui) {
+  ListState& L = ui.list;
+  hide_typed(ui);
+  if (L.typed.empty() || L.width < 3) return;
+  const int row = typed_row(L);
+  if (row < 0 || row >= wp::kRows) return;
+  std::string text = " " + L.typed + " ";
+  if (static_cast<int>(text.size()) > L.width) text = text.substr(text.size() - static_cast<size_t>(L.width));
+  const int col = L.left + 1;
+  const int last = std::min(col + static_cast<int>(text.size()) - 1, wp::kCols - 1);
+  L.under_typed = ui.scr().save(row, col, row, last);
+  ui.scr().write(row, col, text, L.enhanced);
+}
+
+void forget_typed(Ui& ui) {
+  ui.list.typed.clear();
+  hide_typed(ui);
+}
+
+constexpr double kTypingPause = 2.0;
+
+double now(Ui& ui) { return ui.con().backend().clock().monotonic(); }
+
+// A key typed to find an item; false when the key is no part of a search.
+// Backspace only shortens the text: the current item starts with what is
+// left as it did with more.
+bool typing_step(Ui& ui, int k) {
+  ListState& L = ui.list;
+  if (k == wp::key::Backspace) {
+    if (L.typed.empty()) return false;
+    L.typed.pop_back();
+  } else if (wp::key::is_char(k)) {
+    if (!L.typed.empty() && now(ui) - L.typed_at >= kTypingPause) L.typed.clear();
+    if (L.typed.empty() && k == ' ') return false;
+    L.typed += find_fold(std::string(1, static_cast<char>(k)));
+    int hit = search_item(L, L.typed);
+    if (hit > 0 && hit != L.current) SCROLLDISP(ui, ListMove::By, hit - L.current);
+  } else {
+    return false;
+  }
+  L.typed_at = now(ui);
+  show_typed(ui);
+  return true;
 }
 
 }  // namespace
@@ -231,7 +306,7 @@ namespace {
 // The list's state for a new run: its window, its items padded or cut to
 // the window's width, the colours of the moment.
 void set_up_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-                 bool scrollbar, const std::string& proc, int line) {
+                 const std::vector<std::string>* keys, bool scrollbar, const std::string& proc, int line) {
   wp::Screen& scr = ui.scr();
   ListState& L = ui.list;
   L = ListState{};
@@ -252,6 +327,9 @@ void set_up_list(Ui& ui, int top, int left, int bottom, int right, const std::ve
     s.resize(static_cast<size_t>(L.width), ' ');
     L.items.push_back(std::move(s));
   }
+  L.keys.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    L.keys.push_back(find_fold(keys && i < keys->size() ? (*keys)[i] : items[i]));
   L.standard = scr.colors().standard();
   L.enhanced = scr.colors().enhanced();
 }
@@ -308,6 +386,7 @@ ListStep press_step(Ui& ui, const Press& press) {
 // hot key, then the first-letter search.
 ListStep key_step(Ui& ui, int k) {
   ListState& L = ui.list;
+  if (!wp::key::is_char(k) && k != wp::key::Backspace) forget_typed(ui);
   switch (k) {
     case wp::key::Down: SCROLLDISP(ui, ListMove::By, 1); break;
     case wp::key::Up: SCROLLDISP(ui, ListMove::By, -1); break;
@@ -329,20 +408,60 @@ ListStep key_step(Ui& ui, int k) {
         if (L.kill) return 0;
         break;
       }
-      if (k > 0) {
-        int hit = search_item(L, k);
-        if (hit > 0) SCROLLDISP(ui, ListMove::By, hit - L.current);
-      }
+      typing_step(ui, k);
       break;
     }
   }
   return std::nullopt;
 }
 
+// While typed text shows: wait for the next event at most until the typing
+// pause is over, then take the text away.
+void wait_typing_pause(Ui& ui) {
+  wp::Console& con = ui.con();
+  while (con.typeahead_size() == 0 && !con.mouse().held()) {
+    double left = ui.list.typed_at + kTypingPause - now(ui);
+    if (left <= 0) {
+      forget_typed(ui);
+      return;
+    }
+    con.pump(static_cast<int>(std::ceil(left * 1000)));
+  }
+}
+
+int run_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
+             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc,
+             int line);
+
 }  // namespace
+
+std::string find_fold(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x80)
+      if (auto base = wp::cp437::nearest_letter(wp::cp437::to_unicode(c))) c = *base;
+    out.push_back(static_cast<char>(wp::cp437::upper(c)));
+  }
+  return out;
+}
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items, int initial,
               bool scrollbar, const std::string& proc, int line) {
+  return run_list(ui, top, left, bottom, right, items, nullptr, initial, scrollbar, proc, line);
+}
+
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
+              const std::vector<std::string>& keys, int initial, bool scrollbar, const std::string& proc,
+              int line) {
+  return run_list(ui, top, left, bottom, right, items, &keys, initial, scrollbar, proc, line);
+}
+
+namespace {
+
+int run_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
+             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc,
+             int line) {
   wp::Screen& scr = ui.scr();
   wp::Console& con = ui.con();
 
@@ -358,8 +477,17 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
     }
   } restore{ui, ui.list, scr.cursor_visible()};
   scr.show_cursor(false);
+  wp::KeyScope own(con);
+  own.describe(wp::key::Enter, "CHOOSE THE HIGHLIGHTED ENTRY");
+  own.describe(wp::key::Esc, "LEAVE THE LIST");
+  own.describe(wp::key::PgUp, "PREVIOUS PAGE");
+  own.describe(wp::key::PgDn, "NEXT PAGE");
+  own.describe(wp::key::Home, "FIRST ENTRY");
+  own.describe(wp::key::End, "LAST ENTRY");
+  own.describe(wp::key::None, "TYPED: GO TO THE FIRST ENTRY STARTING WITH THEM");
+  own.describe(wp::key::Backspace, "TAKE BACK THE LAST LETTER TYPED");
 
-  set_up_list(ui, top, left, bottom, right, items, scrollbar, proc, line);
+  set_up_list(ui, top, left, bottom, right, items, keys, scrollbar, proc, line);
   scr.clear_region(top, left, bottom, right, ui.list.standard);
   if (ui.list.count == 0) return 0;
   show_list(ui, initial);
@@ -369,12 +497,19 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
 
   for (;;) {
     update_thumb(ui);
+    if (!ui.list.typed.empty()) wait_typing_pause(ui);
     Press press;
     const bool key = wait_key_or_press(ui, use_mouse, press);
+    if (!key) forget_typed(ui);
     ListStep step = key ? key_step(ui, con.inkey()) : press_step(ui, press);
-    if (step) return *step;
+    if (step) {
+      forget_typed(ui);
+      return *step;
+    }
   }
 }
+
+}  // namespace
 
 void LIST_KILL(Ui& ui) { ui.list.kill = true; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input/scrollbar.h"
+#include "term/screen.h"
 
 namespace wi {
 
@@ -30,6 +31,13 @@ struct ListState {
   std::string proc;    // caller, for hot-key handlers
   int line = 0;
   bool kill = false;   // LIST_KILL
+  // Typing to find: each item's text to match (folded: upper case, no
+  // accents), the letters typed so far, when the last one came, and the
+  // frame cells the typed text covers.
+  std::vector<std::string> keys;
+  std::string typed;
+  double typed_at = 0;
+  std::optional<wp::Region> under_typed;
 };
 
 // Moves of the current item (SCROLLDISP); each is drawn as one screen
@@ -52,8 +60,13 @@ void SCROLLDISP(Ui& ui, ListMove move, int n = 0);
 void MOUSESCROL(Ui& ui, int row, int col, int buttons);
 
 // Show the items in the window top..bottom, left..right and let the user
-// choose one.  Returns the chosen item's number, 0 when cancelled (Esc,
-// Left, Right, a left click outside the list) or when there are no items.
+// choose one.  Letters typed find an item: one letter goes to the next item
+// after the current one that starts with it (wrapping round); more letters
+// go to the first item that starts with all of them, ignoring case and
+// accents.  The typed text shows on the row above the window; Backspace
+// shortens it, and a pause of two seconds or a movement key starts afresh.
+// Returns the chosen item's number, 0 when cancelled (Esc, Left, Right, a
+// left click outside the list) or when there are no items.
 // An initial item below 1 or above the count means 1.  The scroll bar is
 // shown when asked for and the window has more than 2 rows.  Hot-key
 // handlers get {proc, line}.
@@ -63,6 +76,15 @@ int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vecto
 // returned, as Esc does (the list's items no longer stand for what they
 // showed: its caller builds it again).
 void LIST_KILL(Ui& ui);
+// The same list, found by typing against `keys` (one for each item, as the
+// list is ordered: a guest's last name where the line shows the formal
+// name) rather than against the items' own text.
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
+              const std::vector<std::string>& keys, int initial = 1, bool scrollbar = false,
+              const std::string& proc = "", int line = 0);
+// Text folded for typing to find: upper case, accented letters as their
+// base letter.
+std::string find_fold(const std::string& text);
 // Items are the entries before the first missing one.
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right,
               const std::vector<std::optional<std::string>>& items, int initial = 1, bool scrollbar = false,

@@ -62,9 +62,11 @@ MemoDesc notes_window() {
 RecordFlow make_custom_flow() {
   RecordFlow f;
   f.table = CUSTOM;
+  f.noun = "NAMES";
   f.add_form = custom_form(false);
   f.edit_form = custom_form(true);
   f.complete = [](App& app) { return names_complete(table_of(app, CUSTOM)); };
+  f.search_key = [](App& app) { return field_text(app, fld::G_LNAME) + field_text(app, fld::G_FNAME); };
   f.selection_line = [](App& app) {
     return field_text(app, fld::G_FNAME) + std::string(5, ' ') + field_text(app, fld::G_CITY);
   };
@@ -90,7 +92,8 @@ RecordFlow make_custom_flow() {
   // field is being edited, it does nothing.
   f.pass.loop_keys = {{wp::key::F5, [](App& app, const wp::HotKeyCall& call) {
                      if (!call.var.empty()) CUSTOM_MEM(app);
-                   }}};
+                   },
+                       "THE NOTES OF THIS NAME"}};
   f.on_delete = [](App& app, const std::function<void()>& mark) {
     mark();
     app.g.DELETE_CUS = 1;
@@ -114,7 +117,14 @@ void CUSTOM_MEM(App& app) {
   wp::Region saved = scr.save_all();
   bool cursor = scr.cursor_visible();
   app.cls();
-  memo_step(app, custom_flow(), window);
+  {
+    // The flow's pop-ups wait until the notes are closed: a deletion or a
+    // choice made over them would leave the window on another record.
+    const RecordFlow& flow = custom_flow();
+    wp::KeyScope aside(app.con());
+    for (int k : {flow.key_delete, flow.key_list, flow.key_select}) aside.block(k);
+    memo_step(app, flow, window);
+  }
   scr.restore(saved);
   scr.show_cursor(cursor);
 }

@@ -98,12 +98,18 @@ JobOptions envelope_options(EnvelopeSize size) {
 EnvelopeBlock read_return_address(const std::string& path) {
   EnvelopeBlock lines;
   std::string bytes;
+  // A few lines are all it holds: only the first kilobytes are read, and
+  // only from a regular file (a FIFO or a device is refused at once).
+  constexpr size_t kReturnAddressBytes = 4096;
   try {
-    bytes = wp::fs::read_all(path);
+    bytes = wp::fs::read_regular(path, kReturnAddressBytes);
   } catch (const wp::FileError& e) {
     if (e.dos_code() == wp::dos::FileNotFound) return lines;  // no return address
     throw;
   }
+  // A longer file is taken up to its last whole line within them.
+  if (bytes.size() == kReturnAddressBytes && bytes.rfind('\n') != std::string::npos)
+    bytes.resize(bytes.rfind('\n') + 1);
   // Text typed in an editor is UTF-8 (letters the code page lacks as their
   // nearest letter); anything else is taken as code page 437, byte for
   // byte.
@@ -129,6 +135,32 @@ namespace {
 
 // The return address's first line and column on the grid.
 constexpr int kReturnTop = 1, kReturnLeft = 3;
+
+int return_room(EnvelopeSize size) {
+  return std::max(1, static_cast<int>(std::lround(size.length * kCpi)) - kReturnLeft - 1);
+}
+
+}  // namespace
+
+EnvelopeBlock fit_return_address(const EnvelopeBlock& lines, EnvelopeSize size, std::string* cut) {
+  const size_t room = static_cast<size_t>(return_room(size));
+  if (cut) cut->clear();
+  std::vector<std::vector<std::string>> pieces;
+  for (const auto& l : lines) pieces.push_back(l.empty() ? std::vector<std::string>{""} : word_wrap(l, room));
+  // Each line keeps its first piece; the lines left go to the rest, from
+  // the top.
+  size_t spare = lines.size() < static_cast<size_t>(kReturnAddressLines) ? kReturnAddressLines - lines.size() : 0;
+  EnvelopeBlock out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    size_t take = std::min(pieces[i].size(), 1 + spare);
+    spare -= take - 1;
+    if (take < pieces[i].size() && cut && cut->empty()) *cut = lines[i];
+    out.insert(out.end(), pieces[i].begin(), pieces[i].begin() + static_cast<long>(take));
+  }
+  return out;
+}
+
+namespace {
 
 // The rows of an envelope's grid: the return address at the top left and
 // the block where place() puts it; each row its column and its text.
@@ -302,6 +334,21 @@ void ENVELOPES(App& app, EnvelopeKind kind) {
       message_box(app, {"THE RETURN ADDRESS COULD NOT BE READ:", wp::upper_ascii(e.description()) + ": " + e.file(),
                         "NO ENVELOPES WERE PRINTED. PRESS ANY KEY TO CONTINUE."});
       return;
+    }
+    // A line too long for the envelope goes on the lines left; one that
+    // still does not fit is said before anything is printed.
+    std::string cut_line;
+    return_address = fit_return_address(return_address, size, &cut_line);
+    if (!cut_line.empty()) {
+      const int key = message_box(
+          app, {"THE RETURN ADDRESS DOES NOT FIT ON A " + inches_text(size.length) + " IN ENVELOPE",
+                "(" + std::to_string(return_room(size)) + " CHARACTERS A LINE, " +
+                    std::to_string(kReturnAddressLines) + " LINES). THIS LINE WOULD BE CUT:",
+                cut_line.substr(0, 74),
+                "SHORTEN IT IN " + std::string(kReturnAddressFile) + ", OR PRESS Y TO PRINT THE ENVELOPES AS THEY ARE.",
+                "ANY OTHER KEY STOPS."});
+      app.cls();
+      if (key != 'Y' && key != 'y') return;
     }
   }
   job.build = [&](LabelDestination dest) -> std::optional<std::string> {

@@ -42,6 +42,12 @@ constexpr const char* kReturnAddressFile = "RETURN.TXT";
 constexpr int kReturnAddressLines = 4;
 EnvelopeBlock read_return_address(const std::string& path);
 
+// The return address fitted to an envelope of `size`: a line longer than
+// the room at the top left goes on, broken after a word, on the lines the
+// four leave; what finds no line is cut and `cut` (when given) gets the
+// first line that lost text, whole.
+EnvelopeBlock fit_return_address(const EnvelopeBlock& lines, EnvelopeSize size, std::string* cut = nullptr);
+
 // The spooler's options for an envelope job: the envelope's media, long
 // side across (landscape), and no page margins, since the text is placed
 // on the envelope's own grid.

@@ -7,6 +7,7 @@
 
 #include "labels/output.h"
 #include "print/label_form.h"
+#include "print/paper.h"
 #include "print/ports.h"
 
 namespace app {
@@ -19,10 +20,27 @@ struct LabelSheet {
   std::string prompt;
   std::string message;
   LabelForm form;
-  std::string test_prompt;  // the sheet menu's prompt for one test label on this sheet
+  std::string test_prompt;  // the sheet menu's prompt for the test row on this sheet
+  // Inches of labels down one sheet of the stock: the form's rows that it
+  // holds make a sheet, and every sheet is a page of the job.
+  double stock_length = 10;
 };
 // The shipped sheets: names and addresses one across and three across.
 const std::vector<LabelSheet>& label_sheets();
+
+// The names of the labels of the last run that could not hold their text.
+constexpr const char* kCutLabelsFile = "LABELCUT.TXT";
+
+// Rows of the form's labels on a sheet of stock_length inches at 6 lines
+// to the inch (at least one).
+int sheet_rows(const LabelForm& form, double stock_length);
+// What a full sheet takes on the page at 10 characters and 6 lines to the
+// inch: its widest line (the margin and every label across with the gaps)
+// and its lines down to the last row's last line.
+struct SheetExtent {
+  int columns = 0, lines = 0;
+};
+SheetExtent sheet_extent(const LabelForm& form, int rows);
 
 // How far the whole label sheet is moved on the printer, right and down,
 // in tenths of an inch, to line the labels up with real stock; kept in the
@@ -36,8 +54,25 @@ constexpr int kMaxSheetOffset = 30;
 // error alert and gives none.
 SheetOffset read_sheet_offset(App& app);
 void save_sheet_offset(App& app, SheetOffset offset);
+// The columns and lines of the paper from the offset to its right and
+// bottom edges, as the spooler's text filter counts them (whole columns of
+// 7.2 points, whole lines of 12 points, the offset in whole points).
+int page_columns(const Paper& paper, SheetOffset offset);
+int page_lines(const Paper& paper, SheetOffset offset);
+// A sheet fits the paper with the offset when its widest line fits the
+// columns and its lines end before the page does (a page the filter finds
+// full it ejects itself, and the sheet's form feed would then eject an
+// empty one).
+bool sheet_fits(const SheetExtent& sheet, const Paper& paper, SheetOffset offset);
+// The largest left offset (with the top one as given) and the largest top
+// offset (with the left one as given) with which every sheet fits; -1 when
+// none does.
+int largest_left_offset(const std::vector<SheetExtent>& sheets, const Paper& paper, int top);
+int largest_top_offset(const std::vector<SheetExtent>& sheets, const Paper& paper, int left);
 // The offset screen of the sheet menu: the two offsets within 0 to
-// kMaxSheetOffset, saved; Esc keeps the old ones.
+// kMaxSheetOffset and within the paper for every shipped sheet (an offset
+// that takes a sheet past the paper's edge is refused with the largest
+// that fits), saved; Esc keeps the old ones.
 void SHEET_OFFSET(App& app);
 // A sheet's text moved by blanks (a tenth of an inch each at 10 characters
 // to the inch) and blank lines (the nearest whole number of lines at 6 to
@@ -51,6 +86,7 @@ class ShiftedSheet : public LabelOutput {
   void line(std::string_view text) override;
   void printer_codes(std::string_view bytes) override { out_.printer_codes(bytes); }
   void settle() override { out_.settle(); }
+  void sheet_end() override;
 
  private:
   void top_lines();
@@ -60,7 +96,9 @@ class ShiftedSheet : public LabelOutput {
   bool page_start_ = true;
 };
 // The same move for a spooler queue that lays text out: its page margins,
-// exact to the point.
+// exact to the point, at 10 characters and 6 lines to the inch, with the
+// page running to the paper's bottom edge, so that only the sheets' form
+// feeds end its pages.
 JobOptions offset_options(SheetOffset offset);
 
 // The entries of the LABELS menu, numbered as the menu shows them.

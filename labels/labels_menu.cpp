@@ -1,5 +1,7 @@
 // The LABELS and INVITATIONS entries of the main menu.
 
+#include <algorithm>
+
 #include "core/app.h"
 #include "core/procs.h"
 #include "data/fields.h"
@@ -11,7 +13,10 @@
 #include "labels/labels.h"
 #include "labels/output.h"
 #include "labels/screens.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "print/label_runner.h"
+#include "print/report_out.h"
 #include "print/printer.h"
 #include "sys/alert.h"
 #include "wparty/wparty.h"
@@ -61,6 +66,28 @@ std::optional<LabelForm> load_sheet(App& app, const LabelSheet& sheet) {
   return form;
 }
 
+// The labels that cannot hold all their text, said before the job goes:
+// their count on the screen, their names in LABELCUT.TXT beside the data;
+// Y prints them as they are, any other key stops.  True to go on.
+bool cuts_accepted(App& app, const std::vector<std::string>& names) {
+  if (names.empty()) return true;
+  std::string list;
+  for (const auto& n : names) list += wp::trim_right(n) + "\n";
+  std::string where;
+  try {
+    wp::fs::write_atomic(app.path(kCutLabelsFile), text_file_bytes(list));
+    where = "THEIR NAMES ARE IN THE FILE " + std::string(kCutLabelsFile) + ".";
+  } catch (const wp::FileError&) {
+    where = "THE FILE " + std::string(kCutLabelsFile) + " OF THEIR NAMES COULD NOT BE WRITTEN.";
+  }
+  const size_t n = names.size();
+  const int key = message_box(
+      app, {std::to_string(n) + (n == 1 ? " LABEL IS" : " LABELS ARE") + " CUT: THE TEXT DOES NOT FIT ON THE LABEL.",
+            where, "PRESS Y TO PRINT ALL THE LABELS, ANY OTHER KEY TO STOP."});
+  app.cls();
+  return key == 'Y' || key == 'y';
+}
+
 // Labels of the open table `id` (in the order of its index) through a
 // sheet the user chooses; `filter` picks the records ("" all of them).
 // Records without a formal name are left out.
@@ -97,48 +124,63 @@ void print_labels(App& app, TableId id, const std::string& filter, const std::st
     bad_sheet(e);
     return;
   }
-  if (chosen.test) run.limit = 1;  // the first label of the run alone
+  // The test prints the first row of the sheet: the labels across show
+  // where each column falls.
+  if (chosen.test) run.limit = std::max(1, form->across);
+  const int rows = sheet_rows(*form, sheet->stock_length);
+  run.layout.rows_per_sheet = rows;
+  // Labels that cannot hold their text are counted before anything is
+  // sent, their names listed in a file, and the user says whether to go on.
+  try {
+    if (!cuts_accepted(app, cut_labels(t, *form, run))) return;
+  } catch (const wp::expr::ExprError& e) {
+    bad_sheet(e);
+    return;
+  }
   LabelJob job;
-  job.title = chosen.test ? title + ", test label" : title;
+  job.title = chosen.test ? title + ", test row" : title;
   job.file = "LABELS.TXT";
   // On paper the whole sheet is moved by the offset: a spooler queue that
   // lays out text does it with its page margins, exactly; any other
   // printer gets the text moved.
   const SheetOffset offset = read_sheet_offset(app);
-  int cut = 0;
-  std::string first_cut;
+  const Paper paper = environment_paper();
   job.write = [&](LabelDestination dest, LabelOutput& out) {
     // The lines not yet on the screen are shown before the question.
     run.proceed = [&app, &out] { return ABRTMON(app, [&out] { out.settle(); }); };
     const bool to_printer = dest == kToPrinter;
     const bool laser = to_printer && static_cast<int>(app.g.PRINTER_TY) == Globals::HPLASER;
+    if (to_printer && !sheet_fits(sheet_extent(*form, rows), paper, offset)) {
+      // An offset saved for other paper, or a definition changed since.
+      message_box(app, {"THE SHEET OFFSET (" + std::to_string(offset.left) + " RIGHT, " +
+                            std::to_string(offset.top) + " DOWN) TAKES THE LABELS PAST THE EDGE OF THE",
+                        "PAPER (" + std::string(paper.name == "letter" ? "LETTER" : "A4") +
+                            "). SET A SMALLER OFFSET ON THE SHEET OFFSET SCREEN.",
+                        "NOTHING WAS PRINTED. PRESS ANY KEY TO CONTINUE."});
+      return false;
+    }
+    // No line of the job is wider than the page (a spooler's text filter
+    // would wrap it into the next label).
+    run.layout.page_width = to_printer ? page_columns(paper, offset) : 0;
     // Asked now: the destination menu's printer options may have changed
     // the port.
     const bool by_margins = to_printer && spooler_text_port(app);
     if (by_margins) job.options = offset_options(offset);
     std::optional<ShiftedSheet> shifted;
     if (to_printer && !by_margins) shifted.emplace(out, offset);
-    LabelOutput& sheet = shifted ? static_cast<LabelOutput&>(*shifted) : out;
+    LabelOutput& sheet_out = shifted ? static_cast<LabelOutput&>(*shifted) : out;
     try {
       if (laser) out.printer_codes(laser_sheet_start());
-      LabelCount r = write_labels(t, *form, run, sheet);
+      LabelCount r = write_labels(t, *form, run, sheet_out);
       if (r.stopped) return false;
       if (laser) out.printer_codes(laser_sheet_end());
-      cut = r.cut;
-      first_cut = r.first_cut;
       return true;
     } catch (const wp::expr::ExprError& e) {
       bad_sheet(e);
       return false;
     }
   };
-  if (!send_labels(app, job) || cut == 0) return;
-  // What did not fit is said, with the first name to mend.
-  app.cls();
-  message_box(app, {INT_TO_ST(cut) + (cut == 1 ? " LABEL WAS" : " LABELS WERE") +
-                        " CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR", first_cut,
-                    "PRESS ANY KEY TO CONTINUE."});
-  app.cls();
+  send_labels(app, job);
 }
 
 void custom_list(App& app) {

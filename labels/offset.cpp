@@ -1,7 +1,9 @@
 // The label sheet's offset: how far the whole sheet is moved on the
 // printer to line it up with real label stock, its settings file and its
 // screen.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "core/app.h"
@@ -9,6 +11,7 @@
 #include "input/form.h"
 #include "labels/labels.h"
 #include "labels/screens.h"
+#include "print/label_form.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -65,6 +68,12 @@ void ShiftedSheet::top_lines() {
   page_start_ = false;
 }
 
+void ShiftedSheet::sheet_end() {
+  if (page_start_) top_lines();
+  out_.sheet_end();
+  page_start_ = true;
+}
+
 void ShiftedSheet::line(std::string_view text) {
   // A page starts again with the top lines; a line with text gets the
   // blanks.
@@ -106,9 +115,76 @@ std::string shift_sheet(const std::string& text, SheetOffset o) {
   return collect.text;
 }
 
+namespace {
+
+constexpr double kColumnPoints = 7.2, kLinePoints = 12;  // 10 characters, 6 lines to the inch
+
+double offset_points(int tenths) { return static_cast<double>(std::lround(tenths * 7.2)); }
+
+}  // namespace
+
 JobOptions offset_options(SheetOffset o) {
-  return margin_options(PageMargins{o.left * 7.2, 0, o.top * 7.2, 0});
+  JobOptions options = margin_options(PageMargins{o.left * 7.2, 0, o.top * 7.2, 0});
+  options.push_back({"cpi", "10"});
+  options.push_back({"lpi", "6"});
+  return options;
 }
+
+int page_columns(const Paper& paper, SheetOffset o) {
+  return static_cast<int>(std::floor((paper.width - offset_points(o.left)) / kColumnPoints + 1e-9));
+}
+
+int page_lines(const Paper& paper, SheetOffset o) {
+  return static_cast<int>(std::floor((paper.height - offset_points(o.top)) / kLinePoints + 1e-9));
+}
+
+bool sheet_fits(const SheetExtent& sheet, const Paper& paper, SheetOffset o) {
+  return sheet.columns <= page_columns(paper, o) && sheet.lines < page_lines(paper, o);
+}
+
+namespace {
+
+int largest_offset(const std::vector<SheetExtent>& sheets, const Paper& paper,
+                   const std::function<SheetOffset(int)>& offset) {
+  for (int v = kMaxSheetOffset; v >= 0; --v) {
+    bool all = std::all_of(sheets.begin(), sheets.end(),
+                           [&](const SheetExtent& e) { return sheet_fits(e, paper, offset(v)); });
+    if (all) return v;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int largest_left_offset(const std::vector<SheetExtent>& sheets, const Paper& paper, int top) {
+  return largest_offset(sheets, paper, [top](int v) { return SheetOffset{v, top}; });
+}
+
+int largest_top_offset(const std::vector<SheetExtent>& sheets, const Paper& paper, int left) {
+  return largest_offset(sheets, paper, [left](int v) { return SheetOffset{left, v}; });
+}
+
+namespace {
+
+// The extents of the sheets as their definitions beside the data stand
+// (the shipped definition where a file cannot be read: printing it says
+// why).
+std::vector<SheetExtent> sheet_extents(App& app) {
+  std::vector<SheetExtent> out;
+  for (const LabelSheet& sheet : label_sheets()) {
+    LabelForm form = sheet.form;
+    try {
+      form = read_label_form(app.path(sheet.file));
+    } catch (const wp::FileError&) {
+    }
+    out.push_back(sheet_extent(form, sheet_rows(form, sheet.stock_length)));
+  }
+  return out;
+}
+
+std::string inches(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " IN"; }
+
+}  // namespace
 
 void SHEET_OFFSET(App& app) {
   auto& scr = app.scr();
@@ -118,6 +194,9 @@ void SHEET_OFFSET(App& app) {
     return number_field(row, 50, var, name, "99", 2, 0);
   };
   const std::string limits = "(0 TO " + std::to_string(kMaxSheetOffset) + ")";
+  const Paper paper = environment_paper();
+  const std::vector<SheetExtent> sheets = sheet_extents(app);
+  const std::string paper_name = paper.name == "letter" ? "LETTER" : "A4";
   for (;;) {
     app.cls();
     draw_settings_screen(app, "LABEL SHEET OFFSET", 27, 52, 29,
@@ -126,6 +205,8 @@ void SHEET_OFFSET(App& app) {
     scr.say(8, 54, limits);
     scr.say(10, 10, "MOVE THE SHEET DOWN, TENTHS OF AN INCH");
     scr.say(10, 54, limits);
+    scr.say(13, 10, "AT 0 THE LABELS PRINT FROM THE EDGE OF THE PAPER (" + paper_name + ").");
+    scr.say(14, 10, "MOST PRINTERS NEED AN OFFSET OF ABOUT 2 (0.2 IN) EACH WAY.");
     wi::GET(app.ui, field(8, left, "LABEL_LEFT"));
     wi::GET(app.ui, field(10, top, "LABEL_TOP"));
     scr.show_cursor(true);
@@ -137,7 +218,32 @@ void SHEET_OFFSET(App& app) {
                         "PRESS ANY KEY TO CONTINUE."});
       continue;
     }
-    save_sheet_offset(app, {static_cast<int>(left), static_cast<int>(top)});
+    const SheetOffset o{static_cast<int>(left), static_cast<int>(top)};
+    // Past the paper's edge the spooler would wrap the lines into the next
+    // labels, or break the sheets across pages.
+    const int most_left = largest_left_offset(sheets, paper, 0);
+    if (o.left > most_left) {
+      message_box(app, {"MOVED " + inches(o.left) + " RIGHT, THE LABELS RUN PAST THE EDGE OF THE PAPER (" +
+                            paper_name + ").",
+                        most_left < 0 ? std::string("THE LABELS ARE WIDER THAN THE PAPER.")
+                                      : "THE LARGEST OFFSET RIGHT THAT FITS IS " + std::to_string(most_left) + " (" +
+                                            inches(most_left) + ").",
+                        "PRESS ANY KEY TO CONTINUE."});
+      left = std::max(0, most_left);
+      continue;
+    }
+    const int most_top = largest_top_offset(sheets, paper, 0);
+    if (o.top > most_top) {
+      message_box(app, {"MOVED " + inches(o.top) + " DOWN, THE LABELS RUN PAST THE FOOT OF THE PAPER (" +
+                            paper_name + ").",
+                        most_top < 0 ? std::string("A SHEET OF LABELS IS LONGER THAN THE PAPER.")
+                                     : "THE LARGEST OFFSET DOWN THAT FITS IS " + std::to_string(most_top) + " (" +
+                                           inches(most_top) + ").",
+                        "PRESS ANY KEY TO CONTINUE."});
+      top = std::max(0, most_top);
+      continue;
+    }
+    save_sheet_offset(app, o);
     break;
   }
   app.cls();

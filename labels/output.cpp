@@ -38,6 +38,8 @@ class PrinterOutput : public LabelOutput {
     job += "\r\n";
   }
   void printer_codes(std::string_view bytes) override { job += printer_line_ends(bytes); }
+  // The form feed alone: the next sheet's first line is the page's first.
+  void sheet_end() override { job += '\f'; }
   std::string job;
 };
 
@@ -69,6 +71,10 @@ class FileOutput : public LabelOutput {
     }
   }
   void printer_codes(std::string_view) override {}
+  // A form feed between the sheets, as a report's file has between pages.
+  void sheet_end() override {
+    if (!failed_) buf_ += '\f';
+  }
   // Throws FileError; the temporary is gone then.
   void commit() {
     if (failed_) throw *failed_;
@@ -115,6 +121,7 @@ class ScreenOutput : public LabelOutput {
     }
   }
   void printer_codes(std::string_view) override {}
+  void sheet_end() override { sink_.new_page(); }
   void settle() override { sink_.settle(); }
 
  private:

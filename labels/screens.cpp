@@ -16,7 +16,7 @@ int menu_screen(App& app, const MenuScreen& m) {
   return run_menu_screen(app, m, 1, "choice");
 }
 
-void message_box(App& app, const std::vector<std::string>& lines) {
+int message_box(App& app, const std::vector<std::string>& lines) {
   auto& scr = app.scr();
   size_t width = 0;
   for (const auto& l : lines) width = std::max(width, l.size());
@@ -27,9 +27,10 @@ void message_box(App& app, const std::vector<std::string>& lines) {
   app.color(app.g.STAND_OUT);
   scr.box(10, left, bottom, left + w + 3, wp::kDoubleFrame, scr.colors().standard(), ' ');
   for (size_t i = 0; i < lines.size(); ++i) scr.say(11 + static_cast<int>(i), left + 2, lines[i]);
-  app.con().wait_key();
+  const int key = app.con().wait_key();
   app.color(app.g.COLOR_COMP);
   scr.show_cursor(true);
+  return key;
 }
 
 wi::Field number_field(int row, int col, double& var, const char* name, const char* picture, int width,

@@ -17,8 +17,9 @@ class App;
 int menu_screen(App& app, const MenuScreen& menu);
 
 // A message in STAND_OUT in a double box from row 10, as wide as its
-// longest line, centred; waits for a key.  The caller clears it.
-void message_box(App& app, const std::vector<std::string>& lines);
+// longest line, centred; waits for a key, which it returns.  The caller
+// clears it.
+int message_box(App& app, const std::vector<std::string>& lines);
 
 // A number entry field at row, col bound to `var`, with its mask ("99",
 // "99.99"), for the settings screens of the labels (sheet offset, envelope

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "data/fields.h"
 #include "labels/labels.h"
 
@@ -33,14 +36,29 @@ std::vector<LabelSheet> make_sheets() {
   three.across = 3;
   three.lines = kAddressLines;
   return {
+      // Labels 1 in apart (15/16 in and the gap), ten to a page.
       {"labels1.lbl", "1.- ONE LABEL ACROSS   ", "  LABELS 3 1/2 BY 15/16 INCHES, ONE ACROSS THE SHEET  ",
-       one, "3.- TEST LABEL, ONE ACROSS  "},
+       one, "3.- TEST LABEL, ONE ACROSS  ", 10},
+      // Thirty to a sheet: ten rows of 1 in on a letter sheet.
       {"labels3.lbl", "2.- THREE LABELS ACROSS", "   LABELS 2 5/8 BY 1 INCH, THREE ACROSS THE SHEET    ",
-       three, "4.- TEST LABEL, THREE ACROSS"},
+       three, "4.- TEST LABEL, THREE ACROSS", 10},
   };
 }
 
 }  // namespace
+
+int sheet_rows(const LabelForm& form, double stock_length) {
+  const int pitch = std::max(1, form.height + form.lines_between);
+  return std::max(1, static_cast<int>(std::floor(stock_length * 6 / pitch + 1e-9)));
+}
+
+SheetExtent sheet_extent(const LabelForm& form, int rows) {
+  const int across = std::max(1, form.across);
+  SheetExtent e;
+  e.columns = form.margin + across * form.width + (across - 1) * form.spaces_between;
+  e.lines = rows * (form.height + form.lines_between) - form.lines_between;
+  return e;
+}
 
 const std::vector<LabelSheet>& label_sheets() {
   static const std::vector<LabelSheet> sheets = make_sheets();

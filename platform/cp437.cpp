@@ -1,6 +1,11 @@
 #include "platform/cp437.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <iterator>
 #include <unordered_map>
 
 namespace wp::cp437 {
@@ -83,23 +88,133 @@ std::optional<uint8_t> from_unicode(char32_t u) {
   return it->second;
 }
 
+namespace {
+
+// Typographic punctuation has no decomposition of its own.
+struct Plain {
+  char32_t u;
+  const char* text;
+};
+constexpr Plain kPunctuation[] = {
+    {0x2018, "'"},  {0x2019, "'"},  {0x201A, "'"},  {0x201B, "'"},  {0x2032, "'"},  {0x02BC, "'"},
+    {0x201C, "\""}, {0x201D, "\""}, {0x201E, "\""}, {0x201F, "\""}, {0x2033, "\""}, {0x2010, "-"},
+    {0x2011, "-"},  {0x2012, "-"},  {0x2013, "-"},  {0x2014, "-"},  {0x2015, "-"},  {0x2212, "-"},
+    {0x2026, "..."}, {0x2039, "<"}, {0x203A, ">"},  {0x2002, " "},  {0x2003, " "},  {0x2009, " "},
+    {0x202F, " "},
+};
+// Letters with a stroke or of their own, which Unicode does not decompose.
+constexpr Plain kLetters[] = {
+    {0x00D0, "D"}, {0x00F0, "d"}, {0x0110, "D"}, {0x0111, "d"}, {0x0126, "H"}, {0x0127, "h"},
+    {0x0131, "i"}, {0x0141, "L"}, {0x0142, "l"}, {0x00D8, "O"}, {0x00F8, "o"}, {0x0166, "T"},
+    {0x0167, "t"}, {0x0152, "OE"}, {0x0153, "oe"}, {0x0180, "b"}, {0x0197, "I"}, {0x0268, "i"},
+};
+
+const char* plain_of(const Plain* table, size_t n, char32_t u) {
+  for (size_t i = 0; i < n; ++i)
+    if (table[i].u == u) return table[i].text;
+  return nullptr;
+}
+
+// One letter with its marks: the letter composed with as many of the marks
+// as give a letter of the code page (the marks nearest the letter first:
+// ầ is â, not à), else the letter alone.
+std::string nearest_cluster(char32_t base, const std::u32string& marks) {
+  const size_t n = std::min<size_t>(marks.size(), 4);
+  for (size_t want = n; want > 0; --want)
+    for (unsigned mask = 1; mask < (1u << n); ++mask) {
+      if (static_cast<size_t>(__builtin_popcount(mask)) != want) continue;
+      std::u32string try_it(1, base);
+      for (size_t i = 0; i < n; ++i)
+        if (mask & (1u << i)) try_it += marks[i];
+      std::u32string c = composed(try_it);
+      if (c.size() == 1)
+        if (auto b = from_unicode(c[0])) return std::string(1, static_cast<char>(*b));
+    }
+  if (auto b = from_unicode(base)) return std::string(1, static_cast<char>(*b));
+  if (const char* p = plain_of(kLetters, std::size(kLetters), base)) return p;
+  return "";
+}
+
+}  // namespace
+
+bool is_mark(char32_t u) {
+  if (u > 0x10FFFF) return false;
+  auto c = utf8proc_category(static_cast<utf8proc_int32_t>(u));
+  return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+}
+
+std::u32string composed(std::u32string_view text) {
+  // Below U+0300 (where the combining marks begin) every text is composed
+  // already.
+  if (std::all_of(text.begin(), text.end(), [](char32_t u) { return u < 0x300; })) return std::u32string(text);
+  std::string utf8;
+  for (char32_t u : text) {
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::u32string(text);
+    append_utf8(utf8, u);
+  }
+  utf8proc_uint8_t* out = nullptr;
+  utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                                    static_cast<utf8proc_ssize_t>(utf8.size()), &out,
+                                    static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  if (n < 0 || !out) return std::u32string(text);
+  std::string_view done(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
+  std::u32string result;
+  for (size_t i = 0; i < done.size();) {
+    auto u = next_utf8(done, i);
+    if (!u) break;
+    result += *u;
+  }
+  std::free(out);
+  return result;
+}
+
+std::optional<std::u32string> composed_utf8(std::string_view utf8) {
+  std::u32string points;
+  for (size_t i = 0; i < utf8.size();) {
+    auto u = next_utf8(utf8, i);
+    if (!u) return std::nullopt;
+    points += *u;
+  }
+  return composed(points);
+}
+
+std::string nearest_text(char32_t u) {
+  if (auto b = from_unicode(u)) return std::string(1, static_cast<char>(*b));
+  if (const char* p = plain_of(kPunctuation, std::size(kPunctuation), u)) return p;
+  if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF) || u < 0x20) return "";
+  // The canonical and compatibility decomposition, then each letter with
+  // its marks folded.
+  utf8proc_int32_t buf[32];
+  int boundclass = 0;
+  utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(u), buf, 32,
+                                               static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT),
+                                               &boundclass);
+  if (n <= 0 || n > 32) return "";
+  std::string out;
+  for (utf8proc_ssize_t i = 0; i < n;) {
+    char32_t base = static_cast<char32_t>(buf[i++]);
+    std::u32string marks;
+    while (i < n && is_mark(static_cast<char32_t>(buf[i]))) marks += static_cast<char32_t>(buf[i++]);
+    if (is_mark(base)) continue;  // a mark with no letter before it
+    std::string part;
+    if (n == 1 && marks.empty() && base == u) {
+      // No decomposition: only the letters of their own have a plain form.
+      const char* p = plain_of(kLetters, std::size(kLetters), base);
+      return p ? p : "";
+    }
+    if (const char* p = plain_of(kPunctuation, std::size(kPunctuation), base)) part = p;
+    else part = nearest_cluster(base, marks);
+    if (part.empty()) return "";
+    out += part;
+  }
+  return out;
+}
+
 std::optional<uint8_t> nearest_letter(char32_t u) {
-  // Base letters of U+00C0..U+00FF and U+0100..U+017F; '-' where the
-  // character is no accented Latin letter (or has no one-letter base).
-  static constexpr std::string_view kLatin1 =
-      "AAAAAA-CEEEEIIII" "DNOOOOO-OUUUUY--" "aaaaaa-ceeeeiiii" "dnooooo-ouuuuy-y";
-  static constexpr std::string_view kExtendedA =
-      "AaAaAaCcCcCcCcDd" "DdEeEeEeEeEeGgGg" "GgGgHhHhIiIiIiIi" "Ii--JjKkkLlLlLlL"
-      "lLlNnNnNnnNnOoOo" "Oo--RrRrRrSsSsSs" "SsTtTtTtUuUuUuUu" "UuUuWwYyYZzZzZzs";
-  char base = '-';
-  if (u >= 0xC0 && u <= 0xFF) base = kLatin1[u - 0xC0];
-  else if (u >= 0x100 && u <= 0x17F) base = kExtendedA[u - 0x100];
-  else if (u == 0x218) base = 'S';  // Romanian S and T with comma below
-  else if (u == 0x219) base = 's';
-  else if (u == 0x21A) base = 'T';
-  else if (u == 0x21B) base = 't';
-  if (base == '-') return std::nullopt;
-  return static_cast<uint8_t>(base);
+  if (from_unicode(u)) return std::nullopt;
+  std::string t = nearest_text(u);
+  if (t.size() != 1) return std::nullopt;
+  return static_cast<uint8_t>(t[0]);
 }
 
 std::optional<uint8_t> from_unicode_or_nearest(char32_t u) {
@@ -148,6 +263,9 @@ std::optional<char32_t> next_utf8(std::string_view s, size_t& i) {
     if ((cc & 0xC0) != 0x80) return std::nullopt;
     u = (u << 6) | (cc & 0x3F);
   }
+  // The shortest form only, and only scalar values.
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (u < kLeast[extra] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
   i += 1 + extra;
   return u;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -96,6 +97,59 @@ std::string read_all(const std::string& path) {
   char buf[65536];
   for (;;) {
     ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw errno_error("Read error", path, e);
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  return out;
+}
+
+namespace {
+
+std::string kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISDIR(mode)) return "a folder";
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::string not_regular(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return "";
+  return kind_of(st.st_mode);
+}
+
+std::string read_regular(const std::string& path, size_t limit) {
+  // Opened without waiting (a FIFO's open would wait for a writer), then
+  // looked at before anything is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw errno_error("Open error", path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    throw errno_error("Read error", path, e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError("Not a file but " + kind_of(st.st_mode), path, dos::AccessDenied, true, true);
+  }
+  std::string out;
+  out.reserve(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
+  char buf[65536];
+  while (out.size() < limit) {
+    ssize_t r = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
     if (r < 0) {
       if (errno == EINTR) continue;
       int e = errno;

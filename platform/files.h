@@ -22,6 +22,15 @@ std::optional<uint64_t> size_of(const std::string& path);
 
 // Read a whole file; throws FileError naming the file.
 std::string read_all(const std::string& path);
+// Read a file the program keeps itself (a note, a setting, a text it
+// reads): only a regular file (a link to one followed), and at most
+// `limit` bytes of it.  Anything else standing at the name (a FIFO, a
+// device, a socket, a folder) is refused at once, without waiting on it:
+// FileError whose description names what it is.
+std::string read_regular(const std::string& path, size_t limit = SIZE_MAX);
+// What a file that is not a regular file is, for messages ("a FIFO", "a
+// character device"); "" for a regular file or when there is none.
+std::string not_regular(const std::string& path);
 // Create a temporary file afresh for writing: any stale entry of that name
 // (a file, or a symbolic link planted there) is removed first, and the file
 // is created exclusively without following links, so the write can never

@@ -87,10 +87,6 @@ LabelMaker& LabelMaker::operator=(LabelMaker&&) noexcept = default;
 
 const LabelForm& LabelMaker::form() const { return impl_->form; }
 
-namespace {
-
-// A line in pieces of at most `width`, broken after a word where one ends
-// in time, else within the word.
 std::vector<std::string> word_wrap(const std::string& text, size_t width) {
   std::vector<std::string> out;
   std::string rest = text;
@@ -104,7 +100,7 @@ std::vector<std::string> word_wrap(const std::string& text, size_t width) {
   return out;
 }
 
-}  // namespace
+
 
 std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* cut) const {
   RecordContext ctx(t, impl_->variables);
@@ -125,9 +121,11 @@ std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* 
     if (blank(text)) continue;
     texts.push_back(std::move(text));
   }
-  // Every line keeps its first piece; the label's spare lines take the
-  // rest, the last line's first (the city, state and ZIP of an address),
-  // then the others from the top.  Only what finds no line is cut.
+  // Every line keeps its first piece.  The label's spare lines go to the
+  // address first (the street, then the city, state and ZIP, from the
+  // top), then to the name on the first line, which gives up its last
+  // words (down to what one line holds) before any address line loses
+  // one: a short name still reaches its guest, a cut street does not.
   const size_t height = impl_->lines.size();
   std::vector<std::vector<std::string>> pieces;
   for (const auto& text : texts) pieces.push_back(word_wrap(text, width));
@@ -138,8 +136,8 @@ std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* 
     given[i] += more;
     spare -= more;
   };
-  if (!pieces.empty()) give(pieces.size() - 1);
-  for (size_t i = 0; i + 1 < pieces.size(); ++i) give(i);
+  for (size_t i = 1; i < pieces.size(); ++i) give(i);
+  if (!pieces.empty()) give(0);
   bool lost = false;
   std::vector<std::string> out;
   for (size_t i = 0; i < pieces.size(); ++i) {
@@ -151,7 +149,8 @@ std::vector<std::string> LabelMaker::label(const wp::db::Table& t, std::string* 
   return out;
 }
 
-LabelSheetWriter::LabelSheetWriter(const LabelForm& form, LabelLineSink& out) : form_(form), out_(out) {
+LabelSheetWriter::LabelSheetWriter(const LabelForm& form, LabelLineSink& out, SheetLayout layout)
+    : form_(form), out_(out), layout_(layout) {
   row_.reserve(static_cast<size_t>(std::max(form.across, 1)));
 }
 
@@ -162,9 +161,20 @@ void LabelSheetWriter::add(std::vector<std::string> label) {
 
 void LabelSheetWriter::finish() {
   if (!row_.empty()) flush_row();
+  if (layout_.rows_per_sheet > 0 && rows_on_sheet_ > 0) end_sheet();
+}
+
+void LabelSheetWriter::end_sheet() {
+  out_.sheet_end();
+  rows_on_sheet_ = 0;
 }
 
 void LabelSheetWriter::flush_row() {
+  const bool sheets = layout_.rows_per_sheet > 0;
+  // On sheets the blank lines go between the rows, so that a sheet ends
+  // with its last row's last line.
+  if (sheets && rows_on_sheet_ > 0)
+    for (int i = 0; i < form_.lines_between; ++i) out_.line({});
   const size_t width = static_cast<size_t>(form_.width);
   for (int row = 0; row < form_.height; ++row) {
     line_.assign(static_cast<size_t>(form_.margin), ' ');
@@ -177,11 +187,17 @@ void LabelSheetWriter::flush_row() {
       line_.append(width - text.size(), ' ');
     }
     std::string_view kept(line_);
+    if (layout_.page_width > 0 && kept.size() > static_cast<size_t>(layout_.page_width))
+      kept = kept.substr(0, static_cast<size_t>(layout_.page_width));
     while (!kept.empty() && kept.back() == ' ') kept.remove_suffix(1);
     out_.line(kept);
   }
-  for (int i = 0; i < form_.lines_between; ++i) out_.line({});
   row_.clear();
+  if (!sheets) {
+    for (int i = 0; i < form_.lines_between; ++i) out_.line({});
+    return;
+  }
+  if (++rows_on_sheet_ == layout_.rows_per_sheet) end_sheet();
 }
 
 namespace {
@@ -235,7 +251,7 @@ bool walk(wp::db::Table& t, const LabelRun& run, bool ask, Each each) {
 
 LabelCount write_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run, LabelLineSink& out) {
   LabelMaker maker(form, run.variables);
-  LabelSheetWriter writer(form, out);
+  LabelSheetWriter writer(form, out, run.layout);
   LabelCount result;
   result.stopped = walk(t, run, true, [&] {
     std::string cut;
@@ -252,6 +268,17 @@ LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& 
   KeepLines keep(result.lines);
   static_cast<LabelCount&>(result) = write_labels(t, form, run, keep);
   return result;
+}
+
+std::vector<std::string> cut_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run) {
+  LabelMaker maker(form, run.variables);
+  std::vector<std::string> names;
+  walk(t, run, false, [&] {
+    std::string cut;
+    maker.label(t, &cut);
+    if (!cut.empty()) names.push_back(std::move(cut));
+  });
+  return names;
 }
 
 int count_labels(wp::db::Table& t, const LabelRun& run) {

@@ -54,6 +54,15 @@ class LabelLineSink {
  public:
   virtual ~LabelLineSink() = default;
   virtual void line(std::string_view text) = 0;
+  // The end of a sheet of labels: a form feed (the next line starts the
+  // next sheet).
+  virtual void sheet_end() { line("\f"); }
+};
+
+// How the rows go onto sheets of label stock.
+struct SheetLayout {
+  int rows_per_sheet = 0;  // rows of labels on one sheet (0: one endless sheet)
+  int page_width = 0;      // characters a line may take on the page (0: no limit)
 };
 
 // Labels laid out in rows of form.across: each row is the left margin,
@@ -61,16 +70,22 @@ class LabelLineSink {
 // them, trailing blanks dropped, then the blank lines between labels.
 class LabelSheetWriter {
  public:
-  LabelSheetWriter(const LabelForm& form, LabelLineSink& out);
+  // With a layout, every sheet's last row is followed by the sink's
+  // sheet_end() instead of the blank lines, as is the last sheet; no line
+  // is longer than the page width.
+  LabelSheetWriter(const LabelForm& form, LabelLineSink& out, SheetLayout layout = {});
   // One label (its lines); a full row goes out.
   void add(std::vector<std::string> label);
-  // The last row, when it is not full.
+  // The last row, when it is not full, and the end of the last sheet.
   void finish();
 
  private:
   void flush_row();
+  void end_sheet();
   const LabelForm& form_;
   LabelLineSink& out_;
+  SheetLayout layout_;
+  int rows_on_sheet_ = 0;
   std::vector<std::vector<std::string>> row_;
   std::string line_;
 };
@@ -85,7 +100,8 @@ struct LabelRun {
   std::function<bool(const wp::db::Table&)> want;  // a further test (none: every record)
   std::function<bool()> proceed;                   // asked before each record; false stops (none: go on)
   VariableLookup variables;
-  int limit = 0;  // at most this many labels (0: all; 1: a test label)
+  int limit = 0;  // at most this many labels (0: all; a test label: one row)
+  SheetLayout layout = {};  // the sheets the rows go onto (none: one endless sheet)
 };
 
 // What a run did.
@@ -108,8 +124,15 @@ struct LabelResult : LabelCount {
 LabelCount write_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run, LabelLineSink& out);
 // The same with the whole sheet kept in memory.
 LabelResult run_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run);
+// The first lines (whole) of the labels of the run that cannot hold all
+// their text, without asking `proceed`.
+std::vector<std::string> cut_labels(wp::db::Table& t, const LabelForm& form, const LabelRun& run);
 // How many labels the run would print, without asking `proceed`.
 int count_labels(wp::db::Table& t, const LabelRun& run);
+
+// A line in pieces of at most `width`, broken after a word where one ends
+// in time, else within the word.
+std::vector<std::string> word_wrap(const std::string& text, size_t width);
 
 // Lines joined, each ended by "\n".
 std::string join_lines(const std::vector<std::string>& lines);

@@ -1,14 +1,17 @@
 #include "print/reports.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "core/app.h"
+#include "data/dbfstack.h"
 #include "data/fields.h"
 #include "data/months.h"
 #include "data/openers.h"
 #include "input/form.h"
 #include "input/menu.h"
+#include "platform/cp437.h"
 #include "platform/date.h"
 #include "platform/text.h"
 #include "print/menu_screen.h"
@@ -105,8 +108,7 @@ std::vector<Household> guest_households(App& app) {
     h.alt_phone = g.get(fld::GA_PHONE).str;
     h.email = text_of(g, fld::G_EMAIL);
     h.table = text_of(g, fld::G_TBLID);
-    // Not seated: no table id, or one beginning with NONE.
-    h.seated = !h.table.empty() && h.table.rfind("NONE", 0) != 0;
+    h.seated = is_seated(g.get(fld::G_TBLID).str);
     h.accepted = g.get(fld::G_ACCEPT).truthy();
     h.declined = !h.accepted && g.get(fld::G_DECLINED).truthy();
     h.number = static_cast<int>(g.get(fld::G_NUMBER).num);
@@ -219,42 +221,82 @@ RunResult replies_report(App& app, const ReportRun& run, ReportSink& out) {
   return run_rows(app, run, rows, out);
 }
 
+// After the seating report: each table's persons against its seats (from
+// the reception tables), an over-full one flagged.
+std::vector<std::string> seats_summary(App& app) {
+  struct Seats {
+    std::string id;
+    double persons = 0;
+    long seats = 0;
+  };
+  std::vector<Seats> tables;
+  // Ids match whatever their case, as the seating screen compares them.
+  auto at = [&](const std::string& id) -> Seats& {
+    const std::string key = wp::cp437::upper(wp::pad_right(wp::trim_right(id), 10));
+    for (auto& t : tables)
+      if (t.id == key) return t;
+    tables.push_back({key});
+    return tables.back();
+  };
+  PUSHDBF(app);
+  auto& g = table_of(app, GUESTS);
+  for (g.go_top(); !g.eof(); g.skip(1))
+    if (is_seated(g.get(fld::G_TBLID).str)) at(g.get(fld::G_TBLID).str).persons += g.get(fld::G_NUMBER).num;
+  open_table(app, RTABLES);
+  if (app.db().area_of(table_def(RTABLES).alias) != 0) {
+    auto& r = table_of(app, RTABLES);
+    for (r.go_top(); !r.eof(); r.skip(1))
+      if (is_seated(r.get(fld::T_ID).str))
+        at(r.get(fld::T_ID).str).seats = static_cast<long>(r.get(fld::T_SEATS).num);
+  }
+  POPDBF(app);
+  std::sort(tables.begin(), tables.end(), [](const Seats& a, const Seats& b) { return a.id < b.id; });
+  std::vector<std::string> out = {"", "TABLE       PERSONS  SEATS"};
+  for (const auto& t : tables) {
+    std::string line = wp::pad_right(t.id, 10) + "  " + wp::str_num(t.persons, 7, 0) + "  " +
+                       (t.seats > 0 ? wp::str_num(static_cast<double>(t.seats), 5, 0) : std::string(5, ' '));
+    if (t.seats > 0 && t.persons > t.seats) line += "  OVER-FULL";
+    out.push_back(line);
+  }
+  return out;
+}
+
 std::vector<NamedReport> make_named_reports() {
   auto order_by = [](const char* key, const char* file) {
     return [key, file](App& app) { rebuild_cost_index(app, key, file); };
   };
   return {
-      {"guests", "all invited wedding guests", GUESTS, {"aguests", "", "", "AGUESTS.RPT", false, {}}, "", {}, {}, {}},
+      {"guests", "all invited wedding guests", GUESTS, {"aguests", "", "", "AGUESTS.RPT", false, {}}, "", {}, {}, {}, {}},
       {"rsvp", "the guests who have sent an RSVP", GUESTS,
-       {"rguests", fld::G_ACCEPT, "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}}, "", {}, {}, {}},
+       {"rguests", fld::G_ACCEPT, "GUESTS WHO HAVE SENT BACK AN RSVP", "RGUESTS.RPT", false, {}}, "", {}, {}, {}, {}},
       {"bride", "the guests from the bride's side", GUESTS,
-       {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}}, "", {}, {}, {}},
+       {"bguests", "G_AFFIL = \"B\"", "", "BGUESTS.RPT", false, {}}, "", {}, {}, {}, {}},
       {"groom", "the guests from the groom's side", GUESTS,
-       {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}}, "", {}, {}, {}},
-      {"party", "the wedding party", WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}, "", {}, {}, {}},
+       {"gguests", "G_AFFIL = \"G\"", "", "GGUESTS.RPT", false, {}}, "", {}, {}, {}, {}},
+      {"party", "the wedding party", WPARTY, {"wparty", "", "", "WPARTY.RPT", true, {}}, "", {}, {}, {}, {}},
       {"costs-by-date", "the costs by the date of the purchase", COSTS,
-       {"wcosts", "", "", "WCOSTS.RPT", false, {}}, "Wedding costs by date", order_by("c_date", "dcosts"), {}, {}},
-      {"costs", "the costs alphabetically by item", COSTS, {"wcosts", "", "", "WCOSTS.RPT", false, {}},
-       "Wedding costs by item", order_by("UPPER(c_item)", "costs"), {}, {}},
+       {"wcosts", "", "BY DATE", "WCOSTS.RPT", false, {}}, "Wedding costs by date", order_by("c_date", "dcosts"), {}, {}, {}},
+      {"costs", "the costs alphabetically by item", COSTS, {"wcosts", "", "BY ITEM", "WCOSTS.RPT", false, {}},
+       "Wedding costs by item", order_by("UPPER(c_item)", "costs"), {}, {}, {}},
       {"wedding-gifts", "the wedding gifts received", GUESTS,
-       {"wgifts", fld::G_W_GIFT, "", "WGIFTS.RPT", false, {}}, "", {}, {}, {}},
+       {"wgifts", fld::G_W_GIFT, "", "WGIFTS.RPT", false, {}}, "", {}, {}, {}, {}},
       {"shower-gifts", "the shower gifts received", GUESTS,
-       {"sgifts", fld::G_S_GIFT, "", "SGIFTS.RPT", true, {}}, "", {}, {}, {}},
-      {"dates", "all the important dates", DATES, {"dates", "", "", "DATES.RPT", true, {}}, "", {}, {}, {}},
+       {"sgifts", fld::G_S_GIFT, "", "SGIFTS.RPT", true, {}}, "", {}, {}, {}, {}},
+      {"dates", "all the important dates", DATES, {"dates", "", "", "DATES.RPT", true, {}}, "", {}, {}, {}, {}},
       {"seating", "the reception seating assignments", GUESTS,
-       {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}}, "", {}, {}, {}},
+       {"tables", ".NOT. G_TBLID = \"NONE\"", "", "TABLES.RPT", true, {}}, "", {}, {}, {}, seats_summary},
       {"meals", "the meals of the accepted households, in total and per table", GUESTS,
-       {"meals", "", "", "MEALS.RPT", false, {}}, "", {}, {PERSONS}, meals_report},
+       {"meals", "", "", "MEALS.RPT", false, {}}, "", {}, {PERSONS}, meals_report, {}},
       {"diets", "every person with a diet, by table, for the kitchen", GUESTS,
-       {"diets", "", "", "DIETS.RPT", false, {}}, "", {}, {PERSONS}, diets_report},
+       {"diets", "", "", "DIETS.RPT", false, {}}, "", {}, {PERSONS}, diets_report, {}},
       {"replies", "the households whose reply is open, then the declined", GUESTS,
-       {"replies", "", "", "REPLIES.RPT", false, {}}, "", {}, {PERSONS}, replies_report},
+       {"replies", "", "", "REPLIES.RPT", false, {}}, "", {}, {PERSONS}, replies_report, {}},
       {"thanks", "the gifts received whose thank-you note is not sent", GUESTS,
        {"thanks",
         "(.NOT. EMPTY(G_S_GDESC) .AND. .NOT. UPPER(TRIM(G_S_GDESC)) == 'NONE' .AND. EMPTY(G_THANKS_S)) .OR. "
         "(.NOT. EMPTY(G_W_GDESC) .AND. .NOT. UPPER(TRIM(G_W_GDESC)) == 'NONE' .AND. EMPTY(G_THANKS_W))",
         "", "THANKS.RPT", false, {}},
-       "", {}, {}, {}},
+       "", {}, {}, {}, {}},
   };
 }
 
@@ -348,25 +390,32 @@ RunResult run_named_report(App& app, const NamedReport& r, ReportSink& out) {
   run.filter = r.order.filter;
   run.heading = r.order.heading;
   run.vars = r.order.vars;
-  return r.run ? r.run(app, run, out) : run_report(app, run, out);
+  RunResult result = r.run ? r.run(app, run, out) : run_report(app, run, out);
+  if (result == RunResult::Done && r.closing)
+    for (const std::string& l : r.closing(app)) out.line(l);
+  return result;
 }
 
 
-void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title) {
-  run_on(app, dest, order, title, [&app](const ReportRun& run, ReportSink& sink) { return run_report(app, run, sink); });
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title,
+            const ClosingLines& closing) {
+  run_on(
+      app, dest, order, title, [&app](const ReportRun& run, ReportSink& sink) { return run_report(app, run, sink); },
+      closing);
 }
 
 void run_on(App& app, Destination dest, const NamedReport& r) {
   if (!r.run) {
-    run_on(app, dest, r.order, r.title);
+    run_on(app, dest, r.order, r.title, r.closing);
     return;
   }
-  run_on(app, dest, r.order, r.title,
-         [&app, &r](const ReportRun& run, ReportSink& sink) { return r.run(app, run, sink); });
+  run_on(
+      app, dest, r.order, r.title, [&app, &r](const ReportRun& run, ReportSink& sink) { return r.run(app, run, sink); },
+      r.closing);
 }
 
 void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title,
-            const std::function<RunResult(const ReportRun&, ReportSink&)>& runner) {
+            const std::function<RunResult(const ReportRun&, ReportSink&)>& runner, const ClosingLines& closing) {
   if (dest == Destination::None) return;
   if (dest == Destination::Printer) {
     if (order.printer_required && !CHECK_PRN(app)) return;
@@ -383,6 +432,8 @@ void run_on(App& app, Destination dest, const ReportOrder& order, const std::str
   run.vars = order.vars;
   RunResult r = runner(run, sink);
   if (r == RunResult::Failed) return;  // the alert has said why; an old file stays
+  if (r == RunResult::Done && closing)
+    for (const std::string& l : closing(app)) sink.line(l);
   if (r == RunResult::Stopped) sink.drop_pending_screen();  // the abort cleared the screen
   if (!sink.finish()) return;  // the failure has been said
   // Where the report went, when that is not the screen before the eyes.

@@ -51,10 +51,14 @@ struct ReportOrder {
   bool printer_required = false;
   std::map<std::string, wp::Value> vars;
 };
+// Lines written after a report's own when it ran to its end (the seating
+// report's seats against persons).
+using ClosingLines = std::function<std::vector<std::string>(App&)>;
 // Run one report on a destination over the selected table, with the
 // printer check, the wait after a screen run, and the output file.  The
 // printer job is named `title`, or ("") by the definition's report_title.
-void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "");
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "",
+            const ClosingLines& closing = {});
 
 // A report by name: what the REPORTS menu runs and `wedding report NAME`
 // names.  Each report is one entry of named_reports().
@@ -73,6 +77,8 @@ struct NamedReport {
   // step and fed to the form in place of the table's records (joined
   // or counted rows); the filter is not used then.
   std::function<RunResult(App&, const ReportRun&, ReportSink&)> run;
+  // Lines written after the report's own when it ran to its end.
+  ClosingLines closing;
 };
 const std::vector<NamedReport>& named_reports();
 // Run a named report on a destination, as run_on runs an order (its tables
@@ -80,11 +86,12 @@ const std::vector<NamedReport>& named_reports();
 void run_on(App& app, Destination dest, const NamedReport& report);
 // run_on with the step that runs the report into the sink.
 void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title,
-            const std::function<RunResult(const ReportRun&, ReportSink&)>& runner);
+            const std::function<RunResult(const ReportRun&, ReportSink&)>& runner, const ClosingLines& closing = {});
 // The report of that name; nullptr when there is none.
 const NamedReport* named_report(const std::string& name);
 // The report's tables opened and put in order, and the report run into
-// `out` (no menus, no printer check, no closing line).
+// `out` with its closing lines (no menus, no printer check, no line saying
+// where it went).
 RunResult run_named_report(App& app, const NamedReport& report, ReportSink& out);
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "guests/guests.h"
 #include "input/form.h"
 #include "input/picklist.h"
+#include "seating/rtables.h"
 #include "seating/seating.h"
 #include "sys/alert.h"
 #include "term/keys.h"
@@ -85,6 +86,7 @@ void new_table(App& app, SeatingState& st) {
   st.SEATS_FILL = 0;
   st.START_LINE = 0;
   st.END_LINE = 0;
+  st.seats = table_seats(app, st.TABLE_ID_S);
   DISP_TBL_S(app, st);
   PROCESS_TB(app, st);
 }
@@ -103,6 +105,7 @@ void existing_table(App& app, SeatingState& st) {
   }
   st.TABLE_ID_S = wp::pad_right(id, 10);
   INIT_NAMES(app, st);
+  st.seats = table_seats(app, st.TABLE_ID_S);
   if (st.unlisted > 0) {
     app.cls();
     message_wait(app,
@@ -144,8 +147,15 @@ std::string GET_TABLE(App& app) {
   std::vector<std::string> ids;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     std::string id = t.get(fld::G_TBLID).str;
-    if (wp::text_empty(id) || wp::text_equal(wp::trim_right(id), "NONE")) continue;
+    if (!is_seated(id)) continue;
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  // Then the tables defined with their seats that nobody sits at yet.
+  for (std::string id : table_row_ids(app)) {
+    id = wp::pad_right(id, 10);
+    bool listed = false;
+    for (const auto& have : ids) listed = listed || wp::text_equal(have, id);
+    if (!listed) ids.push_back(id);
   }
   const int count = static_cast<int>(ids.size());
   if (count == 0) return "NONE";

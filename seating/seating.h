@@ -1,6 +1,8 @@
 // Reception seating: tables identified by a short id and the guests seated
 // at them (the id lives in each guest's G_TBLID; "NONE" is not seated).
-// A table exists as long as one guest record carries its id.
+// A table exists as long as one guest record carries its id or the
+// reception tables (rtables.dbf, seating/rtables.h) name it; they give its
+// seats.
 #pragma once
 #include <string>
 
@@ -11,6 +13,8 @@ class App;
 
 // The entries of the SEATING menu, numbered as the menu shows them.
 enum class SeatingEntry { NewTable = 1, ExistingTable = 2 };
+
+// Who is seated: is_seated (data/tables.h), the one rule of the program.
 
 // Entry from the SEATING menu.  Runs one table edit and returns with the
 // screen cleared.

@@ -33,6 +33,10 @@ struct SeatingState {
   // Guest records of the table that did not fit into NAMES when it was
   // loaded (only a table written by another program can have them).
   int unlisted = 0;
+  // The seats the reception tables give this table (none: not known), and
+  // the guest list's entry last chosen, where the list opens next.
+  std::optional<int> seats;
+  int guest_list_at = 1;
 
   SeatingState() { NAMES.fill(std::string(48, ' ')); }
 };

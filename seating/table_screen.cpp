@@ -12,6 +12,7 @@
 #include "db/value.h"
 #include "guests/guests.h"
 #include "input/picklist.h"
+#include "seating/rtables.h"
 #include "seating/seating.h"
 #include "term/keys.h"
 
@@ -48,6 +49,35 @@ void show_last(App& app, SeatingState& st) {
   const int n = app.g.RECORD_COU;
   st.END_LINE = n;
   st.START_LINE = n > kVisibleLines ? n - (kVisibleLines - 1) : 1;
+}
+
+// The persons seated against the table's seats, right of the seat total:
+// "8/10 SEATS", and "OVER-FULL" when more sit than fit.
+void draw_seats(App& app, const SeatingState& st) {
+  auto& scr = app.scr();
+  scr.say(20, 46, std::string(26, ' '));
+  if (!st.seats) return;
+  std::string text =
+      wp::int_text(static_cast<long>(st.SEATS_FILL)) + "/" + wp::int_text(*st.seats) + " SEATS";
+  if (st.SEATS_FILL > *st.seats) text += " - OVER-FULL";
+  scr.say(20, 46, text);
+}
+
+// Persons about to sit at a table that has no room for them: the user is
+// told and seats them only with Y.
+bool seat_over(App& app, const SeatingState& st, double persons) {
+  if (!st.seats || st.SEATS_FILL + persons <= *st.seats) return true;
+  const std::string line = "THIS TABLE HAS " + wp::int_text(*st.seats) + " SEATS AND " +
+                           wp::int_text(static_cast<long>(st.SEATS_FILL)) + " ARE FILLED: " +
+                           wp::int_text(static_cast<long>(persons)) + " MORE DO NOT FIT.";
+  app.color(app.g.HELP_TEXT);
+  app.cls();
+  app.scr().say(11, 1, line);
+  app.scr().say(12, 1, "ENTER Y TO SEAT THEM ANYWAY, OR PRESS ANY OTHER KEY TO CANCEL");
+  const int k = app.con().wait_key();
+  app.color(app.g.COLOR_COMP);
+  app.cls();
+  return k == 'Y' || k == 'y';
 }
 
 void prompt_box(App& app) {
@@ -93,6 +123,7 @@ void DISP_TBL_S(App& app, SeatingState& st) {
   draw_lines(app, st);
   app.color(app.g.HELP_TEXT);
   scr.say(20, 7, "TOTAL SEATS FILLED AT THIS TABLE = " + wp::str_num(st.SEATS_FILL, 2, 0));
+  draw_seats(app, st);
   app.color(app.g.COLOR_COMP);
   scr.say(23, 0, "    = Abort    = ADD    = DELETE    = RENAME TABLE    = LIST GUESTS");
   scr.say(23, 72, "= SCROLL");
@@ -114,16 +145,29 @@ void RE_DISPLAY(App& app, SeatingState& st) {
   draw_list_frame(app);
   draw_lines(app, st);
   scr.say(20, 42, wp::str_num(st.SEATS_FILL, 2, 0));
+  draw_seats(app, st);
 }
 
 void PROCESS_TB(App& app, SeatingState& st) {
   auto& con = app.con();
   int& count = app.g.RECORD_COU;
+  // The screen's own keys, for the key help; F1 is the one hot key it runs.
+  wp::KeyScope keys(con);
+  keys.describe(wp::key::Esc, "END THE WORK ON THIS TABLE");
+  keys.describe('A', "SEAT A GUEST AT THIS TABLE");
+  keys.describe('D', "TAKE A GUEST OFF THIS TABLE");
+  keys.describe('R', "GIVE THIS TABLE A NEW I.D.");
+  keys.describe('L', "LIST THE GUESTS");
+  keys.describe(wp::key::Up, "SCROLL THE SEATING LIST UP");
+  keys.describe(wp::key::Down, "SCROLL THE SEATING LIST DOWN");
   for (;;) {
     const int k = con.wait_key();
     switch (k) {
       case wp::key::Esc:
         return;
+      case wp::key::F1:
+        if (wp::HotKeyHandler h = con.binding(k)) h(wp::HotKeyCall{"PROCESS_TB", 0, ""});
+        break;
       case 'A':
       case 'a':
         on_cleared_screen_in_name_order(app, [&] { ADD_NAME(app, st); });
@@ -174,10 +218,12 @@ void ADD_NAME(App& app, SeatingState& st) {
     cleared_message(app, "THIS TABLE ALREADY HAS 100 GUEST RECORDS. PRESS ANY KEY TO CONTINUE");
     return;
   }
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, keys;
   std::vector<uint32_t> recnos;
   for (t.go_top(); !t.eof(); t.skip(1)) {
     lines.push_back(guest_choice_line(app));
+    // In name order: typing finds a guest by the last name.
+    keys.push_back(t.get(fld::G_LNAME).str + t.get(fld::G_FNAME).str);
     recnos.push_back(t.recno());
   }
   const int k = static_cast<int>(lines.size());
@@ -198,9 +244,11 @@ void ADD_NAME(App& app, SeatingState& st) {
                    "                                SEATING     NUMBER       GUESTS ",
                    "GUESTS FORMAL NAME(S)           ASSIGNMENT  OF GUESTS    AFFILIATION"},
                   "THERE ARE " + wp::int_text(t.reccount()) + " GUEST RECORDS");
-  const int chosen =
-      wi::PICK_LIST(app.ui, geo.outer_top + 5, 2, geo.outer_bottom - 1, 78, lines, 1, bar, "ADD_NAME");
+  // The list opens where the last choice left it, not back at the top.
+  const int chosen = wi::PICK_LIST(app.ui, geo.outer_top + 5, 2, geo.outer_bottom - 1, 78, lines, keys,
+                                   st.guest_list_at, bar, "ADD_NAME");
   if (chosen < 1 || chosen > k) return;
+  st.guest_list_at = chosen;
   const uint32_t recno = recnos[static_cast<size_t>(chosen - 1)];
   t.go_to(recno);
   const std::string line = seating_line(app);
@@ -211,6 +259,7 @@ void ADD_NAME(App& app, SeatingState& st) {
       return;
     }
   const double persons = t.get(fld::G_NUMBER).num;
+  if (!seat_over(app, st, persons)) return;
   if (!seating::write_tblid(app, recno, st.TABLE_ID_S)) return;
   st.NAMES[static_cast<size_t>(count)] = line;
   st.REC_NUM[static_cast<size_t>(count)] = recno;
@@ -300,7 +349,11 @@ void RENAME_TBL(App& app, SeatingState& st) {
         renamed = true;
         t.go_to(recno);
       }
-      if (renamed || app.g.RECORD_COU == 0) st.TABLE_ID_S = st.NEW_ID_STR;
+      if (renamed || app.g.RECORD_COU == 0) {
+        // The table's seats go with it.
+        rename_table_row(app, st.TABLE_ID_S, st.NEW_ID_STR);
+        st.TABLE_ID_S = st.NEW_ID_STR;
+      }
       t.set_order(kTablesOrder);
     }
   }

@@ -1,6 +1,10 @@
 // The wedding planner.  Without arguments: the full-screen program, on the
 // data files of the directory it is started from.  With arguments: one of
 // the commands of cli/ (export, import, ...), --help or --version.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -40,6 +44,13 @@ int full_screen() {
                  cli::folder_name(".").c_str());
     return cli::Refused;
   }
+  // Without a terminal to draw on (output redirected, input from a file or
+  // a pipe, TERM unset or dumb) nothing is written: the start of a run
+  // writes settings files and indexes.
+  if (std::string why = wp::terminal_refusal(); !why.empty()) {
+    std::fprintf(stderr, "wedding: %s\n", why.c_str());
+    return cli::Refused;
+  }
   int code = 0;
   try {
     wp::TermBackend backend;
@@ -66,7 +77,26 @@ int full_screen() {
 
 }  // namespace
 
+// Standard descriptors the program was started without are taken by
+// /dev/null, so that no file the program opens gets one of their numbers
+// (a table written where output was meant to go).  A closed standard
+// output is opened for reading only: writing to it still fails, and says so.
+void hold_standard_descriptors() {
+  static constexpr struct {
+    int fd, flags;
+  } kStd[] = {{0, O_RDONLY}, {1, O_RDONLY}, {2, O_WRONLY}};
+  for (auto [fd, flags] : kStd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = ::open("/dev/null", flags);
+    if (got >= 0 && got != fd) {
+      ::dup2(got, fd);
+      ::close(got);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
+  hold_standard_descriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return full_screen();
   cli::Io io{".", std::cout, std::cerr};

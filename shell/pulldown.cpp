@@ -9,6 +9,7 @@
 #include "input/menu.h"
 #include "labels/labels.h"
 #include "print/reports.h"
+#include "seating/rtables.h"
 #include "seating/seating.h"
 #include "shell/shell.h"
 #include "sys/alert.h"
@@ -63,7 +64,9 @@ Menu menu_tree(App& app) {
        "PLAN RECEPTION SEATING",
        {{"1.NEW TABLE     ", "ASSIGN GUEST SEATING TO A NEW TABLE", [a] { DEF_TABLES(*a, SeatingEntry::NewTable); }},
         {"2.EXISTING TABLE", "EDIT THE GUEST SEATING FOR AN EXISTING TABLE", [a] { DEF_TABLES(*a, SeatingEntry::ExistingTable); }},
-        {"3.EXIT          ", "RETURN TO MAIN MENU", nullptr}},
+        {"3.ADD TABLES    ", "ADD RECEPTION TABLES WITH THEIR NUMBER OF SEATS", [a] { RTABLES_CHE(*a, "A"); }},
+        {"4.EDIT TABLES   ", "CHANGE OR REMOVE RECEPTION TABLES AND THEIR SEATS", [a] { RTABLES_CHE(*a, "E"); }},
+        {"5.EXIT          ", "RETURN TO MAIN MENU", nullptr}},
        nullptr},
       {"INVITATIONS",
        "PRINT INVITATION ENVELOPES",
@@ -180,10 +183,14 @@ void PULLDOWN(App& app, const Menu& menu) {
     int chosen;
     {
       wp::KeyScope jumps(app.con());
-      jumps.bind(wp::key::Left,
-                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); });
-      jumps.bind(wp::key::Right,
-                 [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); });
+      jumps.bind(
+          wp::key::Left, [&app, &selected, count](const wp::HotKeyCall&) { JUMPLEFT(app, selected, count); },
+          "OPEN THE MENU TO THE LEFT");
+      jumps.bind(
+          wp::key::Right, [&app, &selected, count](const wp::HotKeyCall&) { JUMPRIGHT(app, selected, count); },
+          "OPEN THE MENU TO THE RIGHT");
+      jumps.describe(wp::key::Enter, "CHOOSE THE ITEM (OR TYPE ITS NUMBER)");
+      jumps.describe(wp::key::Esc, "BACK TO THE MENU BAR");
       chosen = wi::MENU_CHOOSE(app.ui, item, "item");
     }
     if (chosen > 0) {

@@ -1,9 +1,11 @@
 #include "core/app.h"
 #include "data/fileback.h"
+#include "data/snapshots.h"
 #include "data/steps.h"
 #include "data/tables.h"
 #include "db/table.h"
 #include "input/form.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "sys/alert.h"
@@ -44,8 +46,20 @@ void shutdown(App& app) {
   if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);
   if (g.DELETE_CUS != 0) compact_table(app, table_def(CUSTOM).area);
   if (g.DELETE_PER != 0) compact_table(app, table_def(PERSONS).area);
-  scr.show_cursor(true);
   app.db().close_all();
+  // The run's data kept as a snapshot in backups/, when it wrote anything
+  // since the last one.  One that cannot be written (a full disk) may be
+  // gone without (Default): the tables themselves are whole.
+  wp::guarded(app.sys, [&] {
+    const std::string dir = app.sys.dir();
+    try {
+      if (differs_from_newest_snapshot(dir))
+        take_snapshot(dir, {app.today(), static_cast<int>(app.sys.clock().seconds())});
+    } catch (const wp::FileError& e) {
+      throw wp::FileError(e.description(), e.file(), e.dos_code(), true, true);
+    }
+  });
+  scr.show_cursor(true);
   app.db().select(1);
   app.cls();
   app.con().flush();

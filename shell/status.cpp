@@ -36,7 +36,8 @@ void CHECK_DATE(App& app) {
     app.color(app.g.STAND_OUT);
     app.scr().say(15, 3, "YOU HAVE " + INT_TO_ST(app.g.PENDING_DA) +
                              " IMPORTANT DATE(S) WITHIN THE NEXT 7 DAYS. PRESS F9 TO VIEW THEM");
-    app.con().bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); });
+    app.con().bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); },
+                   "VIEW THE IMPORTANT DATES DUE");
     app.color(app.g.COLOR_COMP);
   } else {
     // No date is due: F9 opens nothing on the main screen.

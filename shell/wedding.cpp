@@ -2,10 +2,12 @@
 
 #include "core/app.h"
 #include "data/openers.h"
+#include "data/steps.h"
 #include "data/tables.h"
 #include "db/memfile.h"
 #include "db/table.h"
 #include "input/form.h"
+#include "input/key_help.h"
 #include "input/mouse_layer.h"
 #include "platform/date.h"
 #include "platform/files.h"
@@ -45,7 +47,10 @@ void prepare_run(App& app) {
   app.db().set_hide_deleted(true);
   set.scoreboard = true;
   set.century = true;
-  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); });
+  app.con().bind(wp::key::F10, [&app](const wp::HotKeyCall&) { PASS_READ(app); },
+                 "END THE FORM, KEEPING WHAT IS TYPED");
+  // F1 shows the keys of whatever screen is waiting for one.
+  app.con().bind(wp::key::F1, [&app](const wp::HotKeyCall&) { wi::KEY_HELP(app.ui); }, "THIS HELP ON THE KEYS");
   app.g.WEDDING_DA = app.today();
   app.color(app.g.COLOR_COMP);
   INIT(app);
@@ -63,6 +68,13 @@ void prepare_run(App& app) {
     // The tables added since the folder was made, written empty where it
     // lacks them, before any step or screen reads them.
     wp::guarded(app.sys, [&] { create_missing_tables(app.sys.dir()); });
+    // The records past a table's header count: the end of an append a
+    // death cut short goes, another program's uncounted records are kept
+    // aside and named.
+    std::vector<std::string> said;
+    wp::guarded(app.sys, [&] { said = settle_uncounted_records(app.sys.dir()); });
+    for (const auto& line : said)
+      wp::error_alert(app.sys, wp::FileError(line, app.sys.dir(), wp::dos::InvalidData, false, true));
     recover_steps(app);
   }
   // Settings files: the saved wedding date, and the envelope size and

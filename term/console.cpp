@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "term/keys.h"
+
 namespace wp {
 
 bool MouseDriver::reset() {
@@ -120,7 +122,9 @@ bool Console::key_ready() {
 
 int Console::peek_key() { return key_ready() ? typeahead_.front() : 0; }
 
-HotKeyHandler Console::bind(int key, HotKeyHandler h) {
+HotKeyHandler Console::bind(int key, HotKeyHandler h, std::string help) {
+  binding_help_.erase(key);
+  if (h && !help.empty()) binding_help_[key] = std::move(help);
   HotKeyHandler prev;
   auto it = bindings_.find(key);
   if (it != bindings_.end()) {
@@ -136,6 +140,76 @@ HotKeyHandler Console::binding(int key) const {
     if (const HotKeyHandler* h = (*s)->find(key)) return *h;
   auto it = bindings_.find(key);
   return it == bindings_.end() ? HotKeyHandler{} : it->second;
+}
+
+void KeyScope::note_help(int key, std::string help) {
+  for (auto& [k, text] : help_)
+    if (k == key) {
+      text = std::move(help);
+      return;
+    }
+  help_.emplace_back(key, std::move(help));
+}
+
+namespace {
+
+// Function keys first (F1 to F10), then the others as they came.
+int help_rank(int key) {
+  for (int n = 1; n <= 10; ++n)
+    if (key == key::f(n)) return n;
+  return 100;
+}
+
+}  // namespace
+
+std::vector<KeyHelp> Console::key_help() const {
+  std::vector<KeyHelp> out;
+  std::vector<int> seen;
+  auto take = [&](int key, const std::string& text) {
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
+    seen.push_back(key);
+    if (!text.empty()) out.push_back({key, text});
+  };
+  for (auto s = scopes_.rbegin(); s != scopes_.rend(); ++s) {
+    for (const auto& [key, text] : (*s)->help_) take(key, text);
+    // A key bound or blocked without a text still hides the keys under it.
+    for (const auto& [key, h] : (*s)->keys_) take(key, "");
+  }
+  for (const auto& [key, text] : binding_help_) take(key, text);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const KeyHelp& a, const KeyHelp& b) { return help_rank(a.key) < help_rank(b.key); });
+  return out;
+}
+
+std::string key_name(int k) {
+  for (int n = 1; n <= 10; ++n)
+    if (k == key::f(n)) return "F" + std::to_string(n);
+  switch (k) {
+    case key::None: return "Letters";  // typing, in the lists
+    case key::Home: return "Home";
+    case key::End: return "End";
+    case key::PgUp: return "PgUp";
+    case key::PgDn: return "PgDn";
+    case key::Up: return "Up";
+    case key::Down: return "Down";
+    case key::Left: return "Left";
+    case key::Right: return "Right";
+    case key::Enter: return "Enter";
+    case key::Esc: return "Esc";
+    case key::Tab: return "Tab";
+    case key::Ins: return "Ins";
+    case key::Del: return "Del";
+    case key::Backspace: return "Backspace";
+    case key::CtrlW: return "Ctrl+W";
+    case key::CtrlY: return "Ctrl+Y";
+    case key::CtrlHome: return "Ctrl+Home";
+    case key::CtrlPgUp: return "Ctrl+PgUp";
+    case key::CtrlPgDn: return "Ctrl+PgDn";
+    default: break;
+  }
+  if (key::is_char(k)) return std::string(1, static_cast<char>(k));
+  if (k > 0 && k < 32) return std::string("Ctrl+") + static_cast<char>('@' + k);
+  return "?";
 }
 
 KeyScope::KeyScope(Console& con) : con_(con) { con_.scopes_.push_back(this); }

@@ -49,8 +49,18 @@ class KeyScope {
   ~KeyScope();
   KeyScope(const KeyScope&) = delete;
   KeyScope& operator=(const KeyScope&) = delete;
-  void bind(int key, HotKeyHandler h) { keys_[key] = std::move(h); }
-  void block(int key) { keys_[key] = nullptr; }
+  // Each key carries a short text for the screen's key help (F1).
+  void bind(int key, HotKeyHandler h, std::string help = {}) {
+    keys_[key] = std::move(h);
+    note_help(key, std::move(help));
+  }
+  void block(int key) {
+    keys_[key] = nullptr;
+    note_help(key, {});
+  }
+  // A key the screen answers itself (the form's PgDn, the table screen's
+  // letters), listed in the key help; it binds nothing.
+  void describe(int key, std::string help) { note_help(key, std::move(help)); }
   // The scope's word on a key: its handler (empty when blocked), or
   // nothing when the scope leaves the key to the scopes under it.
   const HotKeyHandler* find(int key) const {
@@ -59,9 +69,21 @@ class KeyScope {
   }
 
  private:
+  friend class Console;
+  void note_help(int key, std::string help);
   Console& con_;
   std::map<int, HotKeyHandler> keys_;
+  // Texts in the order the keys were bound; an empty text hides the key.
+  std::vector<std::pair<int, std::string>> help_;
 };
+
+// One line of a screen's key help.
+struct KeyHelp {
+  int key = 0;
+  std::string text;
+};
+// The key's name as the help shows it ("F2", "Ctrl+W", "PgDn", "A").
+std::string key_name(int key);
 
 class MouseDriver {
  public:
@@ -131,12 +153,17 @@ class Console {
   // --- hot keys ----------------------------------------------------------
   // Bind one of the keys the whole program binds; returns the previous
   // binding (empty when none).
-  HotKeyHandler bind(int key, HotKeyHandler h);
+  HotKeyHandler bind(int key, HotKeyHandler h, std::string help = {});
   HotKeyHandler unbind(int key) { return bind(key, nullptr); }
   // The handler a key runs now: the innermost scope that speaks of the
   // key decides, the program's own keys otherwise.
   HotKeyHandler binding(int key) const;
   bool is_bound(int key) const { return static_cast<bool>(binding(key)); }
+  // What the keys in force now do, for the key help: the innermost scope
+  // that speaks of a key decides (a blocked key is left out), the program's
+  // own keys after; function keys first, in order, then the others as
+  // they were bound.
+  std::vector<KeyHelp> key_help() const;
 
   // --- waiting -----------------------------------------------------------
   // Show the screen, then wait at most timeout_ms (-1: no limit) for one
@@ -169,6 +196,7 @@ class Console {
   std::deque<int> typeahead_;
   int last_key_ = 0;
   std::map<int, HotKeyHandler> bindings_;
+  std::map<int, std::string> binding_help_;
   friend class KeyScope;
   std::vector<const KeyScope*> scopes_;
   MouseDriver mouse_;

@@ -71,6 +71,23 @@ std::string to_charset(iconv_t cd, char32_t u) {
   return std::string(out, static_cast<size_t>(out_p - out));
 }
 
+// The Unicode character of one byte in the character set that `cd`
+// converts from (0 when the set has none there).
+char32_t from_charset(iconv_t cd, uint8_t byte) {
+  char in[1] = {static_cast<char>(byte)};
+  char out[8];
+  char* in_p = in;
+  size_t in_left = 1;
+  char* out_p = out;
+  size_t out_left = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in_p, &in_left, &out_p, &out_left) == static_cast<size_t>(-1) || in_left != 0) return 0;
+  std::string_view utf8(out, static_cast<size_t>(out_p - out));
+  size_t i = 0;
+  auto u = cp437::next_utf8(utf8, i);
+  return u && i == utf8.size() ? *u : 0;
+}
+
 // Milliseconds of the Esc delay: ESCDELAY when it is a number, else the
 // program's default.
 int esc_delay_ms() {
@@ -129,8 +146,8 @@ extern "C" void on_cont(int) {
   wake();
 }
 
-// Stopped from outside (kill -TSTP; the keyboard cannot send it in raw
-// mode): give the terminal back, stop, and on SIGCONT take it again.
+// Stopped from outside (kill -TSTP) or by Ctrl+Z (stop_job): give the
+// terminal back, stop, and on SIGCONT take it again.
 extern "C" void on_tstp(int) {
   int saved = errno;
   term_restore();
@@ -224,7 +241,10 @@ TermBackend::TermBackend(TermOptions options) : opt_(options) {
   caps.sixteen_colors = ti.colors >= 16;
   caps.colors = ti.colors > 0;
   caps.scroll_region = ti.scroll_region;
-  caps.rep = ti.rep;
+  // Inside GNU screen (STY names its session) REP is ignored whatever TERM
+  // says, even after ASCII: runs go out whole there.
+  const char* sty = std::getenv("STY");
+  caps.rep = ti.rep && !(sty && *sty);
   caps.bce = ti.bce;
   std::string codeset = locale_codeset();
   if (!is_utf8(codeset)) {
@@ -238,19 +258,15 @@ TermBackend::TermBackend(TermOptions options) : opt_(options) {
       caps.smacs = ti.smacs;
       caps.rmacs = ti.rmacs;
     }
-    // Typed text in that character set: each byte above 0x7F as the code
-    // page character the locale puts there.
-    auto high = std::make_shared<std::array<int16_t, 128>>();
-    high->fill(-1);
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      for (int c = 0x80; c < 0x100; ++c) {
-        std::string b = to_charset(cd, cp437::to_unicode(static_cast<uint8_t>(c)));
-        auto u = b.size() == 1 ? static_cast<unsigned char>(b[0]) : 0;
-        if (u >= 0x80 && (*high)[u - 0x80] < 0) (*high)[u - 0x80] = static_cast<int16_t>(c);
-      }
-    }
-    decoder_.narrow = high;
     if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    // Typed text in that character set: each byte above 0x7F as the
+    // character the locale puts there, folded as UTF-8 text is (the code
+    // page's own form, else the nearest letter).
+    iconv_t back = iconv_open("UTF-8", codeset.c_str());
+    decoder_.narrow = std::make_shared<std::array<int16_t, 128>>(term::narrow_keys([back](uint8_t b) -> char32_t {
+      return back == reinterpret_cast<iconv_t>(-1) ? 0 : from_charset(back, b);
+    }));
+    if (back != reinterpret_cast<iconv_t>(-1)) iconv_close(back);
   }
   if (!caps.smacs.empty()) {
     // Without the line-drawing set the glyph table never asks for it.
@@ -444,9 +460,9 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       return e;
     }
 
-    bool pending = false;
+    bool pending = false, stopped = false;
     int idle_ms = 0;
-    while (!in_.empty()) {
+    while (!in_.empty() && !stopped) {
       idle_ms = static_cast<int>((now_s() - last_byte_) * 1000);
       auto d = term::decode(in_, decoder_, idle_ms, opt_.esc_timeout_ms);
       if (d.status == term::Decoded::Status::NeedMore) {
@@ -456,7 +472,11 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       if (too_small()) continue;  // input waits for a usable screen
       if (d.status == term::Decoded::Status::Accepted) return d.event;
       if (d.status == term::Decoded::Status::Rejected) bell();
+      // Back from a stop: the terminal is taken again (handle_signals)
+      // before anything else is read or drawn.
+      if (d.status == term::Decoded::Status::Suspend) stopped = stop_job();
     }
+    if (stopped) continue;
 
     // Even without time to wait, look once at what the terminal has sent.
     double now = now_s();
@@ -494,6 +514,17 @@ std::optional<InputEvent> TermBackend::wait_event(int timeout_ms) {
       }
     }
   }
+}
+
+bool TermBackend::stop_job() {
+  if (::getpgrp() == ::getsid(0)) {
+    bell();
+    return false;
+  }
+  // The whole job stops, as when the terminal sends SIGTSTP: this process
+  // in on_tstp, which gives the terminal back first.
+  ::kill(0, SIGTSTP);
+  return true;
 }
 
 // Keys that have reached the terminal but not been read are dropped; mouse
@@ -568,8 +599,8 @@ TermInfo query_terminfo(int fd) {
     char* s = tigetstr(const_cast<char*>(cap));
     return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
   };
-  // Only the ECMA-48 form of rep (the character, then ESC [ n-1 b) is used:
-  // the program repeats characters of more than one byte.
+  // Only the ECMA-48 form of rep (the character, then ESC [ n-1 b) is used,
+  // and only after a character of one byte (term_output.h).
   if (const char* rep = str("rep")) {
     std::string r = rep;
     ti.rep = r.find("\x1b[%p2%{1}%-%db") != std::string::npos;
@@ -606,4 +637,33 @@ TermInfo query_terminfo(int fd) {
 }
 
 }  // namespace
+
+std::string terminal_refusal(int in_fd, int out_fd) {
+  bool in_tty = ::isatty(in_fd) == 1, out_tty = ::isatty(out_fd) == 1;
+  const char* hint = ": the full-screen planner needs one (wedding --help lists the commands that do not)";
+  if (!in_tty && !out_tty) return std::string("standard input and standard output are not terminals") + hint;
+  if (!in_tty) return std::string("standard input is not a terminal") + hint;
+  if (!out_tty) return std::string("standard output is not a terminal") + hint;
+  const char* term = std::getenv("TERM");
+  if (!term || !*term)
+    return "TERM is not set: the full-screen planner needs to know the terminal (for example TERM=xterm-256color)";
+  std::string name = term;
+  const std::string set_it = "; set TERM to the terminal in use";
+  int err = 0;
+  if (setupterm(term, out_fd, &err) != OK) {
+    if (err == -1) return "TERM=" + name + ": no terminfo database found" + set_it;
+    return "TERM=" + name + " names no terminal that terminfo knows" + set_it;
+  }
+  auto has_str = [](const char* cap) {
+    char* v = tigetstr(const_cast<char*>(cap));
+    return v != nullptr && v != reinterpret_cast<char*>(-1);
+  };
+  bool generic = tigetflag(const_cast<char*>("gn")) > 0;
+  bool addressing = has_str("cup");
+  del_curterm(cur_term);
+  if (generic || !addressing || name == "dumb")
+    return "TERM=" + name + " cannot show the full screen (no cursor addressing)" + set_it;
+  return {};
+}
+
 }  // namespace wp

@@ -3,16 +3,24 @@
 //
 // It follows terminfo and the locale: colours only where terminfo has
 // "colors" (reverse and bold otherwise), the mouse only where it has
-// "kmous", REP and bce where it has them; text in the locale's character
+// "kmous", REP (after one-byte characters, and not inside GNU screen) and
+// bce where it has them; text in the locale's character
 // set, with the terminal's line-drawing set (acsc, smacs, rmacs) for the
 // boxes when that set is not UTF-8.  ^H is Backspace where terminfo "kbs"
 // or the tty's erase character says the key sends it.
 //
 // While a TermBackend exists the terminal is in the alternate screen, in
-// raw mode (no echo, no line editing, no signals from keys: Ctrl+C is just
-// a key) and reports the mouse in SGR button-event mode.  The destructor
+// raw mode (no echo, no line editing, no signals from keys: Ctrl+C is the
+// Esc key, Ctrl+Z is read as a key and handled here) and reports the mouse
+// in SGR button-event mode.  The destructor
 // restores it; so does term_restore(), which is also registered with
 // atexit and called from the handlers of fatal signals.
+//
+// Ctrl+Z stops the program as a shell job, as SIGTSTP from outside does:
+// the terminal is given back first, and when the job goes on (fg) raw mode
+// and the alternate screen come back and the screen is redrawn as it was.
+// Without a job-control shell above the program (its process group is its
+// session's own, where the kernel would not stop it) the key rings the bell.
 //
 // SIGTERM, SIGHUP and SIGINT sent from outside end the program in an
 // orderly way: the handler only notes the signal, and the next
@@ -77,6 +85,8 @@ class TermBackend : public Backend {
   void write_all(const std::string& bytes);
   void show_too_small();
   void redraw();
+  // Ctrl+Z; true when the program was stopped (and has gone on since).
+  bool stop_job();
   std::optional<InputEvent> handle_signals();
 
   TermOptions opt_;
@@ -97,6 +107,13 @@ class TermBackend : public Backend {
   uint64_t bytes_written_ = 0;
   uint64_t writes_ = 0;
 };
+
+// Why the full screen cannot run on these descriptors and this TERM, in
+// one line for standard error; empty when it can.  Standard input and
+// output must be terminals, and TERM must name a terminfo entry that can
+// address the cursor (not "dumb", not unset).  Looks at nothing else, so
+// it can be asked before any file is touched.
+std::string terminal_refusal(int in_fd = 0, int out_fd = 1);
 
 // Put the terminal back as it was before the TermBackend started (leave the
 // alternate screen, mouse reports off, cursor shown, saved tty mode).  Safe

@@ -1,6 +1,10 @@
 #include "term/term_decode.h"
 
+#include <utf8proc.h>
+
 #include <array>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -43,13 +47,14 @@ Decoded status(Status s) { return {s, InputEvent{}}; }
 
 // --- key tables -------------------------------------------------------------
 
-// Single bytes below 0x20 and DEL.  0 means "no key".  The terminal's
+// Single bytes below 0x20 and DEL.  0 means "no key".  ^C is Esc and ^Z
+// the suspend key (decode() takes it before this table).  The terminal's
 // Backspace key sends DEL; Ctrl+Backspace sends BS (^H) in xterm and tmux
 // (unless DecoderState::bs_is_backspace says Backspace sends it).
 // Ctrl+\ ] ^ _ would collide with F1 and the Ctrl+Home/PgDn/PgUp codes, so
 // they are dropped.
 constexpr std::array<int, 32> kControl = {
-    0,        1,  2,  3,  4,  5,  6,  7,
+    0,        1,  2,  key::Esc,  4,  5,  6,  7,
     key::CtrlBackspace, key::Tab, key::Enter, 11, 12, key::Enter, 14, 15,
     16,       17, 18, 19, 20, 21, 22, 23,
     24,       25, 26, key::Esc, 0, 0, 0, 0,
@@ -371,10 +376,17 @@ Decoded alt_key(Reader& r, uint8_t c, bool narrow, bool timed_out) {
 
 // --- UTF-8 ---------------------------------------------------------------------
 
-// Expects the lead byte already read.  Refuses malformed text (overlong
-// forms, surrogates, stray continuation bytes) and characters the code page
-// cannot hold even as a nearest letter.
-Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
+// One UTF-8 character read whole (Accepted, `u`), cut short (NeedMore, its
+// bytes still taken) or malformed (Rejected, the byte that broke it given
+// back).
+struct Scalar {
+  Status status;
+  char32_t u = 0;
+};
+
+// Expects the lead byte already read.  Refuses overlong forms, surrogates
+// and stray continuation bytes.
+Scalar read_utf8(Reader& r, uint8_t lead) {
   int extra;
   char32_t u;
   uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
@@ -388,32 +400,99 @@ Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
     if (lead == 0xF0) lo = 0x90;
     if (lead == 0xF4) hi = 0x8F;
   } else {
-    return status(Status::Rejected);
+    return {Status::Rejected};
   }
   for (int i = 0; i < extra; ++i) {
     auto c = r.next();
-    if (!c) {
-      if (!timed_out) {
-        r.restore();
-        return status(Status::NeedMore);
-      }
-      return status(Status::Rejected);
-    }
+    if (!c) return {Status::NeedMore};
     uint8_t l = i == 0 ? lo : 0x80, h = i == 0 ? hi : 0xBF;
     if (*c < l || *c > h) {
       r.give_back(1);
-      return status(Status::Rejected);
+      return {Status::Rejected};
     }
     u = (u << 6) | (*c & 0x3F);
   }
-  // A letter the code page lacks comes as its nearest letter (Ł as L);
-  // anything else without a form is refused, and the bell says so.
-  auto b = cp437::from_unicode_or_nearest(u);
+  return {Status::Accepted, u};
+}
+
+// A combining mark: an accent sent after its letter.
+bool is_mark(char32_t u) {
+  auto c = utf8proc_category(static_cast<utf8proc_int32_t>(u));
+  return c == UTF8PROC_CATEGORY_MN || c == UTF8PROC_CATEGORY_MC || c == UTF8PROC_CATEGORY_ME;
+}
+
+// The character that a letter and the combining marks after it make (NFC):
+// "e" and U+0301 are "é".  Where they compose to no single character, the
+// letter as composed as it gets, the rest of the marks left off.
+char32_t composed(const std::u32string& seq) {
+  std::string utf8;
+  for (char32_t u : seq) cp437::append_utf8(utf8, u);
+  utf8proc_uint8_t* nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(utf8.c_str()));
+  if (!nfc) return seq.front();
+  std::string_view done(reinterpret_cast<const char*>(nfc));
+  size_t i = 0;
+  char32_t first = cp437::next_utf8(done, i).value_or(seq.front());
+  std::free(nfc);
+  return first;
+}
+
+// A typed character `base` (already read whole), with the combining marks
+// that arrived with it composed into it first; then the code page's form,
+// or the nearest letter (Ł as L).  A character without either is refused,
+// and the bell says so.  Marks are looked for only among bytes that have
+// arrived: a letter that came last is never held back.
+Decoded character(Reader& r, char32_t base, bool timed_out) {
+  std::u32string seq(1, base);
+  for (;;) {
+    size_t start = r.taken();
+    auto c = r.next();
+    if (!c) break;
+    if (*c < 0xC2 || *c > 0xF4) {  // ASCII, a control byte, no mark
+      r.give_back(1);
+      break;
+    }
+    Scalar m = read_utf8(r, *c);
+    if (m.status == Status::NeedMore && !timed_out) {
+      r.restore();  // the rest of a character (a mark, maybe) is on its way
+      return status(Status::NeedMore);
+    }
+    if (m.status != Status::Accepted || !is_mark(m.u)) {
+      r.give_back(r.taken() - start);
+      break;
+    }
+    seq.push_back(m.u);
+  }
+  std::optional<uint8_t> b;
+  if (seq.size() > 1) b = cp437::from_unicode_or_nearest(composed(seq));
+  if (!b) b = cp437::from_unicode_or_nearest(base);
   if (!b || !key::is_char(*b)) return status(Status::Rejected);
   return key_event(*b);
 }
 
+// Expects the lead byte already read.  Malformed text and characters the
+// code page cannot hold even as a nearest letter are refused.
+Decoded utf8(Reader& r, uint8_t lead, bool timed_out) {
+  Scalar s = read_utf8(r, lead);
+  if (s.status == Status::NeedMore) {
+    if (timed_out) return status(Status::Rejected);
+    r.restore();
+    return status(Status::NeedMore);
+  }
+  if (s.status == Status::Rejected) return status(Status::Rejected);
+  return character(r, s.u, timed_out);
+}
+
 }  // namespace
+
+std::array<int16_t, 128> narrow_keys(const std::function<char32_t(uint8_t)>& to_unicode) {
+  std::array<int16_t, 128> t;
+  for (int b = 0x80; b < 0x100; ++b) {
+    char32_t u = to_unicode(static_cast<uint8_t>(b));
+    auto c = u ? cp437::from_unicode_or_nearest(u) : std::nullopt;
+    t[b - 0x80] = c && key::is_char(*c) ? static_cast<int16_t>(*c) : int16_t{-1};
+  }
+  return t;
+}
 
 Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms) {
   bool timed_out = idle_ms >= esc_timeout_ms;
@@ -438,12 +517,13 @@ Decoded decode(ByteSource& in, DecoderState& st, int idle_ms, int esc_timeout_ms
     return alt_key(r, *n, st.narrow != nullptr, timed_out);
   }
   if (b == 0x08 && st.bs_is_backspace) return key_event(key::Backspace);
+  if (b == 0x1A) return status(Status::Suspend);
   if (b < 0x20) {
     int k = kControl[b];
     return k ? key_event(k) : status(Status::Ignored);
   }
   if (b == 0x7F) return key_event(key::Backspace);
-  if (b < 0x80) return key_event(b);
+  if (b < 0x80) return st.narrow ? key_event(b) : character(r, b, timed_out);
   if (st.narrow) {
     int k = (*st.narrow)[b - 0x80];
     return k >= 0 && key::is_char(k) ? key_event(k) : status(Status::Rejected);

@@ -17,15 +17,22 @@
 //   ESC [ < b ; x ; y M/m   SGR mouse report (press/motion M, release m)
 //   ESC [ M b x y           legacy X10 mouse report (bytes offset by 32)
 //   8-bit text              in a locale that is not UTF-8 (DecoderState::narrow)
-//   UTF-8 text              converted to code page 437; an accented letter
-//                           the code page lacks becomes its nearest letter
-//                           (Ł as L), any other character without a code
-//                           page 437 form is refused
+//   UTF-8 text              converted to code page 437; combining accents
+//                           that arrive with their letter are composed with
+//                           it first (e and U+0301 as é); an accented
+//                           letter the code page lacks becomes its nearest
+//                           letter (Ł as L), any other character without a
+//                           code page 437 form is refused
 //   ESC ] / P / _ / X / ^   control strings (OSC, DCS, APC, SOS, PM) up to
 //     ... BEL or ESC \       their end, read whole and ignored: a window
 //                           title report or a terminal's answer is no key
 //   ESC char                a key pressed with Alt (or Meta): read whole and
 //                           ignored, since the program has no Alt keys
+//   ^C                      the Esc key: Ctrl+C leaves a screen as Esc does
+//                           and never stores (in the PC scheme it would be
+//                           PgDn, which stores a form)
+//   ^Z                      the suspend key (Status::Suspend), for the
+//                           backend to stop the program as a shell job
 // Only an ESC that nothing follows within the Esc timeout, or one followed
 // by another ESC, is the Esc key.
 #pragma once
@@ -34,6 +41,7 @@
 #include <memory>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -96,10 +104,17 @@ struct Decoded {
     Rejected,  // bytes consumed and refused: malformed UTF-8 or a character
                // without a code page 437 form (the backend rings the bell)
     NeedMore,  // an incomplete sequence; nothing consumed
+    Suspend,   // bytes consumed: the suspend key (Ctrl+Z)
   };
   Status status = Status::NeedMore;
   InputEvent event;
 };
+
+// DecoderState::narrow for an 8-bit character set: each byte 0x80..0xFF
+// as the code page character of the Unicode character `to_unicode` gives
+// for it (0: the set has none there), by the rule of UTF-8 text: the code
+// page's own form, else the nearest letter (Ø as O), else -1 (refused).
+std::array<int16_t, 128> narrow_keys(const std::function<char32_t(uint8_t)>& to_unicode);
 
 // Decode one event from the front of `in`.  `idle_ms` is the time since the
 // last byte arrived; once it reaches `esc_timeout_ms`, an incomplete

@@ -134,6 +134,10 @@ void OutputEncoder::invalidate() {
 
 namespace {
 
+// A glyph that REP may repeat: one byte, ASCII (in the line-drawing set
+// too, where the byte is a VT100 letter).
+bool repeatable(const Glyph& g) { return g.bytes.size() == 1 && static_cast<unsigned char>(g.bytes[0]) < 0x80; }
+
 struct Sgr {
   int fg, bg;
   bool bold;
@@ -428,10 +432,14 @@ std::string OutputEncoder::encode(const Screen& screen) {
         break;
       }
       put_cell(out, r, c, cell);
-      // The rest of a run: REP, where it costs less than the cells.
+      // The rest of a run: REP, where it costs less than the cells, and
+      // only after a character of one byte on the wire.  Hosts and
+      // emulators that repeat at all repeat those (tmux drops the repeat
+      // of a multibyte UTF-8 character, GNU screen repeats nothing and
+      // gets no REP from its terminfo).
       int more = n - 1;
       size_t rep_cost = 3 + std::to_string(more).size();
-      if (more > 0 && caps_.rep && glyph(cell.ch).bytes.size() * more > rep_cost) {
+      if (more > 0 && caps_.rep && repeatable(glyph(cell.ch)) && more > static_cast<int>(rep_cost)) {
         out += "\x1b[";
         append_num(out, more);
         out += 'b';

@@ -21,15 +21,17 @@
 //                    ESC M (reverse index, at the top row: down one line),
 //                    only when OutputCaps::scroll_region says so
 //   ESC [ n b        repeat the last character n more times (REP), only
-//                    when OutputCaps::rep says so
+//                    when OutputCaps::rep says so, and only after an ASCII
+//                    character (or one of the line-drawing set): never
+//                    after a character of several UTF-8 bytes
 //   ESC [ K          erase to the end of the row, only with OutputCaps::bce
 //                    (the erased cells take the current background colour)
 //   smacs / rmacs    the terminal's own strings around line-drawing
 //                    characters, when the glyph table uses them
 // Text is UTF-8 (each code page 437 byte as its Unicode glyph) unless the
 // caps give a glyph table for another character set (narrow_glyphs).
-// A run of equal cells is sent as one cell and REP where the terminal has
-// it; with bce a full redraw clears the screen in the commonest blank's
+// A run of equal one-byte cells is sent as one cell and REP where the
+// terminal has it; with bce a full redraw clears the screen in the commonest blank's
 // colour and leaves those blanks out.
 //
 // Colours: DOS colour numbers (0 black, 1 blue, 2 green, 3 cyan, 4 red,

@@ -58,8 +58,9 @@ assert g["Adams"]["G_FNAME"] == 'John "Jack"' and g["Adams"]["G_ACCEPT"] is Fals
 assert g["Brown"]["G_NUMBER"] == 1 and g["Brown"]["G_TBLID"] == "NONE", g["Brown"]
 d = rows(sys.argv[1], "dates")
 assert sorted((r["D_DATE"].isoformat(), r["D_MEMO"]) for r in d) == [
-    ("2026-12-31", "Order the\r\nzurek"), ("2027-01-02", "Book the hall")], d
-assert len(rows(sys.argv[1], "wparty")) == 1 and rows(sys.argv[1], "wparty")[0]["G_MEMO"] == "Arrives Friday,\r\nbrings the veil"
+    ("2026-12-31", "Order the\nzurek"), ("2027-01-02", "Book the hall")], d
+# A memo keeps the line ends of the file it came from.
+assert len(rows(sys.argv[1], "wparty")) == 1 and rows(sys.argv[1], "wparty")[0]["G_MEMO"] == "Arrives Friday,\nbrings the veil"
 PY
 
 # A bad row: nothing written, the row named.
@@ -94,11 +95,11 @@ e2e_keys Escape
 code=$(e2e_wait_exit 15) || e2e_fail "program did not end"
 [ "$code" = 0 ] || e2e_fail "exit code $code"
 # Only looked at, the table stays as it was saved; the first write (an
-# import here) stores it in code page 437, the original kept as its backup.
+# import here) stores it in code page 437, the original kept as guests.orig.dbf.
 cmp -s "$lo/guests.dbf" "$E2E_TMP/lo_guests.dbf" || e2e_fail "reading the table changed it"
 (cd "$lo" && "$W" import guests "$csv/one.csv" >"$E2E_TMP/out" 2>"$E2E_TMP/err") ||
   e2e_fail "import into the LibreOffice-style table: $(cat "$E2E_TMP/err")"
-cmp -s "$lo/guests.bkf" "$E2E_TMP/lo_guests.dbf" || e2e_fail "the original was not kept as the backup"
+cmp -s "$lo/guests.orig.dbf" "$E2E_TMP/lo_guests.dbf" || e2e_fail "the original was not kept as guests.orig.dbf"
 /usr/bin/python3 - "$lo" <<'PY' || e2e_fail "the table was not stored in code page 437 with its letters"
 import sys
 from dbfread import DBF
@@ -108,4 +109,47 @@ assert names == ["Guest", "Hélène Zoë", "Zaneta"], names
 with open(sys.argv[1] + "/guests.dbf", "rb") as f:
     assert f.read(30)[29] == 1
 PY
+# Spreadsheets as people write them: the forms' labels as headers, phones,
+# sides and dates as typed, Vietnamese names and a word processor's
+# punctuation folded, an empty row; the same names typed on the form.
+vn=$(e2e_data vn)
+printf 'Last Name;Formal Name(s);Home Phone #;Affiliation;RSVP\r\n' >"$csv/vn.csv"
+printf 'Nguy\xe1\xbb\x85n;Ph\xe1\xba\xa1m \xe2\x80\x9cTr\xe1\xba\xa7n\xe2\x80\x9d;617.555.1234;Bride;yes\r\n' >>"$csv/vn.csv"
+printf ';;;;\r\n' >>"$csv/vn.csv"
+printf '\xc4\x90\xe1\xba\xb7ng;O\xe2\x80\x99Brien \xe2\x80\x93 Jr;+1 617 555 9876;groom;no\r\n' >>"$csv/vn.csv"
+(cd "$vn" && "$W" import guests "$csv/vn.csv" >"$E2E_TMP/out" 2>"$E2E_TMP/err") ||
+  e2e_fail "import of the spreadsheet file: $(cat "$E2E_TMP/err")"
+grep -q "^2 records added, 0 skipped, table guests$" "$E2E_TMP/out" || e2e_fail "vn summary: $(cat "$E2E_TMP/out")"
+e2e_kill
+e2e_start "$vn" "$W"
+e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear (vn)"
+e2e_keys Enter 1
+e2e_wait_for " ADD WEDDING GUESTS" 5 || e2e_fail "add form did not appear"
+e2e_field "Trần"; e2e_keys -l "Lê Thị ‘Hồng’"; e2e_keys C-w
+sleep 0.3
+e2e_keys Escape
+e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "add flow did not return to the menu"
+e2e_keys Escape
+code=$(e2e_wait_exit 15) || e2e_fail "program did not end (vn)"
+/usr/bin/python3 - "$vn" <<'PY' || e2e_fail "the folded names were not stored"
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1] + "/guests.dbf", load=True, encoding="cp437", char_decode_errors="strict")
+g = {r["G_LNAME"]: r for r in t.records}
+assert g["Nguyên"]["G_FNAME"] == 'Pham "Trân"', g
+assert g["Nguyên"]["G_PHONE"] == "(617)555-1234" and g["Nguyên"]["G_AFFIL"] == "B" and g["Nguyên"]["G_ACCEPT"] is True, g
+assert g["Dang"]["G_FNAME"] == "O'Brien - Jr" and g["Dang"]["G_PHONE"] == "(617)555-9876" and g["Dang"]["G_AFFIL"] == "G", g
+assert g["Trân"]["G_FNAME"] == "Lê Thi 'Hông'", g
+PY
+# Export never writes over the folder's own files; /dev/null stays a device.
+before=$(md5sum <"$vn/guests.dbf")
+for name in guests.dbf GUESTS.DBT logo WEDDATE.MEM guests.idx guests.bkf RETURN.TXT STEPS.JNL aguests.frm labels1.lbl; do
+  (cd "$vn" && "$W" export guests -o "$name" >/dev/null 2>"$E2E_TMP/err"); st=$?
+  [ "$st" = 2 ] || e2e_fail "export -o $name exited $st"
+  grep -q "planner's own files" "$E2E_TMP/err" || e2e_fail "export -o $name: $(cat "$E2E_TMP/err")"
+done
+[ "$(md5sum <"$vn/guests.dbf")" = "$before" ] || e2e_fail "an export changed the guest table"
+(cd "$vn" && "$W" export guests -o /dev/null) || e2e_fail "export to /dev/null"
+[ -c /dev/null ] || e2e_fail "/dev/null is no longer a device"
+(cd "$vn" && "$W" export guests -o /dev/stdout) | grep -q "^Nguyên," || e2e_fail "export to /dev/stdout"
 echo "e2e_interchange: passed"

@@ -82,4 +82,42 @@ kill_it
 start
 quit
 check edit
-echo "e2e_kills: 3 passed, 0 failed"
+# A record half typed in an add form (a last name without the formal
+# name, a cost without its item), the program then stopped by SIGHUP (the
+# terminal closed), SIGTERM or SIGKILL: the next start removes it, as the
+# form would have, with its step note.
+half_typed=0
+for form in guests party costs; do
+  case $form in
+    guests) item=1 title=" ADD WEDDING GUESTS" dbf=guests.dbf ;;
+    party) item=2 title=" ADD TO THE WEDDING PARTY" dbf=wparty.dbf ;;
+    costs) item=3 title=" ADD WEDDING COSTS" dbf=costs.dbf ;;
+  esac
+  for sig in HUP TERM KILL; do
+    start
+    e2e_keys Enter $item
+    e2e_wait_for "$title" 5 || e2e_fail "$form form did not appear"
+    sleep 0.3
+    if [ $form = costs ]; then e2e_keys Enter; e2e_field "120"; else e2e_field "Smith"; fi
+    sleep 0.3
+    e2e_signal $sig
+    e2e_wait_exit 10 >/dev/null || e2e_fail "program did not end on SIG$sig"
+    e2e_kill
+    start
+    quit
+    [ ! -e "$data/STEPS.JNL" ] || e2e_fail "the step note stayed after SIG$sig in the $form form"
+    /usr/bin/python3 - "$data/$dbf" "$form SIG$sig" <<'PY' || e2e_fail "a half-typed record stayed: $form, SIG$sig"
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1], load=True, encoding="cp437")
+assert not t.deleted and t.header.numrecords == len(t.records), (sys.argv[2], t.deleted)
+for r in t.records:
+    if "C_ITEM" in r:
+        assert r["C_ITEM"] and r["C_COST"] != 120, (sys.argv[2], r)
+    else:
+        assert r["G_LNAME"] != "Smith" and r["G_LNAME"] and r["G_FNAME"], (sys.argv[2], r)
+PY
+    half_typed=$((half_typed + 1))
+  done
+done
+echo "e2e_kills: $((3 + half_typed)) passed, 0 failed"

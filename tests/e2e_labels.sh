@@ -86,7 +86,8 @@ e2e_keys 3
 e2e_wait_for "WRITTEN TO THE FILE LABELS.TXT" 5 || e2e_fail "the label run did not name its file"
 e2e_keys x
 menu "labels"
-printf 'Ms Carol Hill\n2 Bay Rd\nMystic, CT 06355\n\n\n\n' | cmp -s - "$data/LABELS.TXT" ||
+# One sheet, ended by a form feed after its last row.
+printf 'Ms Carol Hill\n2 Bay Rd\nMystic, CT 06355\n\n\n\f' | cmp -s - "$data/LABELS.TXT" ||
   e2e_fail "LABELS.TXT is not the member's label: $(cat -A "$data/LABELS.TXT")"
 
 # The same labels to the printer: one job holding the file's lines, ended by CR LF.
@@ -103,7 +104,8 @@ spool_expect_one_job labels "the labels"
 for want in page-left=0 page-top=0; do
   spool_job_has_option labels "$want" || e2e_fail "the label job lacks $want: $(spool_job_options labels)"
 done
-sed 's/$/\r/' "$data/LABELS.TXT" | cmp -s - "$(spool_capture labels)" ||
+"$PY" -c 'import sys; sys.exit(open(sys.argv[1], "rb").read().replace(b"\n", b"\r\n") != open(sys.argv[2], "rb").read())' \
+  "$data/LABELS.TXT" "$(spool_capture labels)" ||
   e2e_fail "the printed labels are not LABELS.TXT with CR LF line ends: $(cat -A "$(spool_capture labels)")"
 
 # The custom list: one name, with notes.

@@ -45,7 +45,7 @@ expect_cell 24 26 "SELECTED PRINTER PORT: LPT1"
 expect_cell 22 25 "ADD NEW DATA TO THE DATABASES"
 
 # Every pull-down: top-left, top-right and bottom-right corners of its box.
-boxes=("0 18 8" "10 28 7" "21 42 10" "30 52 7" "38 55 5" "47 63 6" "60 75 4")
+boxes=("0 18 8" "10 28 7" "21 42 10" "30 52 7" "38 55 7" "47 63 6" "60 75 4")
 for n in 0 1 2 3 4 5 6; do
   read -r left right bottom <<<"${boxes[$n]}"
   e2e_keys Enter

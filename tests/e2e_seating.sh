@@ -3,7 +3,8 @@
 # a new table created from SEATING, two guests seated at it, the table
 # renamed, the program quit from the menu bar; then the guest table is read
 # with Debian's python3-dbfread: the new id on exactly the two seated
-# guests, "NONE" on the others.
+# guests, "NONE" on the others; and the run left a snapshot in backups/
+# holding the seated guest list.
 set -euo pipefail
 . "$(dirname "$0")/e2e_lib.sh"
 
@@ -89,3 +90,8 @@ if seats != expected or len(table.records) != 4 or table.deleted:
     sys.exit(1)
 print("guest table: HEAD on BAKER and DAVIS, NONE on ADAMS and CLARK")
 EOF
+
+# The run ended with a snapshot of the data in backups/, seats and all.
+snap=$(ls -d "$DATA"/backups/20??-??-??_?????? 2>/dev/null | tail -1)
+[ -n "$snap" ] || e2e_fail "no snapshot in backups/ after the run"
+cmp -s "$snap/guests.dbf" "$DATA/guests.dbf" || e2e_fail "the snapshot does not hold the seated guest list"

@@ -3,7 +3,7 @@
 # (an ASCII locale gets the terminal's line-drawing set and nothing above
 # 0x7F; vt100 gets no colours and no mouse; a tty whose erase character is
 # ^H gets one character deleted per ^H), survives a key whose bytes come
-# apart (ESCDELAY), keeps the main screen small on xterm-256color, refuses
+# apart (ESCDELAY), keeps the main screen under 6 kB on xterm-256color, refuses
 # a folder that is no data folder, and answers --help and --version.
 # Byte-exact checks run on a pseudo-terminal of its own (tests/pty_run.py);
 # what the screen shows is read in tmux.
@@ -80,7 +80,10 @@ $PTY --cwd "$data" --env TERM=xterm-256color --env LANG=C.UTF-8 --env LC_ALL=C.U
 main=$((after - before))
 echo "main screen on xterm-256color: $main bytes"
 [ "$main" -gt 200 ] || e2e_fail "main screen redraw not seen ($main bytes)"
-[ "$main" -lt 3000 ] || e2e_fail "main screen is $main bytes on xterm-256color (want under 3000)"
+# The shading goes out whole (REP follows only one-byte characters, so
+# that tmux and screen show it): about 5.3 kB, most of it the 1326 cells
+# of three bytes each.
+[ "$main" -lt 6000 ] || e2e_fail "main screen is $main bytes on xterm-256color (want under 6000)"
 
 # --- the tty's erase character ^H: ^H deletes one character -------------------
 data=$(e2e_data erase)

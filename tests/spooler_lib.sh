@@ -12,6 +12,10 @@
 #   spool_job_count office        # jobs the backend received
 #   cat "$(spool_capture office)" # their bytes, one after the other
 #
+# With SPOOL_PPD naming a PPD file (the generic PDF printer's, from
+# cups-filters), every queue gets it: a text job then goes through the
+# spooler's real text filter and arrives as PDF.
+#
 # spool_start makes the directory itself (it must not exist yet) and, at
 # exit, stops the scheduler by its pid and removes that directory only
 # (kept when E2E_KEEP is set).  The scheduler also gets SIGTERM when the
@@ -41,6 +45,17 @@ spool_start() {
   # A unix socket path has room for 107 bytes.
   [ ${#dir} -le 96 ] || { SPOOL_ERROR="spooler directory path too long for a socket: $dir"; return 1; }
   mkdir -m 700 "$dir" || { SPOOL_ERROR="cannot create $dir"; return 1; }
+  if [ -n "${SPOOL_PPD:-}" ]; then
+    [ -r "$SPOOL_PPD" ] || { SPOOL_ERROR="no PPD $SPOOL_PPD (package cups-filters, make deps)"; return 1; }
+    # The filters run as the scheduler's user (lp): it must reach the
+    # spooled files and the filter links, so the directories on the way
+    # may be passed through (not listed).
+    local up=$dir
+    while [ "$up" != / ] && [ "$up" != "${TMPDIR:-/tmp}" ]; do
+      chmod a+x "$up" || { SPOOL_ERROR="cannot open $up to the spooler's filters"; return 1; }
+      up=$(dirname "$up")
+    done
+  fi
   SPOOL_DIR=$dir
   SPOOL_SOCKET=$dir/cups.sock
   spool__chain_traps
@@ -191,7 +206,11 @@ spool__layout() {
   local d=$SPOOL_DIR sub e q first=1
   (
     umask 077
-    for sub in conf spool cache state tmp log bin bin/backend; do mkdir -p "$d/$sub" || exit 1; done
+    for sub in conf conf/ppd spool cache state tmp log bin bin/backend; do mkdir -p "$d/$sub" || exit 1; done
+    [ -n "${SPOOL_PPD:-}" ] && { chmod a+x "$d/bin" "$d/conf" "$d/conf/ppd" && chmod 1777 "$d/tmp" || exit 1; }
+    if [ -n "${SPOOL_PPD:-}" ]; then
+      for q in "$@"; do cp -- "$SPOOL_PPD" "$d/conf/ppd/$q.ppd" && chmod a+r "$d/conf/ppd/$q.ppd" || exit 1; done
+    fi
     for e in /usr/lib/cups/*; do
       [ "${e##*/}" = backend ] || ln -s "$e" "$d/bin/${e##*/}" || exit 1
     done
@@ -228,6 +247,7 @@ ServerBin $d/bin
 ErrorLog $d/log/error_log
 AccessLog $d/log/access_log
 PageLog $d/log/page_log
+Printcap $d/printcap
 EOF
     for q in "$@"; do
       if [ -n "$first" ]; then echo "<DefaultPrinter $q>"; else echo "<Printer $q>"; fi

@@ -4,6 +4,7 @@
 // command's answers (help, bad words, a folder in use, no data folder).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +55,19 @@ struct Folder {
   const std::string& path() const { return dir.path(); }
 };
 
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run(const std::string& dir, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  cli::Io io{dir, out, err};
+  args.insert(args.begin(), "seating-chart");
+  int st = cli::dispatch(args, io);
+  return {st, out.str(), err.str()};
+}
+
 // n guests on `tables` tables (ids A01...) and `unseated` with NONE.
 std::vector<GuestRow> many(int seated, int tables, int unseated) {
   std::vector<GuestRow> out;
@@ -97,6 +111,35 @@ TEST(ChartData, WhoIsSeated) {
   for (const auto& c : cases) EXPECT_EQ(cli::seats_guest(c.id), c.seated) << c.id;
 }
 
+// The reception tables give the chart its seats: persons against seats,
+// an over-full table known as such, and a table nobody sits at yet shown
+// in its place.  A folder without rtables.dbf has no seats.
+TEST(ChartData, TheReceptionTablesGiveTheSeats) {
+  Folder f({{"Adams", "Ms. Adams", 6, "B2"}, {"Brown", "Mr. Brown", 5, "B2"}, {"Cole", "Mr. Cole", 2, "D4"}});
+  SeatingChart before = cli::read_seating(f.path());
+  ASSERT_EQ(before.tables.size(), 2u);
+  EXPECT_EQ(before.tables[0].seats, 0);
+  {
+    auto t = wp::db::Table::open(f.dir.file("rtables.dbf"));
+    t->append_record({{fld::T_ID, wp::Value::C("b2")}, {fld::T_SEATS, wp::Value::N(10)}});
+    t->append_record({{fld::T_ID, wp::Value::C("C3")}, {fld::T_SEATS, wp::Value::N(8)}});
+    t->append_record({{fld::T_ID, wp::Value::C("NONE")}, {fld::T_SEATS, wp::Value::N(8)}});
+    t->close();
+  }
+  SeatingChart c = cli::read_seating(f.path());
+  ASSERT_EQ(c.tables.size(), 3u);
+  EXPECT_EQ(c.tables[0].id, "B2");
+  EXPECT_EQ(c.tables[0].seats, 10);
+  EXPECT_TRUE(c.tables[0].over());
+  EXPECT_EQ(c.tables[1].id, "C3");
+  EXPECT_EQ(c.tables[1].persons, 0);
+  EXPECT_EQ(c.tables[1].seats, 8);
+  EXPECT_FALSE(c.tables[1].over());
+  EXPECT_EQ(c.tables[2].id, "D4");
+  EXPECT_EQ(c.tables[2].seats, 0);
+  EXPECT_FALSE(c.tables[2].over()) << "no seats known: never over";
+}
+
 TEST(ChartData, TablesInIdOrderGuestsInNameOrderAndTheUnseated) {
   Folder f({{"zeller", "Mr. Zeller", 1, "B2"},
             {"Adams", "Ms. Adams", 2, "B2"},
@@ -123,6 +166,78 @@ TEST(ChartData, TablesInIdOrderGuestsInNameOrderAndTheUnseated) {
   for (const auto& g : c.unseated) waiting.push_back(g.name);
   EXPECT_EQ(waiting, (std::vector<std::string>{"Mr. Blank", "Mr. Nobody", "Ms. Young"}));
   EXPECT_EQ(c.date, "");  // no WEDDATE.MEM
+}
+
+// Table ids as a venue numbers them, whatever their text order; the
+// seated guests in name order with their tables, for the index.
+TEST(ChartData, TablesInNaturalOrderAndTheSeatedInNameOrder) {
+  std::vector<GuestRow> rows;
+  for (const char* id : {"15", "2", "12A", "1", "10", "12", "b", "A", "02B", "11", "3"})
+    rows.push_back({std::string("L") + id, std::string("Guest ") + id, 1, id});
+  Folder f(rows);
+  SeatingChart c = cli::read_seating(f.path());
+  std::vector<std::string> ids;
+  for (const auto& t : c.tables) ids.push_back(t.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"1", "2", "02B", "3", "10", "11", "12", "12A", "15", "A", "b"}));
+  ASSERT_EQ(c.seated.size(), rows.size());
+  EXPECT_EQ(c.seated.front().guest.name, "Guest 02B");  // L02B: by last name
+  EXPECT_EQ(c.seated.front().table, "02B");
+  EXPECT_EQ(c.seated.back().table, "b");
+  EXPECT_TRUE(cli::natural_less("9", "10"));
+  EXPECT_FALSE(cli::natural_less("10", "9"));
+  EXPECT_TRUE(cli::natural_less("12", "12A"));
+  EXPECT_FALSE(cli::natural_less("12", "12"));
+}
+
+// The heading names the couple (the return address's first line, or the
+// --title); each table gets one seat mark per person; the SVG's names are
+// text; the index is the last page.
+TEST(ChartDraw, CoupleMarksPerPersonNamesAsTextAndTheIndexLast) {
+  Folder f({{"Adams", "Mr. & Mrs. Adams", 2, "1"},
+            {"Brown", "The Brown Family", 5, "1"},
+            {"Cole", "Ms. Cole", 1, "1"},
+            {"Dean", "Mr. Dean", 2, "2"},
+            {"Ford", "Dr. <Ford>", 1, "NONE"}});
+  wp::fs::write_atomic(f.dir.file("RETURN.TXT"), "Ren\xC3\xA9 & Ann Smith\n12 Oak St\n");
+  SeatingChart chart = cli::read_seating(f.path());
+  EXPECT_EQ(chart.couple, "René & Ann Smith");
+  cli::ChartSummary sum;
+  std::string svg = cli::draw_chart(chart, cli::paper_a4(), ChartFormat::Svg, &sum);
+  EXPECT_EQ(sum.seat_marks, 10);  // 8 persons at table 1, 2 at table 2
+  size_t marks = 0;
+  for (size_t at = 0; (at = svg.find("class=\"seat\"", at)) != std::string::npos; ++at) ++marks;
+  EXPECT_EQ(marks, 10u);
+  // The text of each <text>, its <tspan>s joined: a name broken over lines
+  // reads whole (a no-break space before the count).
+  std::vector<std::string> texts;
+  for (size_t at = 0; (at = svg.find("<text", at)) != std::string::npos; ++at) {
+    std::string element = svg.substr(at, svg.find("</text>", at) - at), plain;
+    bool in_tag = false;
+    for (char ch : element) {
+      if (ch == '<') in_tag = true;
+      else if (ch == '>') in_tag = false;
+      else if (!in_tag) plain += ch;
+    }
+    texts.push_back(plain);
+  }
+  for (const char* text : {"René &amp; Ann Smith", "Mr. &amp; Mrs. Adams\u00A0(2)", "The Brown Family\u00A0(5)",
+                           "Dr. &lt;Ford&gt;\u00A0(1)", "8 persons"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text << svg;
+  EXPECT_EQ(svg.find("<symbol"), std::string::npos);  // no letters drawn as outlines
+  // The last sheet: the index, every seated guest with the table.
+  const std::string last = svg.substr(svg.rfind("<g class=\"sheet\""));
+  EXPECT_NE(last.find(">Guests and their tables</tspan>"), std::string::npos) << last;
+  size_t adams = last.find(">Mr. &amp; Mrs. Adams\u00A0(2)</tspan>"), dean = last.find(">Mr. Dean\u00A0(2)</tspan>");
+  EXPECT_NE(adams, std::string::npos);
+  EXPECT_LT(adams, dean);
+  EXPECT_EQ(last.find("Ford"), std::string::npos);  // not seated: not in the index
+  EXPECT_EQ(sum.indexed, 4);
+  // --title wins over the return address.
+  Outcome r = run(f.path(), {"-o", "t.svg", "--title", "Kim & Lee"});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  const std::string titled = wp::fs::read_all(f.dir.file("t.svg"));
+  EXPECT_NE(titled.find(">Kim &amp; Lee</tspan>"), std::string::npos);
+  EXPECT_EQ(titled.find("Ann Smith"), std::string::npos);
 }
 
 TEST(ChartData, WeddingDateAndDamagedFiles) {
@@ -156,14 +271,15 @@ TEST(ChartData, ATableTheProgramHoldsOpenIsRefused) {
 TEST(ChartDraw, PagesForTablesAndTheUnseatedList) {
   struct Case {
     int seated, tables, unseated;
-    int pages, drawn;
+    int pages, drawn, index_pages;
   } cases[] = {
-      {60, 8, 5, 2, 8},    // six tables a page; the list under the last two
-      {36, 6, 3, 2, 6},    // a full page of tables: the list on a page of its own
-      {0, 1, 7, 1, 0},     // nobody seated: the list alone
-      {0, 1, 0, 1, 0},     // an empty guest list: one page saying so
-      {0, 1, 400, 3, 0},   // a long list runs on over pages
-      {13, 13, 0, 3, 13},  // one guest a table
+      {60, 8, 5, 3, 8, 1},     // six tables a page; the list under the last two; the index
+      {36, 6, 3, 3, 6, 1},     // a full page of tables: the list on a page of its own
+      {0, 1, 7, 1, 0, 0},      // nobody seated: the list alone, no index
+      {0, 1, 0, 1, 0, 0},      // an empty guest list: one page saying so
+      {0, 1, 400, 3, 0, 0},    // a long list runs on over pages
+      {13, 13, 0, 4, 13, 1},   // one guest a table
+      {300, 30, 0, 8, 30, 3},  // a long index runs on over pages
   };
   for (const auto& c : cases) {
     Folder f(many(c.seated, c.tables, c.unseated));
@@ -174,6 +290,8 @@ TEST(ChartDraw, PagesForTablesAndTheUnseatedList) {
       EXPECT_EQ(sum.pages, c.pages) << c.seated << "/" << c.tables << "/" << c.unseated;
       EXPECT_EQ(sum.tables, c.drawn);
       EXPECT_EQ(sum.unseated, c.unseated);
+      EXPECT_EQ(sum.index_pages, c.index_pages);
+      EXPECT_EQ(sum.indexed, c.seated);
       EXPECT_EQ(bytes.rfind(format == ChartFormat::Pdf ? "%PDF-" : "<?xml", 0), 0u);
     }
   }
@@ -194,24 +312,12 @@ TEST(ChartDraw, LongNamesAndCrowdedTablesAreSetSmallerNotCut) {
   EXPECT_GE(sum.smallest_text, 5);
 }
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome run(const std::string& dir, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  cli::Io io{dir, out, err};
-  args.insert(args.begin(), "seating-chart");
-  int st = cli::dispatch(args, io);
-  return {st, out.str(), err.str()};
-}
 
 TEST(ChartCommand, WritesTheChartWhereAsked) {
   Folder f(many(10, 2, 1));
   Outcome r = run(f.path(), {"--paper", "letter"});
   EXPECT_EQ(r.status, cli::Done) << r.err;
-  EXPECT_EQ(r.out, "seating.pdf: 2 tables, 1 not seated, 1 page (letter)\n");
+  EXPECT_EQ(r.out, "seating.pdf: 2 tables, 1 not seated, 2 pages (letter)\n");
   EXPECT_EQ(wp::fs::read_all(f.dir.file("seating.pdf")).rfind("%PDF-", 0), 0u);
   r = run(f.path(), {"-o", "plan.SVG"});
   EXPECT_EQ(r.status, cli::Done) << r.err;
@@ -271,6 +377,60 @@ TEST(ChartCommand, UsageErrorsRefusalsAndBadData) {
   EXPECT_EQ(r.status, cli::BadData);
   EXPECT_NE(r.err.find("guests.dbf"), std::string::npos) << r.err;
   EXPECT_FALSE(wp::fs::exists(f.path(), "seating.pdf"));
+}
+
+}  // namespace
+
+namespace {
+
+Outcome run_cards(const std::string& dir, std::vector<std::string> args) {
+  std::ostringstream out, err;
+  cli::Io io{dir, out, err};
+  args.insert(args.begin(), "place-cards");
+  int st = cli::dispatch(args, io);
+  return {st, out.str(), err.str()};
+}
+
+// Place cards: one per seated guest record, six to a sheet on A4 and on
+// letter, the unseated left out; the command's refusals are the chart's.
+TEST(PlaceCards, OneCardPerSeatedGuestSixToASheet) {
+  Folder f(many(13, 3, 4));
+  Outcome r = run_cards(f.path(), {"--paper", "letter"});
+  EXPECT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(r.out, "place-cards.pdf: 13 cards, 3 sheets of 6 (letter)\n");
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("place-cards.pdf")).rfind("%PDF-", 0), 0u);
+  cli::CardSummary sum;
+  cli::draw_place_cards(cli::read_seating(f.path()), cli::paper_a4(), &sum);
+  EXPECT_EQ(sum.cards, 13);
+  EXPECT_EQ(sum.per_sheet, 6);
+  EXPECT_GT(sum.smallest_text, 10);  // ordinary names at a size to read from across the table
+
+  fixture::TempDir empty;
+  Folder nobody(many(0, 1, 3));
+  struct Case {
+    std::string dir;
+    std::vector<std::string> args;
+    int status;
+    const char* out_has;
+    const char* err_has;
+  } cases[] = {
+      {f.path(), {"--help"}, cli::Done, "usage: wedding place-cards", ""},
+      {f.path(), {"--paper", "legal"}, cli::Refused, "", "unknown paper legal"},
+      {f.path(), {"-o", "guests.dbf"}, cli::Refused, "", "the planner's own files"},
+      {empty.path(), {}, cli::Refused, "", "is not a wedding data folder"},
+      {nobody.path(), {}, cli::BadData, "", "nobody is seated yet"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = run_cards(c.dir, c.args);
+    std::string what = c.args.empty() ? "(none)" : c.args.front();
+    EXPECT_EQ(o.status, c.status) << what;
+    EXPECT_NE(o.out.find(c.out_has), std::string::npos) << what << ": " << o.out;
+    EXPECT_NE(o.err.find(c.err_has), std::string::npos) << what << ": " << o.err;
+  }
+  EXPECT_FALSE(wp::fs::exists(nobody.path(), "place-cards.pdf"));
+  auto program = wp::fs::FolderLock::acquire(f.path(), wp::fs::FolderLock::Mode::Exclusive);
+  EXPECT_EQ(run_cards(f.path(), {"-o", "again.pdf"}).status, cli::Refused);
+  EXPECT_FALSE(wp::fs::exists(f.path(), "again.pdf"));
 }
 
 }  // namespace

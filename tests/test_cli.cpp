@@ -2,6 +2,7 @@
 // dispatcher's --help / --version / unknown words, and the data folder's
 // lock that the program and the commands share.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 
@@ -100,7 +101,11 @@ TEST(Dispatch, LockForACommandSaysTheFolderIsInUse) {
   std::ostringstream out, err;
   cli::Io io{dir.path(), out, err};
   EXPECT_FALSE(cli::lock_folder(io, "export", FolderLock::Mode::Shared));
-  EXPECT_NE(err.str().find("wedding export: the wedding planner is running on"), std::string::npos);
+  // The message says what holds it: here this very test program.
+  EXPECT_NE(err.str().find("wedding export: the wedding planner is running on " + cli::folder_name(dir.path()) +
+                           " (the folder's lock is held by test_cli, process " + std::to_string(::getpid()) + ")"),
+            std::string::npos)
+      << err.str();
   program.reset();
   EXPECT_TRUE(cli::lock_folder(io, "export", FolderLock::Mode::Shared));
 }

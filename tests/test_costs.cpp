@@ -153,6 +153,51 @@ TEST(AddCost, TheCostFieldRefusesAMinus) {
   }
 }
 
+// A cost typed with thousands separators is the amount typed: a comma
+// after a digit of the whole part groups thousands and is skipped; digits
+// the mask has no room for ring the bell rather than standing in the
+// decimals, so that no amount is stored smaller than typed without a word.
+TEST(AddCost, ThousandsSeparatorsInTheCost) {
+  const struct {
+    const char* typed;
+    const char* shown;
+    const char* stored;
+    int bells;
+  } cases[] = {
+      {"1,200.00", "$ 1200.00", "1200.00", 0},
+      {"12,500", "$12500.00", "12500.00", 0},
+      {"99,999.99", "$99999.99", "99999.99", 0},
+      {"1,234,567.89", "$12345.89", "12345.89", 2},
+      {"250,50", "$25050.00", "25050.00", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AppFixture f;
+    f.be.keys("Cake\r").keys(c.typed).key(key::Enter);
+    f.be.then([&] { EXPECT_EQ(f.row(6, 63, 9), c.shown) << f.be.dump(); });
+    f.be.key(key::CtrlW).key(key::CtrlW).key(key::Esc);
+    app::COSTS_CHEC(f.app(), "A");
+    EXPECT_EQ(f.be.bells(), c.bells);
+    auto rows = costs(f);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at(fld::C_COST), c.stored);
+  }
+}
+
+// The editor takes the same text over a cost already stored.
+TEST(EditCost, ACostRetypedWithASeparator) {
+  AppFixture f;
+  add_cost(f, "CAKE", 75.5);
+  f.app().db().close_all();
+  f.be.key(key::Down).keys("1,200.00").key(key::CtrlW);
+  f.be.key(key::Esc);
+  app::COSTS_CHEC(f.app(), "E");
+  EXPECT_TRUE(f.be.script_empty());
+  auto rows = costs(f);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at(fld::C_COST), "1200.00");
+}
+
 TEST(AddCost, ImpossibleDatesAreRefusedInTheField) {
   for (const char* typed : {"02302027", "13012027"}) {
     AppFixture f;

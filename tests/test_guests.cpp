@@ -14,6 +14,7 @@
 #include "data/openers.h"
 #include "db/index.h"
 #include "guests/guests.h"
+#include "input/picklist.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 
@@ -203,6 +204,35 @@ TEST(AddGuest, NewRecordValuesAndTypedFields) {
   EXPECT_EQ(s(fld::G_S_GDESC), "NONE");
   EXPECT_EQ(s(fld::G_W_GDESC), "NONE");
   EXPECT_EQ(s(fld::G_TBLID), "NONE");
+}
+
+// The number of persons attending is 0 or more: a sign, before or after
+// the digits, is refused with the bell and what is stored is the count.
+TEST(AddGuest, ThePersonsFieldTakesNoSign) {
+  const struct {
+    const char* typed;
+    const char* shown;
+    double stored;
+    int bells;
+  } cases[] = {
+      {"-2", "  2", 2, 1}, {"2-", "  2", 2, 1}, {"+3", "  3", 3, 1}, {"12", " 12", 12, 0}, {"0", "  0", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    AppFixture f;
+    // The names, then Enter through the fields up to the persons.
+    f.be.keys("Smith\rMr Smith\r").keys(std::string(9, '\r')).keys(c.typed).key(key::Enter);
+    f.be.then([&] { EXPECT_EQ(f.row(14, 70, 3), c.shown) << f.be.dump(); });
+    f.be.key(key::CtrlW).key(key::Esc);
+    app::GUESTS_CHE(f.app(), "A");
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(f.be.bells(), c.bells);
+    f.app().db().close_all();
+    auto t = wp::db::Table::open(f.dir.file("guests.dbf"), false);
+    ASSERT_EQ(t->reccount(), 1u);
+    t->go_top();
+    EXPECT_EQ(t->get(fld::G_NUMBER).num, c.stored);
+  }
 }
 
 TEST(GuestLines, AffiliationWords) {
@@ -493,3 +523,98 @@ TEST(GuestFlows, AnErrorLeavingAFlowTakesItsKeysAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+// A guest list of `n` households in no order, three of them SMITH among
+// neighbours that start alike (SMALL, SIMMS, SMITHERS).
+void add_many_guests(AppFixture& f, int n) {
+  const char* const others[] = {"SMALL", "SIMMS", "SMITHERS", "ADAMS", "TAYLOR", "BROWN", "ZIMMER", "YOUNG"};
+  for (int i = 0; i < n; ++i) {
+    char fname[40];
+    std::string last;
+    if (i == 500) last = "SMITH", std::snprintf(fname, sizeof fname, "MR AND MRS PAUL SMITH");
+    else if (i == 300) last = "SMITH", std::snprintf(fname, sizeof fname, "MR AND MRS ADAM SMITH");
+    else if (i == 700) last = "SMITH", std::snprintf(fname, sizeof fname, "MS CAROL SMITH");
+    else {
+      last = std::string(others[i % 8]) + static_cast<char>('A' + (i / 8) % 26);
+      if (i % 8 == 2) last = "SMITHERS";
+      std::snprintf(fname, sizeof fname, "MR %s %04d", last.c_str(), i);
+    }
+    f.add_guest(last, fname);
+  }
+  f.app().db().close_all();
+}
+
+}  // namespace
+
+// Typing in the selection list finds a guest by the last name the list is
+// ordered by, although its line shows the formal name.
+TEST(GuestList, TypingTheStartOfALastNameSelectsTheFirstSuchGuest) {
+  AppFixture f;
+  add_many_guests(f, 1000);
+  struct Case {
+    const char* typed;
+    const char* expect_last;
+    const char* expect_formal;
+  };
+  const Case cases[] = {
+      {"smi", "SMITH", "MR AND MRS ADAM SMITH"},
+      {"SMITHE", "SMITHERS", "MR SMITHERS"},
+      {"z", "ZIMMER", "MR ZIMMER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.be.then([&] { EXPECT_NE(f.row(19).find("THERE ARE 1000 GUEST RECORDS"), std::string::npos); });
+    f.be.keys(c.typed);
+    f.be.then([&] {
+      std::string shown = " " + wi::find_fold(c.typed) + " ";
+      EXPECT_NE(f.now(4).find(shown), std::string::npos) << "the typed text in the list's frame\n" << f.be.dump();
+    });
+    f.be.key(key::Enter);
+    f.be.then([&] {
+      EXPECT_EQ(wp::trim_right(f.row(4, 28, 20)).substr(0, strlen(c.expect_last)), c.expect_last);
+      EXPECT_EQ(f.row(5, 28, static_cast<int>(strlen(c.expect_formal))), c.expect_formal);
+    });
+    f.be.key(key::Esc);
+    app::GUESTS_CHE(f.app(), "E");
+    EXPECT_TRUE(f.be.script_empty());
+  }
+}
+
+// F1 in the edit form lists the keys the form answers; Esc takes the help
+// away and the form goes on with what was typed.
+TEST(EditGuest, F1ListsTheFormsKeysAndEscReturnsToTheTypedValues) {
+  AppFixture f;
+  f.add_guest("ADAMS", "MR ADAMS");
+  f.add_guest("BROWN", "MS BROWN");
+  f.app().db().close_all();
+  f.be.key(key::Enter);           // ADAMS
+  f.be.keys("\r").keys("MR AND MRS ADAMS");  // typed into the formal name, not yet stored
+  f.be.key(key::F1);
+  f.be.then([&] {
+    std::string all;
+    std::vector<std::string> names;  // the key column of the help window
+    for (int r = 0; r < wp::kRows; ++r) {
+      all += f.row(r) + "\n";
+      names.push_back(wp::trim_right(f.row(r, 14, 10)));
+    }
+    for (const char* k : {"F1", "F2", "F3", "F4", "F10", "Ctrl+W", "PgUp", "PgDn", "Esc"})
+      EXPECT_NE(std::find(names.begin(), names.end(), k), names.end()) << k << "\n" << all;
+    EXPECT_NE(all.find("DELETE GUESTS"), std::string::npos);
+    EXPECT_NE(all.find("MOVE TO THE NEXT RECORD"), std::string::npos);
+    EXPECT_EQ(all.find("F9 "), std::string::npos) << "F9 does nothing in the guest forms";
+  });
+  f.be.key('x');  // keys other than Esc leave the help up
+  f.be.key(key::Esc);
+  f.be.then([&] {
+    EXPECT_EQ(f.row(1, 31, 20), " EDIT WEDDING GUESTS");
+    EXPECT_EQ(f.row(5, 28, 16), "MR AND MRS ADAMS") << f.be.dump();
+  });
+  f.be.keys(" JR").key(key::CtrlW);
+  f.be.key(key::Esc);
+  app::GUESTS_CHE(f.app(), "E");
+  auto g = guests_on_disk(f);
+  ASSERT_EQ(g.size(), 2u);
+  EXPECT_EQ(g[0].second, "MR AND MRS ADAMS JR");
+}

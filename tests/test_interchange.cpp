@@ -156,7 +156,7 @@ void fill(Folder& f) {
                      {fld::C_COST, Value::N(1234.5)},
                      {fld::C_DATE, Value::D(wp::date::from_ymd(2027, 6, 12))},
                      {fld::C_MEMO, Value::C("three tiers")}},
-                    {{fld::C_ITEM, Value::C("Band")}, {fld::C_COST, Value::N(-20)}}});
+                    {{fld::C_ITEM, Value::C("Band")}, {fld::C_COST, Value::N(20)}}});
   add("dates.dbf",
       {{{fld::D_DATE, Value::D(wp::date::from_ymd(2027, 1, 2))},
         {fld::D_MEMO, Value::C("Book the hall\r\nand the band")}},
@@ -181,7 +181,7 @@ TEST(Export, OrderFormsAndFile) {
   EXPECT_EQ(r.out.find("Gone"), std::string::npos);
 
   r = wedding(f.path(), {"export", "costs"});
-  EXPECT_NE(r.out.find("\r\nBand,-20.00,,,,,,,,,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers\r\n"), std::string::npos) << r.out;
   r = wedding(f.path(), {"export", "DATES"});
   // Chronological across years; the memo's line break kept inside quotes.
   EXPECT_NE(r.out.find("D_DATE,D_MEMO\r\n2026-12-31,\r\n2027-01-02,\"Book the hall\r\nand the band\"\r\n"), std::string::npos) << r.out;
@@ -316,7 +316,8 @@ TEST(Import, SpreadsheetFileWithDefaults) {
   auto d = records(f.file("dates.dbf"));
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].at(fld::D_DATE), Value::D(wp::SystemClock().today()));
-  EXPECT_EQ(d[0].at(fld::D_MEMO).str, "Call the florist\r\nabout roses");
+  // The memo keeps the file's own line ends.
+  EXPECT_EQ(d[0].at(fld::D_MEMO).str, "Call the florist\nabout roses");
 }
 
 TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
@@ -334,8 +335,8 @@ TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
       {"G_LNAME,G_FNAME", "A,", "line 3: a last name and a formal name are needed"},
       {"G_LNAME,G_FNAME", "A,B,C", "line 3: more values than the header row has columns"},
       {"G_LNAME,G_FNAME,G_PHONE", "A,B,call me", "line 3, column G_PHONE: does not fit the form's mask (999)999-9999"},
-      {"G_LNAME,G_FNAME,G_PHONE", "A,B,61755512345", "line 3, column G_PHONE: does not fit"},
-      {"G_LNAME,G_FNAME,G_AFFIL", "A,B,1", "line 3, column G_AFFIL: does not fit the form's mask @! A"},
+      {"G_LNAME,G_FNAME,G_PHONE", "A,B,61755512345", "line 3, column G_PHONE: the field holds ten-digit North American numbers"},
+      {"G_LNAME,G_FNAME,G_AFFIL", "A,B,1", "line 3, column G_AFFIL: B for the bride's side or G for the groom's: 1"},
   };
   for (const auto& c : cases) {
     Folder f;
@@ -369,10 +370,11 @@ TEST(Import, AnyBadRowWritesNothingAndNamesEachOne) {
 TEST(Import, UnknownColumnsAndDuplicates) {
   Folder f;
   fill(f);
-  write_file(f.file("in.csv"), "G_LNAME,G_FNAME,RSVP,Notes\nAdams,John,y,\nAdams,john,y,\nNew,One,n,\nNew,One,n,\n");
+  write_file(f.file("in.csv"), "G_LNAME,G_FNAME,Diet,Notes\nAdams,John,y,\nAdams,john,y,\nNew,One,n,\nNew,One,n,\n");
   auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
   EXPECT_EQ(r.status, cli::BadData);
-  EXPECT_NE(r.err.find("RSVP Notes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Diet\" (the nearest is \""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"Notes\" (the nearest is \""), std::string::npos) << r.err;
   EXPECT_EQ(records(f.file("guests.dbf")).size(), 2u);
 
   r = wedding(f.path(), {"import", "guests", f.file("in.csv"), "--ignore-unknown"});
@@ -846,7 +848,7 @@ TEST(CodePage, OtherProgramsTablesReadInTheirCodePageAndStoredIn437OnTheFirstWri
     std::string now = wp::fs::read_all(f.file("guests.dbf"));
     EXPECT_EQ(static_cast<uint8_t>(now[29]), 0x01) << c.encoding;
     EXPECT_NE(now.find(cp("Héléna")), std::string::npos) << c.encoding;
-    EXPECT_EQ(wp::fs::read_all(f.file("guests.bkf")), original) << c.encoding;
+    EXPECT_EQ(wp::fs::read_all(f.file("guests.orig.dbf")), original) << c.encoding;
     auto g = records(f.file("guests.dbf"));
     EXPECT_EQ(g[0].at(fld::G_FNAME).str, wp::pad_right(cp("Héléna"), 40));
     EXPECT_EQ(g[1].at(fld::G_FNAME).str, wp::pad_right(cp(c.reads_as), 40)) << c.encoding;

@@ -158,8 +158,9 @@ TEST_F(Labels, EachRowOfTheSheetGoesOutWhenItIsFull) {
 }
 
 // What a label of five lines does with lines wider than itself: the spare
-// lines go to the city line first, then from the top; what finds no line
-// is cut, counted, and the first such label named.
+// lines go to the address lines first, then to the name; what finds no
+// line is cut (the name's last words before any address), counted, and
+// the first such label named.
 TEST_F(Labels, LinesWiderThanTheLabelWrapAndOnlyAFullLabelIsCut) {
   struct Case {
     const char* why;
@@ -173,10 +174,15 @@ TEST_F(Labels, LinesWiderThanTheLabelWrapAndOnlyAFullLabelIsCut) {
        {"Lee", "Dr Abcdefghijklmno", "1 St", "", "", "", false},
        {"Dr", "Abcdefghij", "klmno", "1 St", ""},
        false},
-      {"name, street and city each take two lines: the street is cut", 20,
+      {"name, street and city each take two lines: the name gives way, the address stays whole", 20,
        {"Kim", "Mr and Mrs Jonathan Kimberley", "1234 Long Boulevard Extension", "Springfield Gardens",
         "NY", "11413-1234", false},
-       {"Mr and Mrs Jonathan", "Kimberley", "1234 Long Boulevard", "Springfield Gardens,", "NY 11413-1234"},
+       {"Mr and Mrs Jonathan", "1234 Long Boulevard", "Extension", "Springfield Gardens,", "NY 11413-1234"},
+       true},
+      {"a long street on a three-across label keeps its second half", 26,
+       {"Orr", "Mr and Mrs Alexander Hamilton-Orr", "12345 NW Bougainvillea Blvd.", "Fort Lauderdale", "FL",
+        "33301-1234", false},
+       {"Mr and Mrs Alexander", "12345 NW Bougainvillea", "Blvd.", "Fort Lauderdale, FL", "33301-1234"},
        true},
       {"the ZIP alone too long for the label", 4,
        {"Ng", "Ng", "", "", "", "123456789", false},
@@ -315,6 +321,32 @@ TEST(LabelFormFile, DamagedAndMissingFilesAreClearErrorsNamingTheFile) {
     EXPECT_EQ(e.dos_code(), wp::dos::FileNotFound);
     EXPECT_NE(e.file().find("none.lbl"), std::string::npos);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On sheets the rows go between blank lines and every sheet ends with
+// sheet_end() after its last row; no line passes the page width.
+TEST(LabelSheetLayout, SheetsEndAfterTheirRowsAndLinesStopAtThePageWidth) {
+  LabelForm f;
+  f.height = 2;
+  f.width = 6;
+  f.margin = 1;
+  f.lines_between = 1;
+  f.spaces_between = 1;
+  f.across = 2;
+  struct Sink : app::LabelLineSink {
+    std::vector<std::string> lines;
+    void line(std::string_view text) override { lines.emplace_back(text); }
+    void sheet_end() override { lines.emplace_back("<end>"); }
+  } sink;
+  app::LabelSheetWriter writer(f, sink, {2, 12});
+  for (const char* name : {"AAAAAA", "BBBBBB", "CCCCCC", "DDDDDD", "EEEEEE"}) writer.add({name, "x"});
+  writer.finish();
+  EXPECT_EQ(sink.lines, (std::vector<std::string>{" AAAAAA BBBB", " x      x", "", " CCCCCC DDDD", " x      x",
+                                                  "<end>", " EEEEEE", " x", "<end>"}));
 }
 
 }  // namespace

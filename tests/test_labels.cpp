@@ -1,6 +1,7 @@
 // Mailing labels and envelopes: the shipped label sheets, the LABELS and
 // INVITATIONS screens and the custom mailing list, driven with scripted
 // keys on the headless backend.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -195,13 +196,23 @@ struct LabelFixture : AppFixture {
     t.put(fld::G_INAME, wp::Value::C(informal));
     t.flush();
   }
+  // The file's lines; a form feed (the end of a sheet) is a "\f" of its own.
   std::vector<std::string> file_lines(const std::string& name) {
     std::string text = wp::fs::read_all(dir.file(name));
     std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-      out.push_back(text.substr(start, nl - start));
-    EXPECT_EQ(start, text.size()) << "last line without its end";
+    std::string line;
+    for (char c : text) {
+      if (c == '\n') {
+        out.push_back(line);
+        line.clear();
+      } else if (c == '\f') {
+        EXPECT_EQ(line, "") << "a form feed inside a line";
+        out.push_back("\f");
+      } else {
+        line += c;
+      }
+    }
+    EXPECT_EQ(line, "") << "last line without its end";
     return out;
   }
 };
@@ -233,7 +244,7 @@ TEST(LabelsMenu, RsvpLabelsToAFileListOnlyGuestsWhoAnswered) {
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
             (std::vector<std::string>{"Dr Adams", "", "", "", "", "",  //
-                                      "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", ""}));
+                                      "Mr and Mrs Young", "1 Elm St", "Salem, OR 97301", "", "", "\f"}));
   EXPECT_EQ(f.app().sys.set().message_row, 22);
 }
 
@@ -293,7 +304,8 @@ TEST(LabelsMenu, AllGuestsThreeAcrossOnTheScreen) {
     EXPECT_EQ(wp::trim_right(f.row(1)), "                           9 Oak Ave                  1 Elm St");
     EXPECT_EQ(wp::trim_right(f.row(2)),
               "                           Dover, DE 19901            Salem, OR 97301");
-    EXPECT_EQ(f.row(6, 0, 28), "Press any key to continue...") << f.be.dump();
+    // The sheet ends with its last row: no blank line after it.
+    EXPECT_EQ(f.row(5, 0, 28), "Press any key to continue...") << f.be.dump();
   });
   f.be.key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
@@ -313,7 +325,7 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::WeddingParty);
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", ""}));
+  EXPECT_EQ(f.file_lines("LABELS.TXT"), (std::vector<std::string>{"Ms Hill", "2 Bay Rd", "", "", "", "\f"}));
 
   // The custom list: add one name, then print its labels, then leave.
   f.be.keys("1");
@@ -324,12 +336,13 @@ TEST(LabelsMenu, WeddingPartyAndCustomListLabels) {
   app::LABELS(f.app(), app::LabelEntry::CustomList);
   EXPECT_TRUE(f.be.script_empty());
   EXPECT_EQ(f.file_lines("LABELS.TXT"),
-            (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", ""}));
+            (std::vector<std::string>{"Mr Ward", "3 Pine Ct", "Austin, TX 73301", "", "", "\f"}));
 }
 
 // A guest with every address field full: the one-across sheet holds all of
-// it on its five lines; the three-across one keeps the whole name and the
-// whole ZIP, cuts the street and says so, naming the guest.
+// it on its five lines; the three-across one keeps the whole street and
+// the whole city line, shortens the name to one line, says so before the
+// job goes and lists the guest in LABELCUT.TXT; any key but Y stops.
 TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
   const std::string name = "Mr and Mrs Bartholomew Worthington-Smyth";  // 40
   const std::string street = "1234 North Saint Lawrence Boulevard";    // 35
@@ -345,7 +358,7 @@ TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
        {"Mr and Mrs Bartholomew", "Worthington-Smyth", street, "Rancho Santa Margari, CALIFORN", "92688-1234"},
        false},
       {"2",
-       {"Mr and Mrs Bartholomew", "Worthington-Smyth", "1234 North Saint Lawrence", "Rancho Santa Margari,",
+       {"Mr and Mrs Bartholomew", "1234 North Saint Lawrence", "Boulevard", "Rancho Santa Margari,",
         "CALIFORN 92688-1234"},
        true},
   };
@@ -353,22 +366,30 @@ TEST(LabelsMenu, AFullWidthGuestKeepsTheWholeNameAndZipOnBothSheets) {
     LabelFixture f;
     f.guest("Worthington", name, true, street, "Rancho Santa Margari", "CALIFORN", "92688-1234");
     f.app().db().close_all();
-    f.be.keys(c.sheet).keys("3").pause(0.1).key(key::Enter);  // the closing line
+    f.be.keys(c.sheet);
     if (c.cut) {
+      // Said before the destination menu; Esc stops, Y goes on.
       f.be.then([&] {
-        EXPECT_NE(f.row(11).find("1 LABEL WAS CUT: THE TEXT DID NOT FIT ON THE LABEL. THE FIRST IS FOR"),
-                  std::string::npos)
+        EXPECT_NE(f.row(11).find("1 LABEL IS CUT: THE TEXT DOES NOT FIT ON THE LABEL."), std::string::npos)
             << f.be.dump();
-        EXPECT_NE(f.row(12).find(name), std::string::npos) << f.be.dump();
+        EXPECT_NE(f.row(12).find("THEIR NAMES ARE IN THE FILE LABELCUT.TXT."), std::string::npos) << f.be.dump();
       });
-      f.be.key(key::Enter);
+      f.be.key(key::Esc);
+      app::LABELS(f.app(), app::LabelEntry::AllGuests);
+      EXPECT_TRUE(f.be.script_empty()) << c.sheet;
+      EXPECT_FALSE(fs::exists(f.dir.file("LABELS.TXT")));
+      EXPECT_EQ(f.file_lines("LABELCUT.TXT"), std::vector<std::string>{name});
+      f.be.keys(c.sheet).keys("Y");
     }
+    f.be.keys("3").pause(0.1).key(key::Enter);  // the closing line
     app::LABELS(f.app(), app::LabelEntry::AllGuests);
     EXPECT_TRUE(f.be.script_empty()) << c.sheet;
     std::vector<std::string> lines = f.file_lines("LABELS.TXT");
     ASSERT_EQ(lines.size(), 6u) << c.sheet;
+    EXPECT_EQ(lines.back(), "\f");
     lines.resize(5);
     EXPECT_EQ(lines, c.label) << c.sheet;
+    EXPECT_EQ(fs::exists(f.dir.file("LABELCUT.TXT")), c.cut);
   }
 }
 
@@ -704,11 +725,11 @@ TEST(LabelsMenu, TheLabelFileIsUtf8AndAFilePrinterPortGetsThePrintersBytes) {
   f.be.keys("1").keys("3").pause(0.1).key(key::Enter);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("LABELS.TXT")),
-            "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\n");
+            "J\u00e9r\u00f4me Roux\n1 Rue \u00e9t\u00e9\nLyon, 69001\n\n\n\f");
   f.be.keys("1").keys("1");
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_EQ(wp::fs::read_all(f.dir.file("printer.out")),
-            "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\r\n");
+            "J\x82r\x93me Roux\r\n1 Rue \x82t\x82\r\nLyon, 69001\r\n\r\n\r\n\f");
 }
 
 // The return address of RETURN.TXT (UTF-8 from an editor, CR LF or LF,
@@ -781,7 +802,12 @@ TEST(LabelsMenu, TheSheetOffsetMovesEveryPage) {
   EXPECT_EQ(app::shift_sheet("A\n", {0, 1}), "\nA\n");  // a tenth is nearer a line (a sixth) than none
   EXPECT_EQ(app::shift_sheet("A\n", {1, 30}), std::string(18, '\n') + " A\n");
   EXPECT_EQ(app::offset_options({10, 5}),
-            (app::JobOptions{{"page-left", "72"}, {"page-right", "0"}, {"page-top", "36"}, {"page-bottom", "0"}}));
+            (app::JobOptions{{"page-left", "72"},
+                             {"page-right", "0"},
+                             {"page-top", "36"},
+                             {"page-bottom", "0"},
+                             {"cpi", "10"},
+                             {"lpi", "6"}}));
 }
 
 // The offset screen of the sheet menu: an offset beyond three inches is
@@ -797,26 +823,26 @@ TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
     EXPECT_NE(f.be.dump().find("AN OFFSET MUST BE FROM 0 TO 30 TENTHS OF AN INCH."), std::string::npos) << f.be.dump();
   });
   f.be.key(key::Enter);
-  f.be.keys("5").key(key::Enter).keys("4").key(key::Enter);
+  f.be.keys("2").key(key::Enter).keys("4").key(key::Enter);
   f.be.then([&] { EXPECT_EQ(f.row(4, 30, 20), "MAILING LABEL SHEETS"); });
   f.be.key(key::Esc);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
   auto o = app::read_sheet_offset(f.app());
-  EXPECT_EQ(o.left, 5);
+  EXPECT_EQ(o.left, 2);
   EXPECT_EQ(o.top, 4);
   auto vars = wp::mem::read(f.dir.file("LSETUP.MEM"));
   ASSERT_EQ(vars.size(), 2u);
   EXPECT_EQ(vars[0].name, "LABEL_LEFT");
 
   f.be.keys("5").then([&] {
-    EXPECT_EQ(f.row(8, 50, 2), " 5");
+    EXPECT_EQ(f.row(8, 50, 2), " 2");
     EXPECT_EQ(f.row(10, 50, 2), " 4");
   });
   f.be.key(key::Esc).key(key::Esc);
   app::LABELS(f.app(), app::LabelEntry::AllGuests);
   EXPECT_TRUE(f.be.script_empty());
-  EXPECT_EQ(app::read_sheet_offset(f.app()).left, 5);
+  EXPECT_EQ(app::read_sheet_offset(f.app()).left, 2);
 
   wp::mem::write(f.dir.file("LSETUP.MEM"), {{"LABEL_LEFT", wp::Value::N(-3)}});
   f.be.then([&] { EXPECT_NE(f.be.dump().find("LABEL_LEFT"), std::string::npos) << f.be.dump(); });
@@ -824,6 +850,215 @@ TEST(LabelsMenu, TheSheetOffsetScreenKeepsTheOffsets) {
   auto damaged = app::read_sheet_offset(f.app());
   EXPECT_EQ(damaged.left, 0);
   EXPECT_EQ(damaged.top, 0);
+}
+
+// The sheets on the paper: rows from the form and its stock, the widest
+// line and the lines down to the last row, and the largest offsets that
+// keep them on A4 and on US letter as the spooler's text filter counts
+// columns (7.2 points) and lines (12 points).
+TEST(LabelSheets, ASheetFitsThePaperUpToTheLargestOffset) {
+  const auto& sheets = app::label_sheets();
+  const app::LabelForm& one = sheets[0].form;
+  const app::LabelForm& three = sheets[1].form;
+  EXPECT_EQ(app::sheet_rows(three, sheets[1].stock_length), 10);
+  EXPECT_EQ(app::sheet_rows(one, sheets[0].stock_length), 10);
+  app::LabelForm tall = three;
+  tall.height = 8;  // 9 lines a row: six rows in ten inches
+  EXPECT_EQ(app::sheet_rows(tall, 10), 6);
+  const app::SheetExtent e3 = app::sheet_extent(three, 10), e1 = app::sheet_extent(one, 10);
+  EXPECT_EQ(e3.columns, 80);
+  EXPECT_EQ(e3.lines, 59);  // no blank line after the last row
+  EXPECT_EQ(e1.columns, 35);
+  struct Case {
+    app::Paper paper;
+    int left, top;  // the largest offsets for both shipped sheets
+  };
+  for (const Case& c : {Case{app::paper_a4(), 2, 16}, Case{app::paper_letter(), 5, 10}}) {
+    SCOPED_TRACE(c.paper.name);
+    EXPECT_EQ(app::largest_left_offset({e1, e3}, c.paper, 0), c.left);
+    EXPECT_EQ(app::largest_top_offset({e1, e3}, c.paper, 0), c.top);
+    EXPECT_TRUE(app::sheet_fits(e3, c.paper, {c.left, c.top}));
+    EXPECT_FALSE(app::sheet_fits(e3, c.paper, {c.left + 1, c.top}));
+    EXPECT_FALSE(app::sheet_fits(e3, c.paper, {c.left, c.top + 1}));
+    EXPECT_TRUE(app::sheet_fits(e1, c.paper, {30, 0}));  // the narrow sheet goes anywhere across
+  }
+  EXPECT_EQ(app::page_columns(app::paper_letter(), {5, 0}), 80);
+  EXPECT_EQ(app::page_lines(app::paper_letter(), {0, 10}), 60);
+  app::LabelForm wide = three;
+  wide.width = 40;  // 122 columns: wider than either paper
+  EXPECT_EQ(app::largest_left_offset({app::sheet_extent(wide, 10)}, app::paper_letter(), 0), -1);
+}
+
+// Fifty labels three across to LABELS.TXT: sheets of ten rows, each ended
+// by a form feed after its last row, every label's first line on the grid
+// of six lines from the sheet's top.
+TEST(LabelsMenu, FiftyLabelsThreeAcrossGoOntoSheetsOfTenRows) {
+  LabelFixture f;
+  for (int i = 0; i < 50; ++i) {
+    char last[32];
+    std::snprintf(last, sizeof last, "G%02d", i);
+    f.guest(last, std::string("Guest ") + last, true, std::to_string(i) + " Main St", "Salem", "OR", "97301");
+  }
+  f.app().db().close_all();
+  f.be.keys("2").keys("3").pause(0.1).key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  EXPECT_TRUE(f.be.script_empty());
+  const std::string text = wp::fs::read_all(f.dir.file("LABELS.TXT"));
+  std::vector<std::string> sheets;
+  for (size_t start = 0, ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+    sheets.push_back(text.substr(start, ff - start));
+  ASSERT_EQ(sheets.size(), 2u) << text;
+  EXPECT_EQ(text.back(), '\f');
+  int label = 0;
+  for (size_t s = 0; s < sheets.size(); ++s) {
+    std::vector<std::string> lines;
+    for (size_t start = 0, nl; (nl = sheets[s].find('\n', start)) != std::string::npos; start = nl + 1)
+      lines.push_back(sheets[s].substr(start, nl - start));
+    const size_t rows = s == 0 ? 10 : 7;  // 30 labels, then 20
+    EXPECT_EQ(lines.size(), rows * 6 - 1) << "sheet " << s;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i % 6 != 0) continue;
+      for (int col = 0; col < 3 && label < 50; ++col, ++label) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Guest G%02d", label);
+        EXPECT_EQ(lines[i].substr(static_cast<size_t>(col) * 27, 9), name) << "sheet " << s << " line " << i;
+      }
+    }
+  }
+  EXPECT_EQ(label, 50);
+}
+
+// The offset screen says at which offset the labels run off the paper and
+// the largest that fits, and puts it in the field; the saved offset then
+// fits.  A4 and US letter come from the locale.
+TEST(LabelsMenu, TheOffsetScreenRefusesAnOffsetPastThePaper) {
+  struct Case {
+    const char* locale;
+    const char* left;  // typed, one too far
+    const char* refusal;
+    int saved;
+  };
+  for (const Case& c : {Case{"C", "3", "THE LARGEST OFFSET RIGHT THAT FITS IS 2 (0.2 IN).", 2},
+                        Case{"en_US.UTF-8", "6", "THE LARGEST OFFSET RIGHT THAT FITS IS 5 (0.5 IN).", 5}}) {
+    SCOPED_TRACE(c.locale);
+    LabelFixture f;
+    fixture::EnvGuard env;
+    env.set("LC_ALL", c.locale);
+    three_guests(f);
+    f.be.keys("5").then([&] {
+      EXPECT_NE(f.be.dump().find("MOST PRINTERS NEED AN OFFSET OF ABOUT 2 (0.2 IN) EACH WAY."), std::string::npos)
+          << f.be.dump();
+    });
+    f.be.keys(c.left).key(key::Enter).keys("0").key(key::Enter);
+    f.be.then([&] {
+      EXPECT_NE(f.be.dump().find("THE LABELS RUN PAST THE EDGE OF THE PAPER"), std::string::npos) << f.be.dump();
+      EXPECT_NE(f.be.dump().find(c.refusal), std::string::npos) << f.be.dump();
+    });
+    f.be.key(key::Enter);
+    f.be.then([&] { EXPECT_EQ(f.row(8, 50, 2), " " + std::to_string(c.saved)); });
+    f.be.key(key::Enter).key(key::Enter);
+    f.be.key(key::Esc);
+    app::LABELS(f.app(), app::LabelEntry::AllGuests);
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(app::read_sheet_offset(f.app()).left, c.saved);
+  }
+}
+
+// An offset saved for wider paper (or by another program) stops a printer
+// run before anything is sent, saying so; no line of a job that goes is
+// wider than the page.
+TEST(LabelsMenu, ASavedOffsetPastThePaperSendsNothing) {
+  LabelFixture f;
+  fixture::EnvGuard env;
+  env.set("LC_ALL", "C");  // A4
+  env.set("WEDDING_LPT1", ("file:" + f.dir.file("printer.out")).c_str());
+  three_guests(f);
+  app::save_sheet_offset(f.app(), {5, 0});
+  int jobs = 0;
+  app::set_job_channel([&](app::App&, const std::string&, const std::string&, std::string&, const app::JobOptions&,
+                           app::JobReceipt&) {
+    ++jobs;
+    return true;
+  });
+  f.be.keys("2").keys("1").pause(0.1).then([&] {
+    EXPECT_NE(f.be.dump().find("THE SHEET OFFSET (5 RIGHT, 0 DOWN) TAKES THE LABELS PAST THE EDGE OF THE"),
+              std::string::npos)
+        << f.be.dump();
+    EXPECT_NE(f.be.dump().find("NOTHING WAS PRINTED."), std::string::npos) << f.be.dump();
+  });
+  f.be.key(key::Enter);
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  app::set_job_channel(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(jobs, 0);
+  // At an offset that fits, the job goes.
+  app::save_sheet_offset(f.app(), {2, 0});
+  std::string job;
+  app::set_job_channel([&](app::App&, const std::string&, const std::string& text, std::string&,
+                           const app::JobOptions&, app::JobReceipt&) {
+    job = text;
+    return true;
+  });
+  f.be.keys("2").keys("1");
+  app::LABELS(f.app(), app::LabelEntry::AllGuests);
+  app::set_job_channel(nullptr);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(job.rfind("  Dr Adams", 0), 0u) << job;
+}
+
+// A return address line too long for the envelope (41 characters at the
+// top left of a 4.5 in one) goes on the lines the four leave; with no line
+// left it would be cut, and that is said.
+TEST(Envelopes, AReturnAddressTooLongIsWrappedOrSaid) {
+  const std::string long_line = "The Honourable Alexandra and Jonathan Whitfield";  // 47
+  struct Case {
+    const char* why;
+    app::EnvelopeBlock given;
+    app::EnvelopeBlock want;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"fits as it is", {"Ann Smith", "12 Oak St"}, {"Ann Smith", "12 Oak St"}, false},
+      {"a long line goes on the line left",
+       {long_line, "12 Oak St", "Boston, MA 02101"},
+       {"The Honourable Alexandra and Jonathan", "Whitfield", "12 Oak St", "Boston, MA 02101"},
+       false},
+      {"four lines leave none: cut",
+       {long_line, "12 Oak St", "Boston, MA 02101", "USA"},
+       {"The Honourable Alexandra and Jonathan", "12 Oak St", "Boston, MA 02101", "USA"},
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string cut;
+    EXPECT_EQ(app::fit_return_address(c.given, {4.5, 4}, &cut), c.want) << c.why;
+    EXPECT_EQ(cut, c.cut ? long_line : "") << c.why;
+  }
+  // A wider envelope holds the line.
+  EXPECT_EQ(app::fit_return_address({long_line}, {9, 4}), app::EnvelopeBlock{long_line});
+
+  // On the screen: said before the destination menu; Esc prints nothing,
+  // Y prints the envelopes as they are.
+  LabelFixture f;
+  envelope_guests(f);
+  f.app().g.ENVELOPE_L = 4.5;
+  f.app().g.ENVELOPE_W = 4;
+  wp::fs::write_atomic(f.dir.file("RETURN.TXT"), long_line + "\n12 Oak St\nBoston, MA 02101\nUSA\n");
+  f.be.then([&] {
+    EXPECT_NE(f.be.dump().find("THE RETURN ADDRESS DOES NOT FIT ON A 4.5 IN ENVELOPE"), std::string::npos)
+        << f.be.dump();
+    EXPECT_NE(f.be.dump().find("(41 CHARACTERS A LINE, 4 LINES). THIS LINE WOULD BE CUT:"), std::string::npos)
+        << f.be.dump();
+    EXPECT_NE(f.be.dump().find(long_line), std::string::npos) << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_FALSE(fs::exists(f.dir.file("ENVELOPE.TXT")));
+  f.be.keys("Y").keys("3").pause(0.1).key(key::Enter);
+  app::INVITES(f.app(), app::InviteEntry::FormalNames);
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_NE(wp::fs::read_all(f.dir.file("ENVELOPE.TXT")).find("\n   The Honourable Alexandra and Jonathan\n"),
+            std::string::npos);
 }
 
 TEST(Envelopes, MediaSizeAndInches) {

@@ -354,7 +354,7 @@ TEST(GuestReports, TheSeatingChartCanShowTheMealInitials) {
   add_persons(f, {{"SMITH", "MR SMITH", "JOHN", "BEEF", ""}, {"SMITH", "MR SMITH", "JANE", "", ""}});
   f.app().db().close_all();
   for (bool meals : {false, true}) {
-    cli::SeatingChart chart = cli::read_seating(f.dir.path(), meals);
+    cli::SeatingChart chart = cli::read_seating(f.dir.path(), nullptr, meals);
     ASSERT_EQ(chart.tables.size(), 1u);
     std::vector<std::string> names;
     for (const auto& g : chart.tables[0].guests) names.push_back(g.name);
@@ -363,8 +363,9 @@ TEST(GuestReports, TheSeatingChartCanShowTheMealInitials) {
   }
 }
 
-// A folder made before the persons' table gets it, empty, at the start;
-// a table of its own that is missing is not made (its alert says so).
+// A folder made before the persons' table gets it, empty, at the start
+// (and so the reception tables); a table of the program's first layout
+// that is missing is not made (its alert says so).
 TEST(GuestDetails, AFolderWithoutThePersonsTableGetsItAtStart) {
   AppFixture f(false);
   fsys::remove(f.dir.file("persons.dbf"));
@@ -377,7 +378,8 @@ TEST(GuestDetails, AFolderWithoutThePersonsTableGetsItAtStart) {
   t.reset();
   fixture::TempDir other;
   wp::db::create_table(other.file("guests.dbf"), app::table_def(app::GUESTS).fields);
-  EXPECT_EQ(app::create_missing_tables(other.path()), std::vector<std::string>{"persons.dbf"});
+  // The reception tables came later too.
+  EXPECT_EQ(app::create_missing_tables(other.path()), (std::vector<std::string>{"persons.dbf", "rtables.dbf"}));
   EXPECT_FALSE(wp::fs::exists(other.path(), "dates.dbf"));
 }
 

@@ -139,7 +139,7 @@ TEST_F(ListTest, FirstLetterSearchGoesToTheNextMatchAndWrapsRound) {
   struct Case { int initial; std::vector<int> keys; int result; };
   const Case cases[] = {
       {1, {'a', wp::key::Enter}, 3},
-      {3, {'a', wp::key::Enter}, 1},  // "apricot" is compared as stored
+      {3, {'a', wp::key::Enter}, 5},  // "apricot" matches whatever its case
       {2, {'b', wp::key::Enter}, 6},
       {6, {'b', wp::key::Enter}, 2},
       {2, {'B', 'b', wp::key::Enter}, 2},
@@ -149,6 +149,63 @@ TEST_F(ListTest, FirstLetterSearchGoesToTheNextMatchAndWrapsRound) {
     for (int k : c.keys) be.key(k);
     EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, c.initial), c.result) << c.initial;
   }
+}
+
+// Letters typed one after another find the first item that starts with all
+// of them, ignoring case and accents; Backspace shortens the text, a pause
+// of two seconds or a movement key starts afresh, and a letter repeated
+// where nothing starts with the repeat goes on to the next item with it.
+TEST_F(ListTest, TypingFindsTheFirstItemStartingWithTheTypedText) {
+  items = {"ADAMS", "SALT", "SIMMS", "SM\x82LIE", "SMITH", "SMITHERS", "SMYTHE", "TAYLOR"};  // \x82 is e acute
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // 0: two seconds pass
+    int result;
+  };
+  using namespace wp::key;
+  const Case cases[] = {
+      {"one letter: the next with it", {'s', Enter}, 2},
+      {"more letters: the first with all", {'s', 'm', 'i', Enter}, 5},
+      {"whatever the case", {'S', 'm', 'I', 't', 'H', 'e', Enter}, 6},
+      {"accents fold", {'s', 'm', 'e', Enter}, 4},
+      {"accented letter typed", {'s', 'm', 0x82, Enter}, 4},
+      {"no match stays", {'s', 'm', 'q', Enter}, 4},
+      {"backspace shortens", {'s', 'm', 'y', Backspace, 'i', Enter}, 5},
+      {"a pause starts afresh", {'s', 'm', 0, 't', Enter}, 8},
+      {"a movement key starts afresh", {'s', 'm', Down, 't', Enter}, 8},
+      {"the same letter again goes on", {'s', 's', 's', Enter}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int k : c.keys) {
+      if (k == 0) be.pause(2.0);
+      else be.key(k);
+    }
+    EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, 1), c.result);
+    EXPECT_TRUE(be.script_empty());
+  }
+}
+
+TEST_F(ListTest, TheTypedTextShowsOverTheFrameUntilAPause) {
+  items = {"ADAMS", "SMITH", "TAYLOR"};
+  sys.scr().write(1, 2, std::string(19, '='), kStd);  // the frame above the window
+  be.keys("smi").then([&] { EXPECT_EQ(be.shown().text(1, 2, 8), "= SMI ==") << be.dump(); });
+  be.key(wp::key::Backspace).then([&] { EXPECT_EQ(be.shown().text(1, 2, 8), "= SM ===") << be.dump(); });
+  be.pause(2.5).then([&] { EXPECT_EQ(be.shown().text(1, 2, 8), "========") << "the frame comes back"; });
+  be.key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, 1), 2);
+  EXPECT_EQ(be.shown().text(1, 2, 8), "========");
+}
+
+// Keys given for the items (the order the list is in) are what typing
+// finds, not the lines shown.
+TEST_F(ListTest, TypingFindsByTheKeysWhenTheListHasThem) {
+  items = {"MR JOHN ADAMS", "MRS ANN SMITH", "DR TOM TAYLOR"};
+  std::vector<std::string> keys = {"ADAMS", "SMITH", "TAYLOR"};
+  be.keys("smi").key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, keys, 1), 2);
+  be.keys("mrs").key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, keys, 1), 1) << "the lines are not searched";
 }
 
 TEST_F(ListTest, ItemsAreCutOrPaddedAndEndAtTheFirstMissingEntry) {

@@ -512,4 +512,90 @@ TEST(RecordFlows, TheDetailsKeyOpensItsWindowOverTheFormsAndGivesTheFormBack) {
   }
 }
 
+// The date editor's deletion pop-up opens with a menu (one date or a whole
+// month, and then the month menu): an F4 list over either menu, however it
+// ends, leaves the form on its own record, and a date deleted after it is
+// chosen in a list that opens on the form's record.
+TEST(RecordFlows, TheDateFormKeepsItsRecordUnderAnF4ListOverTheDeletionMenus) {
+  const Editor& e = editors()[3];
+  ASSERT_STREQ(e.name, "dates");
+  struct Case {
+    const char* name;
+    std::vector<int> keys;        // from the form on the second date
+    std::vector<std::string> on_disk;
+  };
+  const std::vector<std::string> all = e.keys;
+  const Case cases[] = {
+      {"over the first menu, a pick, the menu left", {key::F2, key::F4, key::End, key::Enter, key::Esc}, all},
+      {"over the first menu, the list left", {key::F2, key::F4, key::Esc, key::Esc}, all},
+      {"over the month menu, a pick, the menu left", {key::F2, '2', key::F4, key::End, key::Enter, key::Esc}, all},
+      {"over the month menu, the list left", {key::F2, '2', key::F4, key::Esc, key::Esc}, all},
+      // The single-date list then opens on the form's record: Up is the first.
+      {"over the first menu, a pick, then one date deleted",
+       {key::F2, key::F4, key::End, key::Enter, '1', key::Up, key::Enter, 'Y', key::Esc},
+       {e.keys[1], e.keys[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppFixture f;
+    seed(f, e, e.records);
+    f.be.key(key::Down).key(key::Enter);  // the second date on the form
+    f.be.then([&] { ASSERT_EQ(f.row(e.row, e.col, 10), "06/15/2027") << f.be.dump(); });
+    for (int k : c.keys) f.be.key(k);
+    f.be.then([&] { EXPECT_EQ(f.row(e.row, e.col, 10), "06/15/2027") << f.be.dump(); });
+    // The next pop-up finds the form's record too.
+    f.be.key(key::F3).key(key::Esc);
+    f.be.then([&] { EXPECT_EQ(f.row(e.row, e.col, 10), "06/15/2027") << "after the listing\n" << f.be.dump(); });
+    f.be.key(key::Esc);
+    e.open(f.app(), "E");
+    EXPECT_TRUE(f.be.script_empty());
+    EXPECT_EQ(on_disk(f, e, e.key_field), c.on_disk);
+  }
+}
+
+// The custom list's notes window (F5) answers none of the flow's keys, in
+// the add and the edit flow alike: F2, F3 or F4 there opens nothing, and
+// the notes saved go to the name whose window it is, the others' notes
+// staying their own.
+TEST(RecordFlows, TheCustomNotesWindowOpensNoPopUp) {
+  const Editor& e = editors()[4];
+  ASSERT_STREQ(e.name, "custom list");
+  std::vector<Record> records = e.records;
+  records[0].emplace_back(fld::G_MEMO, C("ADAMS NOTES"));
+  records[2].emplace_back(fld::G_MEMO, C("CLARK NOTES"));
+  for (bool edit : {false, true}) {
+    for (const auto& [k, key_name] : {std::pair{key::F2, "F2"}, {key::F3, "F3"}, {key::F4, "F4"}}) {
+      SCOPED_TRACE(std::string(edit ? "edit, " : "add, ") + key_name);
+      AppFixture f;
+      seed(f, e, records);
+      if (edit) f.be.key(key::Down).key(key::Enter);  // BROWN on the form
+      else f.be.keys("DAVIS\rMR DAVIS\r");
+      f.be.key(key::F5);
+      std::string window;
+      f.be.then([&] {
+        window = f.be.dump();
+        ASSERT_TRUE(shows(f, "NOTES EDITING WINDOW")) << window;
+      });
+      f.be.key(k);
+      f.be.then([&] { EXPECT_TRUE(f.be.dump() == window) << "something opened over the notes\n" << f.be.dump(); });
+      f.be.keys("OWN NOTES").key(key::CtrlW);
+      f.be.then([&] { EXPECT_FALSE(shows(f, "NOTES EDITING WINDOW")) << f.be.dump(); });
+      f.be.key(key::CtrlW).key(key::Esc);
+      try {
+        e.open(f.app(), edit ? "E" : "A");
+      } catch (const wp::ScriptExhausted&) {
+        ADD_FAILURE() << "the flow was still waiting when the keys ran out\n" << f.be.dump();
+        continue;
+      }
+      EXPECT_TRUE(f.be.script_empty());
+      using Texts = std::vector<std::string>;
+      const Texts names = edit ? e.keys : Texts{"ADAMS", "BROWN", "CLARK", "DAVIS"};
+      const Texts notes = edit ? Texts{"ADAMS NOTES", "OWN NOTES", "CLARK NOTES"}
+                               : Texts{"ADAMS NOTES", "", "CLARK NOTES", "OWN NOTES"};
+      EXPECT_EQ(on_disk(f, e, fld::G_LNAME), names);
+      EXPECT_EQ(on_disk(f, e, fld::G_MEMO), notes);
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // menus, the RSVP and seating filters, the two cost orders, the one-month
 // listing, Esc during a run, printer jobs, and report files replaced whole.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -213,9 +215,40 @@ TEST(Reports, SeatingLeavesOutOnlyNoneTablesInNameOrderWithTotal) {
   EXPECT_NE(body[0].find("T2"), std::string::npos);
   EXPECT_EQ(body[1].substr(0, 5), "BLANK");
   EXPECT_EQ(body[2].substr(0, 3), "ZED");
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "*** Total ***");
-  EXPECT_EQ(wp::trim_both(lines.back()), "10");
+  // The report's own lines end with the total; the tables' seats follow.
+  auto seats = std::find(lines.begin(), lines.end(), "TABLE       PERSONS  SEATS");
+  ASSERT_NE(seats, lines.end());
+  const size_t end = static_cast<size_t>(seats - lines.begin()) - 1;  // the blank line before
+  ASSERT_GE(end, 2u);
+  EXPECT_EQ(lines[end - 2], "*** Total ***");
+  EXPECT_EQ(wp::trim_both(lines[end - 1]), "10");
+}
+
+// After the seating report, each table's persons against the seats the
+// reception tables give it, an over-full table flagged.
+TEST(Reports, SeatingEndsWithEachTablesSeatsAndFlagsAnOverFullOne) {
+  ReportFixture f;
+  f.guest("ZED", "MR ZED", false, 2, "T1");
+  f.guest("ADAMS", "MS ADAMS", false, 9, "T2");
+  f.guest("BAKER", "MR BAKER", false, 3, "T2");
+  f.guest("COLE", "MR COLE", false, 4, "T3");
+  {
+    auto t = wp::db::Table::open(f.dir.file("rtables.dbf"), true);
+    for (auto [id, n] : {std::pair{"T1", 10}, {"T2", 10}, {"EMPTY", 6}}) {
+      t->append_blank();
+      t->put(fld::T_ID, wp::Value::C(id));
+      t->put(fld::T_SEATS, wp::Value::N(n));
+    }
+  }
+  f.to_file("3");
+  f.report(app::ReportEntry::Seating);
+  auto lines = f.file_lines("TABLES.RPT");
+  auto at = std::find(lines.begin(), lines.end(), "TABLE       PERSONS  SEATS");
+  ASSERT_NE(at, lines.end());
+  std::vector<std::string> rows(at + 1, lines.end());
+  for (auto& r : rows) r = wp::trim_right(r);
+  EXPECT_EQ(rows, (std::vector<std::string>{"EMPTY             0      6", "T1                2     10",
+                                            "T2               12     10  OVER-FULL", "T3                4"}));
 }
 
 TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
@@ -242,6 +275,16 @@ TEST(Reports, CostsByDateAndByItemUseOneDefinitionInTwoOrders) {
   f.report(app::ReportEntry::Costs);
   EXPECT_EQ(items(), (std::vector<std::string>{"ALTAR FLOWERS", "BAND", "CAKE"}));
   auto by_item = f.file_lines("WCOSTS.RPT");
+  // Each page says its order above the title; the rest is the same.
+  auto heading = [](std::vector<std::string>& lines, const std::string& order) {
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return wp::trim_both(l) == order; });
+    if (at == lines.end()) return false;
+    bool titled = at + 1 != lines.end() && wp::trim_both(*(at + 1)) == "WEDDING COSTS";
+    lines.erase(at);
+    return titled;
+  };
+  EXPECT_TRUE(heading(by_date, "BY DATE"));
+  EXPECT_TRUE(heading(by_item, "BY ITEM"));
   std::sort(by_date.begin(), by_date.end());
   std::sort(by_item.begin(), by_item.end());
   EXPECT_EQ(by_date, by_item);

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <tuple>
 
 #include "app_fixture.h"
 #include "data/fields.h"
+#include "seating/rtables.h"
 #include "seating/seating.h"
 
 namespace fld = app::fld;
@@ -259,7 +261,8 @@ TEST(AddName, SeatingIsWrittenAtOnceAndAppendedAtTheEnd) {
     std::string bytes = file_bytes(f.dir.file("guests.dbf"));
     EXPECT_NE(bytes.find("T9        "), std::string::npos);
   });
-  f.be.keys("a").key(key::Enter);
+  // The list opens where the last choice left it (CLARK): Home for ADAMS.
+  f.be.keys("a").key(key::Home).key(key::Enter);
   f.be.then([&] {
     EXPECT_EQ(f.row(7, 7, 59), seat_line("MS ADAMS", " 1", "BRIDE"));
     EXPECT_EQ(f.row(20, 42, 2), " 5");
@@ -695,3 +698,160 @@ TEST(TableScreen, ListingComesGroupedByTableAndReturnsToTheScreen) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Tables with seats (rtables.dbf)
+
+namespace {
+
+void add_table_rows(AppFixture& f, const std::vector<std::tuple<std::string, int, std::string>>& rows) {
+  auto t = wp::db::Table::open(f.dir.file("rtables.dbf"), true);
+  for (const auto& [id, seats, note] : rows) {
+    t->append_blank();
+    t->put(fld::T_ID, wp::Value::C(id));
+    t->put(fld::T_SEATS, wp::Value::N(seats));
+    t->put(fld::T_NOTE, wp::Value::C(note));
+  }
+  t->flush();
+}
+
+// Eight persons at T1 (of ten seats), a household of three and one of two
+// not seated.
+void eight_of_ten(AppFixture& f) {
+  add_all(f, {{"ADAMS", "MR AND MRS ADAMS", "B", 4, "T1"},
+              {"BAKER", "MR AND MRS BAKER", "G", 4, "T1"},
+              {"CLARK", "THE CLARKS", "B", 3, "NONE"},
+              {"DAVIS", "MR AND MRS DAVIS", "G", 2, "NONE"}});
+  add_table_rows(f, {{"T1", 10, "NEAR THE DANCE FLOOR"}});
+}
+
+}  // namespace
+
+TEST(TableSeats, TheScreenShowsPersonsAgainstSeatsAndAskBeforeGoingOver) {
+  struct Case {
+    const char* what;
+    const char* answer;  // to the question on the household of three
+    std::string clark;   // CLARK's table afterwards
+    const char* seats_after;
+  };
+  const Case cases[] = {
+      {"any key but Y cancels", "n", "NONE", "8/10 SEATS"},
+      {"Y seats them over", "Y", "T1", "11/10 SEATS - OVER-FULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppFixture f;
+    eight_of_ten(f);
+    f.be.then([&] {
+      EXPECT_EQ(f.row(20, 7, 37), "TOTAL SEATS FILLED AT THIS TABLE =  8");
+      EXPECT_EQ(wp::trim_right(f.row(20, 46, 30)), "8/10 SEATS");
+    });
+    // The guest list in name order: ADAMS, BAKER, CLARK, DAVIS.
+    f.be.keys("a").keys("cl").key(key::Enter);
+    f.be.then([&] {
+      EXPECT_EQ(wp::trim_right(f.row(11, 1, 79)), "THIS TABLE HAS 10 SEATS AND 8 ARE FILLED: 3 MORE DO NOT FIT.");
+      EXPECT_EQ(wp::trim_right(f.row(12, 1, 79)), "ENTER Y TO SEAT THEM ANYWAY, OR PRESS ANY OTHER KEY TO CANCEL");
+    });
+    f.be.keys(c.answer);
+    f.be.then([&] { EXPECT_EQ(wp::trim_right(f.row(20, 46, 30)), c.seats_after); });
+    f.be.key(key::Esc);
+    app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
+    EXPECT_EQ(ids_by_name(f)["CLARK"], c.clark);
+  }
+}
+
+TEST(TableSeats, AHouseholdThatFitsIsSeatedWithoutAQuestionAndTheListStaysWhereItWas) {
+  AppFixture f;
+  eight_of_ten(f);
+  f.be.keys("a").keys("d").key(key::Enter);  // DAVIS, two persons: 10 of 10
+  f.be.then([&] { EXPECT_EQ(wp::trim_right(f.row(20, 46, 30)), "10/10 SEATS"); });
+  f.be.keys("a");
+  f.be.then([&] {
+    // The list opens on DAVIS, the entry chosen last.
+    int highlighted = -1;
+    for (int r = 0; r < wp::kRows; ++r)
+      if (f.row(r, 2, 16) == "MR AND MRS DAVIS" && f.shown().at(r, 2).attr == 0x70) highlighted = r;
+    EXPECT_NE(highlighted, -1) << f.be.dump();
+  });
+  f.be.key(key::Esc).key(key::Esc);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
+  EXPECT_EQ(ids_by_name(f)["DAVIS"], "T1");
+}
+
+TEST(TableSeats, ATableDefinedWithItsSeatsIsOfferedBeforeAnyoneSitsThere) {
+  AppFixture f;
+  add_all(f, {{"ADAMS", "MR ADAMS", "B", 1, "T1"}, {"BAKER", "MR BAKER", "G", 2, "NONE"}});
+  add_table_rows(f, {{"T1", 8, ""}, {"HEAD", 6, "HEAD TABLE"}});
+  f.be.then([&] {
+    std::string all;
+    for (int r = 0; r < wp::kRows; ++r) all += f.row(r) + "\n";
+    EXPECT_NE(all.find("HEAD      "), std::string::npos) << all;
+    EXPECT_NE(all.find("T1        "), std::string::npos) << all;
+  });
+  f.be.key(key::Down).key(key::Enter);  // HEAD, after the tables guests sit at
+  f.be.then([&] {
+    EXPECT_EQ(f.row(1, 7, 23), "TABLE I.D. = HEAD      ");
+    EXPECT_EQ(wp::trim_right(f.row(20, 46, 30)), "0/6 SEATS");
+  });
+  f.be.key(key::Esc);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
+}
+
+TEST(TableSeats, RenamingATableTakesItsSeatsAlong) {
+  AppFixture f;
+  eight_of_ten(f);
+  f.be.keys("R").keys("GARDEN\r");
+  f.be.then([&] { EXPECT_EQ(wp::trim_right(f.row(20, 46, 30)), "8/10 SEATS"); });
+  f.be.key(key::Esc);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
+  EXPECT_EQ(f.column("rtables.dbf", fld::T_ID), std::vector<std::string>{"GARDEN"});
+  EXPECT_EQ(ids_by_name(f)["ADAMS"], "GARDEN");
+}
+
+TEST(TableSeats, F1OnTheTableScreenListsItsKeys) {
+  AppFixture f;
+  eight_of_ten(f);
+  f.be.key(key::F1);
+  f.be.then([&] {
+    std::vector<std::string> names;
+    for (int r = 0; r < wp::kRows; ++r) names.push_back(wp::trim_right(f.row(r, 14, 10)));
+    for (const char* k : {"A", "D", "R", "L", "Esc", "Up", "Down"})
+      EXPECT_NE(std::find(names.begin(), names.end(), k), names.end()) << k << "\n" << f.be.dump();
+  });
+  f.be.key(key::Esc);
+  f.be.then([&] { EXPECT_EQ(f.row(1, 7, 23), "TABLE I.D. = T1        "); });
+  f.be.key(key::Esc);
+  app::DEF_TABLES(f.app(), app::SeatingEntry::ExistingTable);
+}
+
+// The reception tables' own screens: a table its guests still sit at is
+// not removed; one without guests is.
+TEST(TableSeats, ATableWithGuestsIsNotRemoved) {
+  AppFixture f;
+  add_all(f, {{"ADAMS", "MR ADAMS", "B", 1, "T1"}});
+  add_table_rows(f, {{"T1", 8, ""}, {"T2", 6, ""}});
+  // The list: T1, T2.  Delete T1 (refused), then T2.
+  f.be.key(key::Enter);  // T1 on the form
+  f.be.key(key::F2).key(key::Enter).keys("Y");
+  f.be.then([&] {
+    EXPECT_EQ(f.row(12, 10, 66), "GUESTS ARE SEATED AT THIS TABLE: SEAT THEM AT ANOTHER TABLE FIRST.");
+  });
+  f.be.keys("x");
+  f.be.key(key::Down).key(key::Enter).keys("Y");
+  f.be.key(key::Esc).key(key::Esc);
+  app::RTABLES_CHE(f.app(), "E");
+  EXPECT_EQ(f.column("rtables.dbf", fld::T_ID), std::vector<std::string>{"T1"});
+}
+
+TEST(TableSeats, TablesAreAddedWithTheirSeats) {
+  AppFixture f;
+  f.be.keys("t1\r").keys("10\r").keys("HEAD TABLE\r");
+  f.be.key(key::Esc);
+  app::RTABLES_CHE(f.app(), "A");
+  EXPECT_EQ(f.column("rtables.dbf", fld::T_ID), std::vector<std::string>{"T1"});
+  f.app().db().close_all();
+  auto t = wp::db::Table::open(f.dir.file("rtables.dbf"), false);
+  t->go_top();
+  EXPECT_EQ(t->get(fld::T_SEATS).num, 10);
+  EXPECT_EQ(wp::trim_right(t->get(fld::T_NOTE).str), "HEAD TABLE");
+}

@@ -271,7 +271,7 @@ TEST(Menu, GeometryOfPadsAndPullDowns) {
   f.be.key(wp::key::Esc);
   app::PULLDOWN(f.app(), app::menu_tree(f.app()));
   const std::vector<std::vector<int>> want = {{0, 8, 18},  {10, 7, 28}, {21, 10, 42}, {30, 7, 52},
-                                              {38, 5, 55}, {47, 6, 63}, {60, 4, 75},  {75}};
+                                              {38, 7, 55}, {47, 6, 63}, {60, 4, 75},  {75}};
   EXPECT_EQ(f.app().g.COORDS, want);
 }
 
@@ -292,7 +292,7 @@ TEST(Menu, EachPullDownOpensWithItsBox) {
   struct Case { int pad; int bottom, left, right; const char* first_item; };
   const Case cases[] = {{1, 8, 0, 18, "1.WEDDING GUESTS "},   {2, 7, 10, 28, "1.WEDDING GUESTS "},
                         {3, 10, 21, 42, "1.WEDDING GUESTS    "}, {4, 7, 30, 52, "1.WEDDING GUESTS(ALL)"},
-                        {5, 5, 38, 55, "1.NEW TABLE     "},     {6, 6, 47, 63, "1.ENVELOPE SIZE"},
+                        {5, 7, 38, 55, "1.NEW TABLE     "},     {6, 6, 47, 63, "1.ENVELOPE SIZE"},
                         {7, 4, 60, 75, "1.PRINTER PORT"}};
   for (const auto& c : cases) {
     AppFixture f;

@@ -597,7 +597,8 @@ TEST_F(Spooler, AnEnvelopeJobIsLandscapeOnItsMediaAndALongNameStaysOnOneLine) {
 // out text by the job's page margins (exact to the point, the text as
 // it is), on a raw one by blanks and lines in the text.  The one-label
 // test prints the first name alone.
-TEST_F(Spooler, TheSheetOffsetMovesTheLabelsAndATestPrintsOneLabel) {
+// On US letter (the locale's paper) half an inch right fits the sheets.
+TEST_F(Spooler, TheSheetOffsetMovesTheLabelsAndATestPrintsOneRow) {
   struct Case {
     const char* what;
     int type;
@@ -606,9 +607,12 @@ TEST_F(Spooler, TheSheetOffsetMovesTheLabelsAndATestPrintsOneLabel) {
   };
   const Case cases[] = {
       {"standard, all labels", app::Globals::STANDARD, "11", "Guest labels"},
-      {"standard, test label", app::Globals::STANDARD, "31", "Guest labels, test label"},
+      {"standard, test label", app::Globals::STANDARD, "31", "Guest labels, test row"},
+      {"standard, test row three across", app::Globals::STANDARD, "41", "Guest labels, test row"},
       {"laser, all labels", app::Globals::HPLASER, "11", "Guest labels"},
   };
+  EnvGuard paper;
+  paper.set("LC_ALL", "en_US.UTF-8");
   size_t seen = 0, before = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -634,9 +638,13 @@ TEST_F(Spooler, TheSheetOffsetMovesTheLabelsAndATestPrintsOneLabel) {
     const bool test = std::string(c.keys) == "31";
     EXPECT_NE(text.find("Mr Adams"), std::string::npos);
     EXPECT_EQ(text.find("Ms Brown") == std::string::npos, test) << text;
-    if (c.type == app::Globals::STANDARD) {
-      // Half an inch right and three tenths down, in points.
-      for (const char* w : {"page-left=36", "page-top=22", "page-right=0", "page-bottom=0"})
+    if (std::string(c.keys) == "41") {
+      // The first row, side by side: the column pitch shows.
+      EXPECT_EQ(text.rfind("Mr Adams                   Ms Brown\r\n", 0), 0u) << text;
+    } else if (c.type == app::Globals::STANDARD) {
+      // Half an inch right and three tenths down, in points; 10 to the
+      // inch across, 6 down.
+      for (const char* w : {"page-left=36", "page-top=22", "page-right=0", "page-bottom=0", "cpi=10", "lpi=6"})
         EXPECT_TRUE(has_word(ws, w)) << w << " not in " << job.options;
       EXPECT_EQ(text.rfind("Mr Adams\r\n1 Elm St\r\n", 0), 0u) << text;
     } else {

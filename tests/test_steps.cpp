@@ -184,13 +184,13 @@ TEST(PartySteps, AnAddKilledAnywhereLeavesMemberAndCopyInStep) {
     g.be.key(key::CtrlW).keys("Best man").key(key::CtrlW).key(key::Esc);
   };
   // A member left half typed (something stored, the names not both there)
-  // is kept without a copy; a member with both names has exactly its copy.
+  // goes, as its form would have dropped it; a member with both names has
+  // exactly its copy.
   auto in_step = [&](const State& s) {
     if (s.members.size() != 1) return false;
     auto m = rows(f.dir.file("wparty.dbf")).at(0);
     auto g = rows(f.dir.file("guests.dbf"));
-    if (m[fld::G_LNAME].empty() || m[fld::G_FNAME].empty())
-      return s.guests == std::vector<std::string>{jones};
+    if (m[fld::G_LNAME].empty() || m[fld::G_FNAME].empty()) return false;
     if (g.size() != 2 || s.guests[0] != jones) return false;
     for (const char* field : kShared)
       if (g[1][field] != m[field]) return false;
@@ -362,21 +362,49 @@ TEST(AddForms, AFormKilledWhileOpenLeavesNoBlankRecord) {
   }
 }
 
-// Something typed in the form is kept, whatever the rest.
-TEST(AddForms, AFormRecordHoldingAnythingTypedIsKept) {
-  AppFixture f;
-  f.app().db().close_all();
-  f.be.keys("Smith\r");
-  f.be.then([] { ::_exit(42); });
-  killer::run_killed_at(1 << 30, [&] {
-    app::App run(f.be, f.dir.path());
-    app::prepare_run(run);
-    app::GUESTS_CHE(run, "A");
-  });
-  after_restart(f);
-  auto g = rows(f.dir.file("guests.dbf"));
-  ASSERT_EQ(g.size(), 1u);
-  EXPECT_EQ(g[0][fld::G_LNAME], "Smith");
+// Something typed in the form is kept when it is what the form keeps; a
+// record half typed (missing what the form requires) goes, as the form
+// would have dropped it.
+TEST(AddForms, AFormRecordIsKeptWhenItHoldsWhatTheFormRequires) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(app::App&)> open;
+    std::string keys;
+    const char* field;  // of the kept record
+    const char* kept;   // its value, nullptr when the record goes
+  };
+  const Case cases[] = {
+      {"guest, last name only", "guests.dbf", [](app::App& a) { app::GUESTS_CHE(a, "A"); }, "Smith\r", fld::G_LNAME, nullptr},
+      {"guest, both names", "guests.dbf", [](app::App& a) { app::GUESTS_CHE(a, "A"); }, "Smith\rMr Smith\r",
+       fld::G_LNAME, "Smith"},
+      {"member, last name only", "wparty.dbf", [](app::App& a) { app::WPARTY_CHE(a, "A"); }, "Smith\r", fld::G_LNAME,
+       nullptr},
+      {"custom, last name only", "custom.dbf", [](app::App& a) { app::CUSTOM_CHE(a, "A"); }, "Smith\r", fld::G_LNAME,
+       nullptr},
+      {"cost with its item", "costs.dbf", [](app::App& a) { app::COSTS_CHEC(a, "A"); }, "Cake\r", fld::C_ITEM, "Cake"},
+  };
+  for (const Case& c : cases) {
+    AppFixture f;
+    f.app().db().close_all();
+    f.be.keys(c.keys);
+    f.be.then([] { ::_exit(42); });
+    killer::run_killed_at(1 << 30, [&] {
+      app::App run(f.be, f.dir.path());
+      app::prepare_run(run);
+      c.open(run);
+    });
+    after_restart(f);
+    auto g = rows(f.dir.file(c.file));
+    ASSERT_EQ(g.size(), c.kept ? 1u : 0u) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(g[0][c.field], c.kept) << c.name;
+    }
+    EXPECT_EQ(wp::db::Table::open(f.dir.file(c.file), false)->reccount(), c.kept ? 1u : 0u) << c.name;
+    if (std::string(c.file) == "wparty.dbf") {
+      EXPECT_TRUE(rows(f.dir.file("guests.dbf")).empty()) << c.name;
+    }
+  }
 }
 
 // A record appended with its values, killed at every system call: the

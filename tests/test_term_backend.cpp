@@ -126,7 +126,7 @@ TEST_F(TermBackendPty, KeysWithAndWithoutWaiting) {
   type("x\x03");
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(key(0), 'x') << "a zero wait still reads what has arrived";
-  EXPECT_EQ(key(0), 3) << "Ctrl+C is a key, not a signal";
+  EXPECT_EQ(key(0), wp::key::Esc) << "Ctrl+C is the Esc key, not a signal";
 }
 
 TEST_F(TermBackendPty, LoneEscAfterTheTimeout) {

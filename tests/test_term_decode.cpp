@@ -26,6 +26,7 @@ std::string show(const Decoded& d) {
     case Status::NeedMore: return "more";
     case Status::Ignored: return "ignored";
     case Status::Rejected: return "rejected";
+    case Status::Suspend: return "suspend";
     case Status::Accepted:
       break;
   }
@@ -72,7 +73,7 @@ const std::vector<KeyCase>& key_cases() {
       {"Ctrl+A", "\x01", key::ctrl('A')},
       {"Ctrl+W is Ctrl+End", "\x17", key::CtrlEnd},
       {"Ctrl+Y", "\x19", key::CtrlY},
-      {"Ctrl+C is a key", "\x03", 3},
+      {"Ctrl+C is Esc, never PgDn", "\x03", key::Esc},
       {"Shift+Tab", "\x1b[Z", key::ShiftTab},
       {"F1 xterm", "\x1bOP", key::F1},
       {"F1 vt220", "\x1b[11~", key::F1},
@@ -375,6 +376,66 @@ TEST(TermDecode, BackspaceSendingCtrlH) {
   EXPECT_EQ(d.run("\x08\x7f" "a"), (std::vector<std::string>{k(key::Backspace), k(key::Backspace), k('a')}));
   Decoder plain;
   EXPECT_EQ(plain.run("\x08"), std::vector<std::string>{k(key::CtrlBackspace)});
+}
+
+// Ctrl+C is Esc (it never stores a form as PgDn would); Ctrl+Z is the
+// suspend key, and what follows it decodes as usual.
+TEST(TermDecode, JobControlKeys) {
+  const std::vector<SeqCase> cases = {
+      {"Ctrl+C", "\x03", 0, {k(key::Esc)}},
+      {"typed text, then Ctrl+C", "ab\x03", 0, {k('a'), k('b'), k(key::Esc)}},
+      {"Ctrl+Z", "\x1a", 0, {"suspend"}},
+      {"keys after Ctrl+Z", "\x1a" "x\x1b[A", 0, {"suspend", k('x'), k(key::Up)}},
+      {"Ctrl+Left still arrives as its sequence", "\x1b[1;5D", 0, {k(key::CtrlLeft)}},
+  };
+  for (const auto& c : cases) {
+    Decoder d;
+    EXPECT_EQ(d.run(c.bytes, c.idle_ms), c.expect) << c.what;
+  }
+}
+
+// A letter followed by combining accents (what some input methods and
+// pastes send) is composed first, then folded as a typed letter is.
+TEST(TermDecode, CombiningAccentsAreComposedWithTheirLetter) {
+  const std::vector<SeqCase> cases = {
+      {"Jose with a combining acute", "Jose\xCC\x81", 0, {k('J'), k('o'), k('s'), k(0x82)}},
+      {"capital E acute", "E\xCC\x81", 0, {k(0x90)}},
+      {"n tilde", "n\xCC\x83", 0, {k(0xA4)}},
+      {"A ring", "A\xCC\x8A", 0, {k(0x8F)}},
+      {"c cedilla", "c\xCC\xA7", 0, {k(0x87)}},
+      {"o diaeresis, then more text", "o\xCC\x88" "b", 0, {k(0x94), k('b')}},
+      {"A tilde: not in the code page, its nearest letter", "A\xCC\x83", 0, {k('A')}},
+      {"no composed form: the letter", "x\xCC\x81", 0, {k('x')}},
+      {"a mark alone is refused", "\xCC\x81", 0, {"rejected"}},
+      {"a letter that came last is not held back", "e", 0, {k('e')}},
+      {"half a mark waits", "e\xCC", 0, {"more"}},
+      {"half a mark, timed out", "e\xCC", kLongIdle, {k('e'), "rejected"}},
+      {"a letter, then a letter of two bytes", "e\xC3\xA9", 0, {k('e'), k(0x82)}},
+  };
+  for (const auto& c : cases) {
+    Decoder d;
+    EXPECT_EQ(d.run(c.bytes, c.idle_ms), c.expect) << c.what;
+  }
+}
+
+// Under Latin-1 a typed letter is folded by the rule of UTF-8 text:
+// the code page's own letter, else the nearest one (Ø, Ã, Õ as O, A, O),
+// never dropped.
+TEST(TermDecode, Latin1LettersFoldAsUtf8Does) {
+  auto latin1 = std::make_shared<std::array<int16_t, 128>>(
+      wp::term::narrow_keys([](uint8_t b) { return static_cast<char32_t>(b); }));
+  Decoder d;
+  d.st.narrow = latin1;
+  EXPECT_EQ(d.run("\xD8" "rsted \xC3\xD5\xE9\xA3\xD7"),
+            (std::vector<std::string>{k('O'), k('r'), k('s'), k('t'), k('e'), k('d'), k(' '), k('A'), k('O'),
+                                      k(0x82), k(0x9C), "rejected"}));
+  for (int b = 0xA0; b < 0x100; ++b) {
+    std::string utf8;
+    wp::cp437::append_utf8(utf8, static_cast<char32_t>(b));
+    Decoder u;
+    EXPECT_EQ(d.run(std::string(1, static_cast<char>(b))), u.run(utf8)) << "Latin-1 byte " << std::hex << b;
+  }
+  EXPECT_EQ(d.run("\x85"), std::vector<std::string>{"rejected"}) << "a C1 control is no letter";
 }
 
 // In a locale whose set is not UTF-8 each byte above 0x7F is one character

@@ -34,8 +34,10 @@ struct VCell {
 class VirtualTerminal {
  public:
   // bce: erasing fills with the current colours, as xterm does.
-  explicit VirtualTerminal(bool sixteen, bool bce = false)
-      : sixteen_(sixteen), bce_(bce), cells_(kRows * kCols) {}
+  // repeat_multibyte false: REP after a character of several UTF-8 bytes
+  // does nothing, as in tmux 3.3a and several IDE terminals.
+  explicit VirtualTerminal(bool sixteen, bool bce = false, bool repeat_multibyte = true)
+      : sixteen_(sixteen), bce_(bce), repeat_multibyte_(repeat_multibyte), cells_(kRows * kCols) {}
 
   void play(const std::string& bytes) {
     size_t i = 0;
@@ -53,6 +55,7 @@ class VirtualTerminal {
         u = len == 1 ? c : (c & (0x3F >> (len - 1)));
         for (int k = 1; k < len; ++k) u = (u << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
         put(u);
+        last_multibyte_ = len > 1;
         i += static_cast<size_t>(len);
       }
     }
@@ -167,7 +170,8 @@ class VirtualTerminal {
       EXPECT_TRUE(p.empty());
       for (int c = std::min(col_, kCols - 1); c < kCols; ++c) cells_[row_ * kCols + c] = erased();
     } else if (f == 'b') {
-      for (int n = p.empty() ? 1 : p[0]; n > 0; --n) put(last_);
+      if (repeat_multibyte_ || !last_multibyte_)
+        for (int n = p.empty() ? 1 : p[0]; n > 0; --n) put(last_);
     } else if (f == 'm') {
       if (p.empty()) p.push_back(0);
       for (int v : p) {
@@ -188,6 +192,8 @@ class VirtualTerminal {
 
   bool sixteen_;
   bool bce_;
+  bool repeat_multibyte_;
+  bool last_multibyte_ = false;
   bool acs_ = false;
   char32_t last_ = U' ';
   std::vector<VCell> cells_;
@@ -617,28 +623,62 @@ TEST(TermOutputColours, WithoutColoursReverseAndBold) {
   EXPECT_GT(seen, 2);
 }
 
-// A screen of long runs (a shaded background in a frame) costs a fraction
-// with REP and bce.
-TEST(TermOutputCost, RunsAreRepeatedWhereTheTerminalCan) {
+// A screen of long runs (a shaded background in a frame, blank row ends,
+// a rule of ASCII dashes) on xterm's capabilities (REP and bce).  REP
+// follows only a character of one byte: in UTF-8 the shading goes out
+// whole, so that a host that repeats only ASCII (tmux 3.3a) shows every
+// cell; in an ASCII locale the shading is the line-drawing set's one byte
+// and is repeated.  Blank row ends are erased and ASCII runs repeated in
+// both.
+TEST(TermOutputCost, RunsAreRepeatedOnlyAfterOneByteCharacters) {
   Screen s;
   s.clear_region(0, 0, kRows - 1, kCols - 1, 0x1F);
   s.box(1, 0, 22, 79, wp::kDoubleFrame, 0x1F);
-  for (int r = 2; r < 22; ++r) s.write(r, 1, std::string(78, '\xB1'), 0x1F);
+  for (int r = 2; r < 20; ++r) s.write(r, 1, std::string(78, '\xB1'), 0x1F);
+  s.write(20, 1, std::string(60, '-'), 0x1E);
   s.write(0, 0, "ADD DATA  EDIT DATA", 0x70);
+  s.write(23, 52, "SELECTED PRINTER PORT: LPT1.", 0x1F);  // to the row end
   s.show_cursor(false);
-  OutputEncoder plain;
-  OutputCaps xterm{true};
-  xterm.rep = true;
-  xterm.bce = true;
-  OutputEncoder rep(xterm);
-  size_t plain_bytes = plain.encode(s).size();
-  std::string short_out = rep.encode(s);
-  VirtualTerminal vt(true, true);
-  vt.play(short_out);
-  expect_shows(vt, s, true, "with REP and bce");
-  EXPECT_LT(short_out.size(), 600u);
-  EXPECT_GT(plain_bytes, 4000u);
-  std::printf("shaded screen: %zu bytes plain, %zu with REP and bce\n", plain_bytes, short_out.size());
+  auto ascii_locale = std::make_shared<wp::term::GlyphTable>(wp::term::narrow_glyphs(
+      [](char32_t u) { return u < 0x80 ? std::string(1, static_cast<char>(u)) : std::string(); },
+      "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~"));
+  struct Case {
+    const char* name;
+    std::shared_ptr<const wp::term::GlyphTable> glyphs;
+    size_t at_most;  // bytes of the whole screen
+  };
+  const Case cases[] = {
+      {"UTF-8", nullptr, 5100},
+      {"ASCII locale with the line-drawing set", ascii_locale, 400},
+  };
+  for (const Case& c : cases) {
+    OutputCaps plain_caps{true};
+    plain_caps.glyphs = c.glyphs;
+    OutputCaps xterm = plain_caps;
+    xterm.rep = true;
+    xterm.bce = true;
+    if (c.glyphs) xterm.smacs = "\x0E", xterm.rmacs = "\x0F";
+    OutputEncoder plain(plain_caps), rep(xterm);
+    size_t plain_bytes = plain.encode(s).size();
+    std::string out = rep.encode(s);
+    VirtualTerminal vt(true, true, false);
+    vt.play(out);
+    expect_shows(vt, s, true, c.name, c.glyphs.get());
+    // No REP right after a byte of a multibyte character.
+    std::regex after_multibyte("[\x80-\xBF]\x1b\\[[0-9]+b");
+    EXPECT_FALSE(std::regex_search(out, after_multibyte)) << c.name;
+    EXPECT_NE(out.find("-\x1b[59b"), std::string::npos) << c.name << ": the dashes are not repeated";
+    EXPECT_LE(out.size(), c.at_most) << c.name;
+    std::printf("shaded screen, %s: %zu bytes plain, %zu with REP and bce\n", c.name, plain_bytes, out.size());
+    // A line that goes: the blank row end is erased.
+    Screen after = s;
+    after.write(23, 52, std::string(28, ' '), 0x1F);
+    std::string erase = rep.encode(after);
+    vt.play(erase);
+    expect_shows(vt, after, true, std::string(c.name) + ", line erased", c.glyphs.get());
+    EXPECT_NE(erase.find("\x1b[K"), std::string::npos) << c.name << ": the row end is not erased";
+    EXPECT_LT(erase.size(), 20u) << c.name;
+  }
 }
 
 }  // namespace

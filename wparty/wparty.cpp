@@ -144,11 +144,17 @@ FormDesc wparty_form(bool edit) {
 RecordFlow make_wparty_flow() {
   RecordFlow f;
   f.table = WPARTY;
+  f.noun = "GUESTS";
   f.add_form = wparty_form(false);
   f.edit_form = wparty_form(true);
   f.new_values = {{fld::G_PHONE, wp::Value::C("(000)000-0000")},
                   {fld::GA_PHONE, wp::Value::C("(000)000-0000")}};
   f.complete = [](App& app) { return names_complete(table_of(app, WPARTY)); };
+  // The list is in last-name order: typing finds a guest by the last name.
+  f.search_key = [](App& app) {
+    auto& t = table_of(app, WPARTY);
+    return field_text(t, fld::G_LNAME) + field_text(t, fld::G_FNAME);
+  };
   f.selection_line = [](App& app) {
     auto& t = table_of(app, WPARTY);
     return field_text(t, fld::G_FNAME) + "   " + field_text(t, fld::G_FUNC);

@@ -1,0 +1,230 @@
+// The guest table through a session at 10,000 / 100,000 / 1,000,000
+// guests (one table on the disk at a time, generated once per size):
+//   Reopen       the guest table opened again later in the run (as every
+//                flow does), against the floor of opening the file and
+//                reading its header (x_floor)
+//   EditList     from the EDIT action to the drawn selection list, against
+//                one plain scan of a copy of the table (x_scan: the list
+//                needs one pass)
+//   AddForm      from the ADD action to the form waiting for keys, after a
+//                guest was added in an earlier pass; floor: a record and
+//                the header count written and synced (x_floor)
+//   Memory       peak resident memory of a session (first opening, the
+//                edit list and form, the add form) and what stays resident
+//                idle afterwards, against the table file's size
+//                (x_table; the aim is at most 2), and the peak of the first
+//                opening alone (open_peak_mib)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "core/app.h"
+#include "data/fields.h"
+#include "data/openers.h"
+#include "data/tables.h"
+#include "guest_tables.h"
+#include "guests/guests.h"
+#include "peak_memory.h"
+#include "platform/files.h"
+#include "shell/shell.h"
+#include "term/headless.h"
+#include "term/keys.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+struct Data {
+  explicit Data(size_t n) : dir([n] {
+    std::string d = bench::make_guest_dir("bench-session", n);
+    std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
+    return d;
+  }()) {}
+  ~Data() { std::filesystem::remove_all(dir); }
+  std::string dir;
+  double table_bytes() const { return static_cast<double>(std::filesystem::file_size(dir + "/guests.dbf")); }
+};
+
+Data& data(size_t n) {
+  static std::map<size_t, std::unique_ptr<Data>> all;
+  auto& d = all[n];
+  if (!d) {
+    all.clear();  // one table on the disk at a time
+    auto& again = all[n];
+    again = std::make_unique<Data>(n);
+    return *again;
+  }
+  return *d;
+}
+
+double open_floor(const std::string& path) {
+  auto t0 = Clock::now();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  char head[4096];
+  benchmark::DoNotOptimize(::pread(fd, head, sizeof head, 0));
+  ::close(fd);
+  return seconds_since(t0);
+}
+
+double scan_floor(const std::string& dir) {
+  auto t = wp::db::Table::open(dir + "/scan.dbf", false);
+  t->set_hide_deleted(true);
+  auto t0 = Clock::now();
+  size_t bytes = 0;
+  for (t->go_top(); !t->eof(); t->skip(1)) bytes += t->get(app::fld::G_FNAME).str.size();
+  benchmark::DoNotOptimize(bytes);
+  return seconds_since(t0);
+}
+
+// A record appended to the copy and the header count written, both synced.
+double append_floor(const std::string& dir) {
+  std::string path = dir + "/scan.dbf";
+  auto t0 = Clock::now();
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  struct stat st {};
+  ::fstat(fd, &st);
+  std::string rec(273, ' ');
+  rec.push_back('\x1A');
+  wp::fs::pwrite_all(fd, rec.data(), rec.size(), static_cast<uint64_t>(st.st_size - 1), path);
+  unsigned char count[4] = {1, 2, 3, 0};
+  wp::fs::pwrite_all(fd, count, 4, 4, path);
+  ::fsync(fd);
+  double s = seconds_since(t0);
+  benchmark::DoNotOptimize(::ftruncate(fd, st.st_size));
+  ::close(fd);
+  return s;
+}
+
+void BM_Reopen(benchmark::State& state, long n) {
+  Data& d = data(static_cast<size_t>(n));
+  wp::HeadlessBackend be;
+  app::App program(be, d.dir);
+  app::prepare_run(program);
+  app::GUESTS_CHE(program, "O");
+  double best = 1e30, floor = 1e30;
+  for (auto _ : state) {
+    for (int k = 0; k < 5; ++k) {
+      auto t0 = Clock::now();
+      app::GUESTS_CHE(program, "O");
+      best = std::min(best, seconds_since(t0));
+      floor = std::min(floor, open_floor(d.dir + "/scan.dbf"));
+    }
+  }
+  state.counters["reopen_ms"] = best * 1000;
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["x_floor"] = best / floor;
+}
+
+void BM_EditList(benchmark::State& state, long n) {
+  Data& d = data(static_cast<size_t>(n));
+  wp::HeadlessBackend be;
+  app::App program(be, d.dir);
+  app::prepare_run(program);
+  app::GUESTS_CHE(program, "O");
+  double best = 1e30, floor = 1e30;
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      auto t0 = Clock::now();
+      double drawn = 0;
+      be.then([&] { drawn = seconds_since(t0); });
+      be.key(wp::key::Esc);
+      app::GUESTS_CHE(program, "E");
+      best = std::min(best, drawn);
+      floor = std::min(floor, scan_floor(d.dir));
+    }
+  }
+  state.counters["list_ms"] = best * 1000;
+  state.counters["scan_ms"] = floor * 1000;
+  state.counters["x_scan"] = best / floor;
+}
+
+void BM_AddForm(benchmark::State& state, long n) {
+  Data& d = data(static_cast<size_t>(n));
+  wp::HeadlessBackend be;
+  app::App program(be, d.dir);
+  app::prepare_run(program);
+  app::GUESTS_CHE(program, "O");
+  double best = 1e30, floor = 1e30;
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      // A guest added in a pass before: the indexes hold a change.
+      be.keys("ADDED" + std::to_string(k) + "\rMR ADDED\r").key(wp::key::CtrlW);
+      be.key(wp::key::Esc);
+      app::GUESTS_CHE(program, "A");
+      auto t0 = Clock::now();
+      double shown = 0;
+      be.then([&] { shown = seconds_since(t0); });
+      be.key(wp::key::Esc);
+      app::GUESTS_CHE(program, "A");
+      best = std::min(best, shown);
+      floor = std::min(floor, append_floor(d.dir));
+    }
+  }
+  state.counters["form_ms"] = best * 1000;
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["x_floor"] = best / floor;
+}
+
+void BM_Memory(benchmark::State& state, long n) {
+  Data& d = data(static_cast<size_t>(n));
+  double peak = 0, idle = 0, open_peak = 0;
+  for (auto _ : state) {
+    open_peak = bench::peak_bytes_of([&] {
+      wp::HeadlessBackend be;
+      app::App program(be, d.dir);
+      app::prepare_run(program);
+      app::GUESTS_CHE(program, "O");
+      program.db().close_all();
+    });
+    long before = bench::status_kb("VmRSS");
+    peak = bench::peak_bytes_of([&] {
+      wp::HeadlessBackend be;
+      app::App program(be, d.dir);
+      app::prepare_run(program);
+      app::GUESTS_CHE(program, "O");
+      be.key(wp::key::Enter).key(wp::key::Esc);  // the first guest's form, left
+      app::GUESTS_CHE(program, "E");
+      be.key(wp::key::Esc);
+      app::GUESTS_CHE(program, "A");
+      ::malloc_trim(0);
+      idle = static_cast<double>(bench::status_kb("VmRSS") - before) * 1024.0;
+      program.db().close_all();
+    });
+  }
+  double table = d.table_bytes();
+  state.counters["peak_mib"] = peak / (1 << 20);
+  state.counters["idle_mib"] = idle / (1 << 20);
+  state.counters["open_peak_mib"] = open_peak / (1 << 20);
+  state.counters["table_mib"] = table / (1 << 20);
+  state.counters["x_table"] = peak / table;
+}
+
+}  // namespace
+
+// Every benchmark of one size before the next size, so that each table is
+// made once; Memory first, on a fresh process heap.
+int main(int argc, char** argv) {
+  for (long n : {10000L, 100000L, 1000000L}) {
+    std::string s = "/" + std::to_string(n);
+    benchmark::RegisterBenchmark(("BM_Memory" + s).c_str(), [n](benchmark::State& st) { BM_Memory(st, n); })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Reopen" + s).c_str(), [n](benchmark::State& st) { BM_Reopen(st, n); })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_EditList" + s).c_str(), [n](benchmark::State& st) { BM_EditList(st, n); })->Iterations(1)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_AddForm" + s).c_str(), [n](benchmark::State& st) { BM_AddForm(st, n); })->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,43 @@
+// The files a command reads and writes besides the tables: the names an
+// output file may not take, the writing of an output file, the reading of
+// an input file, and file errors in plain words.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/errors.h"
+
+namespace cli {
+
+// Is this (the last part of a path, ignoring case) a name of the data
+// folder's own files: tables, memos, indexes, backups (.bkf, .bkt), report
+// and label forms (.frm, .lbl), settings (.MEM), the step journal, the
+// temporaries of a replacement, the logo command, the text files the
+// program reads (RETURN.TXT, MEALS.TXT)?  An output
+// file never takes such a name, wherever it goes.
+bool is_data_file_name(const std::string& path);
+
+// The refusal of such a name, for "wedding COMMAND: " + it.
+std::string data_file_refusal(const std::string& path);
+
+// Write `bytes` to the output file `path`.  A regular file (or a name not
+// yet taken) is replaced whole through a temporary beside it, the new file
+// keeping the old one's owner and mode; through a symbolic link the file
+// it points at is replaced.  Anything else (a device such as /dev/null, a
+// FIFO, standard output) is written into in place and stays what it is.
+// Throws wp::FileError naming the file.
+void write_output(const std::string& path, std::string_view bytes);
+
+// A whole input file; "-" is standard input.  Throws wp::FileError naming
+// the file, with a description in plain words ("no such file", "is a
+// folder", "permission denied").
+std::string read_input(const std::string& path);
+
+// "FILE: what happened", in plain words for the failures people meet (no
+// such file, permission denied, a full or read-only disk, a table in use)
+// and the error's own description for the rest; never a DOS error number.
+std::string plain_words(const wp::FileError& e);
+// plain_words for a FileError, else the error's own text.
+std::string plain_words(const std::exception& e);
+
+}  // namespace cli
