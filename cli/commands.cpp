@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/budget.h"
 #include "cli/chart.h"
 #include "cli/interchange.h"
 #include "data/steps.h"
@@ -22,6 +23,7 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"budget", "budget AMOUNT", "set the whole budget of the wedding", budget_command},
       {"export", "export TABLE [-o FILE] [--bom]",
        "write a table as CSV (guests, party, costs, dates, custom)", export_command},
       {"import", "import TABLE FILE [--ignore-unknown] [--allow-duplicates]",

@@ -33,6 +33,7 @@
 #include "costs/costs.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/payments.h"
 #include "data/steps.h"
 #include "dates/dates.h"
 #include "db/index.h"
@@ -484,6 +485,7 @@ int import_command(const std::vector<std::string>& words, Io& io) {
     std::map<std::string, std::string> pictures;
     for (const auto& ff : flow_of(*id).add_form.fields)
       if (!ff.picture.empty()) pictures[ff.field] = ff.picture;
+    if (*id == app::COSTS) pictures.insert(app::payment_pictures().begin(), app::payment_pictures().end());
     for (size_t r = 1; r < rows.size(); ++r) {
       const csv::Row& row = rows[r];
       bool ok = true;

@@ -79,6 +79,22 @@ std::vector<ShippedForm> make_forms() {
                                {10, 0, false, fld::G_TBLID, "TABLE"},
                                {7, 0, true, fld::G_NUMBER, "PERSONS"}},
                               false)});
+  v.push_back({"budget", page("WEDDING BUDGET",
+                              {{25, 0, false, fld::C_ITEM, "ITEM"},
+                               {11, 2, true, fld::C_BUDGET, "BUDGET"},
+                               {11, 2, true, fld::C_COST, "COST"},
+                               {11, 2, true, fld::C_PAID, "PAID"},
+                               {11, 2, true, "C_COST - C_PAID", "BALANCE"},
+                               {4, 0, false, "IIF(C_BUDGET > 0 .AND. C_COST > C_BUDGET, 'OVER', '')", "OVER"}},
+                              false)});
+  v.push_back({"payments", page("PAYMENTS STILL OWED",
+                                {{10, 0, false, "DTOC(C_DUE)", "DUE"},
+                                 {17, 0, false, fld::C_ITEM, "ITEM"},
+                                 {26, 0, false, std::string(fld::C_BNAME) + kNewLine + fld::C_BCONTACT,
+                                  "BUSINESS;CONTACT"},
+                                 {13, 0, false, fld::C_BPHONE, "PHONE"},
+                                 {10, 2, true, "C_COST - C_PAID", "OWED"}},
+                                false)});
   return v;
 }
 
@@ -96,6 +112,8 @@ std::string report_title(const std::string& form) {
       {"sgifts", "Shower gifts received"},
       {"dates", "Calendar of important events"},
       {"tables", "Reception seating assignments"},
+      {"budget", "Wedding budget"},
+      {"payments", "Payments still owed"},
   };
   for (const auto& [name, title] : kTitles)
     if (form == name) return title;

@@ -427,7 +427,14 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     auto& clock = app.sys.clock();
     bool first = true;
     double asked_at = 0;
-    t.go_top();
+    size_t next = 0;  // in run.records
+    auto step = [&] {
+      if (!run.records) t.skip(1);
+      else if (next < run.records->size()) t.go_to((*run.records)[next++]);
+      else t.go_to(t.reccount() + 1);
+    };
+    if (run.records) step();
+    else t.go_top();
     while (!t.eof()) {
       // The abort question is drawn over a finished screen, not one that
       // the lines still pending would paint over later.
@@ -444,7 +451,7 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
         break;
       }
       if (!filter || filter->eval_bool(ctx)) layout.record(ctx);
-      t.skip(1);
+      step();
     }
     layout.finish(!stopped);
     if (stopped || (frm.options & kFrmEjectAfter)) out.eject();

@@ -19,7 +19,7 @@ class App;
 enum class ReportEntry {
   Guests = 1,        // the guest reports menu (all, RSVP, bride's, groom's side)
   WeddingParty = 2,
-  Costs = 3,         // by date or by item
+  Costs = 3,         // by date or by item, the budget, the payments owed
   WeddingGifts = 4,
   ShowerGifts = 5,
   Calendar = 6,      // all dates or one month
@@ -54,7 +54,11 @@ struct ReportOrder {
 // Run one report on a destination over the selected table, with the
 // printer check, the wait after a screen run, and the output file.  The
 // printer job is named `title`, or ("") by the definition's report_title.
-void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "");
+// `runner`, when given, runs the report in place of run_report (a named
+// report's own run).
+using ReportRunner = std::function<RunResult(App&, const ReportRun&, ReportSink&)>;
+void run_on(App& app, Destination dest, const ReportOrder& order, const std::string& title = "",
+            const ReportRunner& runner = {});
 
 // A report by name: what the REPORTS menu runs and `wedding report NAME`
 // names.  Each report is one entry of named_reports().
