@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "print/printer.h"
 #include "print/report_defs.h"
+#include "data/payments.h"
 #include "print/reports.h"
 
 namespace fld = app::fld;
@@ -623,6 +624,8 @@ TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
       {app::ReportEntry::ShowerGifts, "3", "SGIFTS.RPT", "shower-gifts"},
       {app::ReportEntry::Calendar, "13", "DATES.RPT", "dates"},
       {app::ReportEntry::Seating, "3", "TABLES.RPT", "seating"},
+      {app::ReportEntry::Costs, "33", "BUDGET.RPT", "budget"},
+      {app::ReportEntry::Costs, "43", "PAYMENTS.RPT", "payments"},
   };
   ReportFixture f;
   f.be.fake_clock().set(wp::SystemClock().today());
@@ -639,10 +642,14 @@ TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
   f.cost("CAKE", 300, ymd(2027, 5, 2));
   f.cost("BAND", 1200.5, ymd(2027, 3, 1));
   f.event(ymd(2027, 6, 1), "RESERVE THE HALL");
+  app::write_budget(f.dir.file(app::kBudgetFile), 1000);  // the costs are over it
   for (const auto& c : cases) {
     f.to_file(c.keys);
     f.report(c.entry);
     const std::string menu_file = wp::fs::read_all(f.dir.file(c.file));
+    if (std::string(c.name) == "budget") {
+      EXPECT_NE(menu_file.find("OVER BUDGET BY                    $     500.50"), std::string::npos) << menu_file;
+    }
     f.app().db().close_all();
     std::filesystem::remove(f.dir.file(c.file));
     const std::string listing = folder_listing(f.dir.path());
