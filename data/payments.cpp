@@ -11,6 +11,7 @@
 #include "input/form.h"
 #include "platform/date.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "sys/alert.h"
 #include "term/keys.h"
@@ -167,20 +168,38 @@ void PAYMENTS(App& app) {
 }
 
 std::vector<DuePayment> payments_due(App& app, int32_t today) {
-  open_table(app, COSTS);
-  auto& t = table_of(app, COSTS);
+  const TableDef& def = table_def(COSTS);
   std::vector<DuePayment> out;
-  for (t.go_top(); !t.eof(); t.skip(1)) {
-    const wp::Value due = t.get(fld::C_DUE);
-    if (!due.is_date() || due.date == 0) continue;
-    const int32_t days = due.date - today;
-    if (days < 0 || days > 7) continue;
-    const double owed = balance_of(t.get(fld::C_COST).num, t.get(fld::C_PAID).num);
-    if (owed <= 0) continue;
-    out.push_back({t.recno(), due.date, owed, wp::trim_right(t.get(fld::C_ITEM).str)});
+  if (!wp::fs::exists(app.sys.dir(), def.file)) return out;
+  auto& db = app.db();
+  const int selected = db.selected();
+  const bool was_open = db.table(def.area) != nullptr;
+  db.select(def.area);
+  try {
+    if (!was_open) db.use(def.file, def.alias, true);
+    auto& t = db.current();
+    // Only a table the cost screens would take as it is; they say what is
+    // wrong with another when they open it, and bring an older one up to
+    // date then.
+    if (field_mismatch(def, t.fields()).empty()) {
+      const uint32_t at = t.recno();
+      for (t.go_top(); !t.eof(); t.skip(1)) {
+        const wp::Value due = t.get(fld::C_DUE);
+        if (!due.is_date() || due.date == 0) continue;
+        const int32_t days = due.date - today;
+        if (days < 0 || days > 7) continue;
+        const double owed = balance_of(t.get(fld::C_COST).num, t.get(fld::C_PAID).num);
+        if (owed <= 0) continue;
+        out.push_back({t.recno(), due.date, owed, wp::trim_right(t.get(fld::C_ITEM).str)});
+      }
+      t.go_to(at);
+    }
+  } catch (const wp::FileError&) {
+    out.clear();
   }
+  if (!was_open && db.table(def.area)) db.close();
+  db.select(selected);
   std::stable_sort(out.begin(), out.end(), [](const DuePayment& a, const DuePayment& b) { return a.due < b.due; });
-  t.go_top();
   return out;
 }
 

@@ -53,8 +53,10 @@ struct DuePayment {
   double owed = 0;
   std::string item;
 };
-// The costs' payments due now, by due date.  Opens COSTS (open_table) and
-// leaves it selected.
+// The costs' payments due now, by due date.  Only looks: the table is read
+// as it is (none when it is missing, cannot be read or lacks the payment
+// fields yet), left open only when it was, and the selected area and the
+// record pointer stay as they were.
 std::vector<DuePayment> payments_due(App& app, int32_t today);
 // The line of a payment due in the reminder's list of near dates: the date
 // as the dates' lines show it, "PAYMENT", the amount and the item.

@@ -12,7 +12,6 @@
 #include "input/form.h"
 #include "input/picklist.h"
 #include "platform/date.h"
-#include "platform/files.h"
 #include "platform/text.h"
 
 namespace app {
@@ -31,8 +30,7 @@ void LIST_DATES(App& app) {
   app.cls();
   wi::FORM_KILL(app.ui);
   const int32_t today = app.today();
-  const std::vector<DuePayment> due =
-      wp::fs::exists(app.sys.dir(), table_def(COSTS).file) ? payments_due(app, today) : std::vector<DuePayment>{};
+  const std::vector<DuePayment> due = payments_due(app, today);
   open_table(app, DATES);
 
   // Every near date is listed (CHOICES and TARGET), however many there

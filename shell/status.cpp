@@ -24,8 +24,7 @@ void FILL_SCREE(App& app) {
 
 void CHECK_DATE(App& app) {
   // The costs' payments due are reminded of with the dates.
-  const size_t payments =
-      wp::fs::exists(app.sys.dir(), table_def(COSTS).file) ? payments_due(app, app.today()).size() : 0;
+  const size_t payments = payments_due(app, app.today()).size();
   DATES_CHEC(app, "O");
   auto& t = app.db().current();
   app.g.PENDING_DA = 0;

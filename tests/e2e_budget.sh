@@ -4,8 +4,9 @@
 # equal the sums an independent dBASE reader finds, over budget and not;
 # `wedding report payments` by due date; the export carrying the fields and
 # an import held to their masks; a costs table of the older layout (with
-# memos) read by the report without being written, then upgraded at the
-# program's start, every record and memo kept; and a payment due in five
+# memos) read by the report and the program's start without being
+# written, then upgraded when the cost editor opens it, every record and
+# memo kept; and a payment due in five
 # days on the main screen's reminder, its window opened with F9 and a
 # payment typed there added to what is paid.
 set -uo pipefail
@@ -117,9 +118,15 @@ cp "$data/costs.dbf" "$E2E_TMP/old.dbf"
 grep -q "^Venue" "$E2E_TMP/old.txt" || e2e_fail "the older table's report lacks its items"
 cmp -s "$data/costs.dbf" "$E2E_TMP/old.dbf" || e2e_fail "the report wrote the older table"
 
-# The program's start: the reminder reads the costs, which gain the fields.
+# The program's start only looks at the table; the cost editor's opening
+# brings it up to date.
 e2e_start "$data" "$W"
 e2e_wait_for "SELECTED PRINTER PORT" 15 || e2e_fail "main screen did not appear"
+cmp -s "$data/costs.dbf" "$E2E_TMP/old.dbf" || e2e_fail "the start wrote the older table"
+e2e_keys Right Enter 3
+e2e_wait_for "THERE ARE 4 PURCHASED ITEM RECORDS" 5 || e2e_fail "the cost editor's list did not appear: $(e2e_capture)"
+e2e_keys Escape
+e2e_wait_for "SELECTED PRINTER PORT" 5 || e2e_fail "the editor did not return to the menu"
 /usr/bin/python3 - "$data" "$E2E_TMP/before.txt" <<'PY' || e2e_fail "the upgraded table lost something"
 import sys
 from dbfread import DBF

@@ -240,6 +240,10 @@ TEST(CostsUpgrade, AnOldTableGainsTheFieldsAndKeepsEveryRecordAndMemo) {
   }
   const std::string before = wp::fs::read_all(f.dir.file("costs.dbf"));
   app::prepare_run(f.app());
+  // The main screen's reminder only looks at it.
+  app::CHECK_DATE(f.app());
+  EXPECT_EQ(wp::fs::read_all(f.dir.file("costs.dbf")), before);
+  EXPECT_FALSE(wp::fs::exists(f.dir.path(), "costs.bkf"));
   app::COSTS_CHEC(f.app(), "O");
   f.app().db().close_all();
   EXPECT_EQ(wp::fs::read_all(f.dir.file("costs.bkf")), before);
@@ -256,6 +260,18 @@ TEST(CostsUpgrade, AnOldTableGainsTheFieldsAndKeepsEveryRecordAndMemo) {
     EXPECT_EQ(t->get(fld::C_PAID).num, 0);
     EXPECT_EQ(t->get(fld::C_DUE).date, 0);
   }
+}
+
+// A costs table the cost screens refuse (another layout) does not stop
+// the main screen: its reminder finds no payments, and says nothing.
+TEST(PaymentsDue, ATableOfAnotherLayoutIsNoReminderAndNoAlert) {
+  AppFixture f;
+  std::filesystem::remove(f.dir.file("costs.dbf"));
+  wp::db::create_table(f.dir.file("costs.dbf"), {{"C_ITEM", 'C', 25, 0}, {"C_DUE", 'D', 8, 0}});
+  app::CHECK_DATE(f.app());
+  EXPECT_TRUE(f.be.script_empty());
+  EXPECT_EQ(wp::trim_right(f.now(15, 3, 76)), "");
+  EXPECT_EQ(f.app().db().table(3), nullptr);
 }
 
 // `wedding budget AMOUNT` writes BUDGET.MEM (BUDGET N) for the screen and
