@@ -128,6 +128,10 @@ int report_command(const std::vector<std::string>& words, Io& io) {
       copy_in(dir, t.file, copy.path());
       if (!t.memo.empty()) copy_in(dir, t.memo, copy.path());
     }
+    // The whole budget the budget report sets the costs against: a damaged
+    // file is said to be one.
+    if (report->name == "budget" && wp::fs::exists(dir, app::kBudgetFile))
+      app::read_budget(wp::fs::resolve(dir, app::kBudgetFile));
     copy_in(dir, app::kBudgetFile, copy.path());
     app::create_missing_tables(copy.path());
     std::filesystem::copy_file(wp::fs::resolve(dir, form), copy.path() + "/" + form);

@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/recflow.h"
 #include "db/memfile.h"
 #include "input/form.h"
 #include "platform/date.h"
@@ -80,6 +81,7 @@ constexpr int kTop = 5, kLeft = 14, kBottom = 15, kRight = 65;
 constexpr int kValueCol = 45;
 constexpr char kMoneyPicture[] = "$99999.99";
 constexpr int kMoneyWidth = 9, kCents = 2;
+constexpr double kMaxPaid = 99999.99;  // the most C_PAID holds
 
 std::string money(double v) { return "$" + wp::str_num(v, kMoneyWidth - 1, kCents); }
 
@@ -163,7 +165,12 @@ void PAYMENTS(App& app) {
   }
   if (payment.is_num() && payment.num != 0) {
     const double total = std::round((c.get(fld::C_PAID).num + payment.num) * 100) / 100;
-    c.put(fld::C_PAID, wp::Value::N(std::min(total, 99999.99)));
+    if (total > kMaxPaid) {
+      tell(app, {Draw::double_box(11, 12, 14, 67), Draw::text_at(12, 14, "THE PAYMENT WOULD TAKE WHAT IS PAID PAST $99999.99"),
+                 Draw::text_at(13, 14, "IT WAS NOT ADDED. PRESS ENTER TO CONTINUE.")});
+      return;
+    }
+    c.put(fld::C_PAID, wp::Value::N(total));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 
 #include "app_fixture.h"
@@ -33,7 +34,7 @@ struct Money {
   bool operator==(const Money&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Money& m) {
-  return os << "{" << m.budget << ", " << m.paid << ", " << wp::date::dtos(m.due) << "}";
+  return os << std::fixed << std::setprecision(2) << "{" << m.budget << ", " << m.paid << ", " << wp::date::dtos(m.due) << "}";
 }
 
 void add_cost(AppFixture& f, const std::string& item, double cost, double paid = 0, int32_t due = 0,
@@ -138,6 +139,20 @@ TEST(PaymentsWindow, ShowsTheBalanceOfTheCostOnTheForm) {
   f.be.key(key::Esc).key(key::Esc);
   app::COSTS_CHEC(f.app(), "E");
   EXPECT_TRUE(f.be.script_empty());
+}
+
+// A payment that would take what is paid past what the field holds is
+// not added, and the window says so; the other fields typed are kept.
+TEST(PaymentsWindow, APaymentPastWhatThePaidHoldsIsRefusedWithAMessage) {
+  AppFixture f;
+  add_cost(f, "Venue", 99999.99, 99000);
+  f.app().db().close_all();
+  f.be.key(key::F5).keys("100\r\r1000\r\r");
+  f.be.then([&] { EXPECT_EQ(f.row(12, 14, 50), "THE PAYMENT WOULD TAKE WHAT IS PAID PAST $99999.99") << f.be.dump(); });
+  f.be.key(key::Enter).key(key::CtrlW).key(key::Esc);
+  app::COSTS_CHEC(f.app(), "E");
+  EXPECT_TRUE(f.be.script_empty()) << f.be.dump();
+  EXPECT_EQ(on_disk(f)[0].second, (Money{100, 99000, 0}));
 }
 
 // The near-dates reminder: a cost with something owed whose payment is due
@@ -320,9 +335,16 @@ TEST(BudgetCommand, SetsTheWholeBudgetAndRefusesWhatItCannotTake) {
   EXPECT_FALSE(app::read_budget(dir.file(app::kBudgetFile)).has_value());
   std::filesystem::remove(dir.file("costs.dbf"));
   EXPECT_EQ(cli::budget_command({"100"}, io), 2);
-  // A damaged file is said to be one, with its name.
+  // A damaged file is said to be one, with its name, by the budget report.
   wp::mem::write(dir.file(app::kBudgetFile), {{"BUDGET", wp::Value::C("LOTS")}});
   EXPECT_THROW(app::read_budget(dir.file(app::kBudgetFile)), wp::FileError);
+  fixture::make_empty_tables(dir.path());
+  wp::fs::copy_atomic(std::string(WEDDING_SOURCE_DIR) + "/share/wedding/budget.frm", dir.file("budget.frm"));
+  std::ostringstream out2, err2;
+  cli::Io io2{dir.path(), out2, err2};
+  EXPECT_EQ(cli::dispatch({"report", "budget"}, io2), 1);
+  EXPECT_NE(err2.str().find("BUDGET is not an amount"), std::string::npos) << err2.str();
+  EXPECT_NE(err2.str().find("BUDGET.MEM"), std::string::npos) << err2.str();
 }
 
 // The budget screen from the cost reports' menu: the amount typed is
