@@ -6,6 +6,7 @@
 
 #include "costs/costs.h"
 #include "data/fields.h"
+#include "data/payments.h"
 #include "dates/dates.h"
 #include "guests/guests.h"
 #include "guests/persons.h"
@@ -69,6 +70,9 @@ const std::vector<Extra>& extras() {
       {fld::C_BZIP, {"ZIP"}, "02110"},
       {fld::C_BPHONE, {"PHONE"}, "(617)555-4321"},
       {fld::C_MEMO, {"NOTES", "MEMO"}, "three tiers"},
+      {fld::C_BUDGET, {"BUDGET"}, "1500.00"},
+      {fld::C_PAID, {"PAID", "PAID SO FAR", "DEPOSIT"}, "500.00"},
+      {fld::C_DUE, {"DUE", "DUE DATE", "NEXT PAYMENT"}, "2027-05-01"},
       {fld::D_DATE, {"DATE"}, "6/1/2027"},
       {fld::D_MEMO, {"MEMO", "NOTES", "EVENT"}, "Book the hall"},
   };
@@ -167,6 +171,9 @@ std::vector<ColumnWords> column_words(app::TableId id, const std::vector<wp::db:
       c.picture = ff.picture;
       if (!ff.label.empty() && label_count[header_key(ff.label)] == 1) c.headers.push_back(label_header(ff.label));
     }
+    // The fields of the costs' PAYMENTS window, held to its masks.
+    if (id == app::COSTS)
+      if (auto it = app::payment_pictures().find(f.name); it != app::payment_pictures().end()) c.picture = it->second;
     for (const auto& e : extras()) {
       if (f.name != e.field) continue;
       for (const char* w : e.words) c.headers.emplace_back(w);

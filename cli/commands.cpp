@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/budget.h"
 #include "cli/chart.h"
 #include "cli/cmdfiles.h"
 #include "cli/interchange.h"
@@ -31,6 +32,7 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"budget", "budget AMOUNT", "set the whole budget of the wedding", budget_command},
       {"export", "export TABLE [-o FILE] [--bom] | all -o DIR",
        "write a table as CSV (guests, party, costs, dates, custom, tables, persons)", export_command},
       {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates] | all DIR",

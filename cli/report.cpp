@@ -16,6 +16,7 @@
 #include "cli/interchange.h"
 #include "core/app.h"
 #include "data/openers.h"
+#include "data/payments.h"
 #include "data/tables.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -128,6 +129,11 @@ int report_command(const std::vector<std::string>& words, Io& io) {
       copy_in(dir, t.file, copy.path());
       if (!t.memo.empty()) copy_in(dir, t.memo, copy.path());
     }
+    // The whole budget the budget report sets the costs against: a damaged
+    // file is said to be one.
+    if (report->name == "budget" && wp::fs::exists(dir, app::kBudgetFile))
+      app::read_budget(wp::fs::resolve(dir, app::kBudgetFile));
+    copy_in(dir, app::kBudgetFile, copy.path());
     app::create_missing_tables(copy.path());
     std::filesystem::copy_file(wp::fs::resolve(dir, form), copy.path() + "/" + form);
     wp::HeadlessBackend be(false);

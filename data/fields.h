@@ -60,6 +60,11 @@ inline constexpr const char C_BSTATE[] = "C_BSTATE";
 inline constexpr const char C_BZIP[] = "C_BZIP";
 inline constexpr const char C_BPHONE[] = "C_BPHONE";
 inline constexpr const char C_MEMO[] = "C_MEMO";
+// Appended after the costs' own: the item's budget, what is paid of it so
+// far, and when the next payment is due.
+inline constexpr const char C_BUDGET[] = "C_BUDGET";
+inline constexpr const char C_PAID[] = "C_PAID";
+inline constexpr const char C_DUE[] = "C_DUE";
 
 // The important dates.
 inline constexpr const char D_DATE[] = "D_DATE";

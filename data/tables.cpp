@@ -39,6 +39,10 @@ constexpr int kMeal = 15;
 constexpr int kDiet = 40;
 constexpr int kSeats = 3;
 constexpr int kTableNote = 30;
+// Money as the cost is written: dollars and cents.
+constexpr int kMoney = 9;
+constexpr int kCents = 2;
+constexpr int kDate = 8;
 
 // The names, address and phones that a wedding-party member and the
 // member's guest copy share, in form order.
@@ -112,11 +116,16 @@ std::vector<TableDef> make_tables() {
                            FieldDef{fld::C_BZIP, 'C', kZip, 0},
                            FieldDef{fld::C_BPHONE, 'C', kPhone, 0},
                            FieldDef{fld::C_MEMO, 'M', 10, 0},
+                           // The payments, set in their window over the cost forms.
+                           FieldDef{fld::C_BUDGET, 'N', kMoney, kCents},
+                           FieldDef{fld::C_PAID, 'N', kMoney, kCents},
+                           FieldDef{fld::C_DUE, 'D', kDate, 0},
                        },
                        // dcosts is rebuilt with the others but not kept attached: the costs
                        // report builds it again before it uses it.
                        {{"costs", "UPPER(c_item)"}, {"dcosts", "c_date"}},
-                       1});
+                       1,
+                       /*appended=*/3});
   t.push_back(TableDef{4,
                        "DATES",
                        "dates.dbf",

@@ -123,6 +123,22 @@ std::vector<ShippedForm> make_forms() {
                                     wedding + ", 'WEDDING: ' + TRIM(G_W_GDESC), '')",
                                 "GIFT"}},
                               true)});
+  v.push_back({"budget", page("WEDDING BUDGET",
+                              {{25, 0, false, fld::C_ITEM, "ITEM"},
+                               {11, 2, true, fld::C_BUDGET, "BUDGET"},
+                               {11, 2, true, fld::C_COST, "COST"},
+                               {11, 2, true, fld::C_PAID, "PAID"},
+                               {11, 2, true, "C_COST - C_PAID", "BALANCE"},
+                               {4, 0, false, "IIF(C_BUDGET > 0 .AND. C_COST > C_BUDGET, 'OVER', '')", "OVER"}},
+                              false)});
+  v.push_back({"payments", page("PAYMENTS STILL OWED",
+                                {{10, 0, false, "DTOC(C_DUE)", "DUE"},
+                                 {17, 0, false, fld::C_ITEM, "ITEM"},
+                                 {26, 0, false, std::string(fld::C_BNAME) + kNewLine + fld::C_BCONTACT,
+                                  "BUSINESS;CONTACT"},
+                                 {13, 0, false, fld::C_BPHONE, "PHONE"},
+                                 {10, 2, true, "C_COST - C_PAID", "OWED"}},
+                                false)});
   return v;
 }
 
@@ -144,6 +160,8 @@ std::string report_title(const std::string& form) {
       {"diets", "Diets for the kitchen"},
       {"replies", "Replies still open"},
       {"thanks", "Thank-you notes still owed"},
+      {"budget", "Wedding budget"},
+      {"payments", "Payments still owed"},
   };
   for (const auto& [name, title] : kTitles)
     if (form == name) return title;

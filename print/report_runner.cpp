@@ -360,13 +360,23 @@ class RunContext : public wp::expr::Context {
     if (wp::trim_both(alias).empty()) t = db.table(db.selected());
     else if (int n = db.area_of(alias)) t = db.table(n);
     int i = t ? t->field_index(name) : -1;
-    if (i < 0) return kNoField;
-    refs_.push_back({t, i});
+    if (i < 0) {
+      // A field the table of an older layout gets at its first write reads
+      // as blank until then, by its name.
+      if (!t) return kNoField;
+      for (const auto& f : t->fields_at_first_write())
+        if (wp::iequal_ascii(f.name, wp::trim_both(name))) {
+          refs_.push_back({t, -1, f.name});
+          return static_cast<int>(refs_.size() - 1);
+        }
+      return kNoField;
+    }
+    refs_.push_back({t, i, {}});
     return static_cast<int>(refs_.size() - 1);
   }
   Value field_at(int slot) override {
     const Ref& r = refs_[static_cast<size_t>(slot)];
-    return r.table->get(r.field);
+    return r.field < 0 ? r.table->get(r.name) : r.table->get(r.field);
   }
   std::optional<Value> variable(std::string_view name) override {
     auto it = vars_.find(std::string(name));
@@ -380,7 +390,8 @@ class RunContext : public wp::expr::Context {
  private:
   struct Ref {
     wp::db::Table* table;
-    int field;
+    int field;         // -1: a field still to be added, read by name
+    std::string name;
   };
 
   App& app_;
@@ -504,7 +515,14 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     auto& clock = app.sys.clock();
     bool first = true;
     double asked_at = 0;
-    t.go_top();
+    size_t next = 0;  // in run.records
+    auto step = [&] {
+      if (!run.records) t.skip(1);
+      else if (next < run.records->size()) t.go_to((*run.records)[next++]);
+      else t.go_to(t.reccount() + 1);
+    };
+    if (run.records) step();
+    else t.go_top();
     while (!t.eof()) {
       // The abort question is drawn over a finished screen, not one that
       // the lines still pending would paint over later.
@@ -521,7 +539,7 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
         break;
       }
       if (!filter || filter->eval_bool(ctx)) layout.record(ctx);
-      t.skip(1);
+      step();
     }
     layout.finish(!stopped);
     if (stopped || (frm.options & kFrmEjectAfter)) out.eject();

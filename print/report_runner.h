@@ -83,6 +83,9 @@ struct ReportRun {
   std::function<bool()> proceed;
   // Memory variables the filter may use (M->NAME or a bare name).
   std::map<std::string, wp::Value> vars;
+  // When set, these records in this order (a report that orders its
+  // records in memory), in place of the table's order.
+  std::optional<std::vector<uint32_t>> records;
 };
 
 enum class RunResult { Done, Stopped, Failed };

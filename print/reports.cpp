@@ -1,6 +1,9 @@
 #include "print/reports.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "data/fields.h"
 #include "data/months.h"
 #include "data/openers.h"
+#include "data/payments.h"
 #include "input/form.h"
 #include "input/menu.h"
 #include "platform/cp437.h"
@@ -41,7 +45,10 @@ const MenuScreen kGuestMenu{
 const MenuScreen kCostMenu{
     "COST RELATED REPORTS", 28, 51, 30,
     {{10, 26, "1.- LIST COSTS BY DATE       ", "LISTS COSTS ACCORDING TO THE DATE OF THE PURCHASE"},
-     {11, 26, "2.- LIST COSTS ALPHABETICALLY", "LISTS COSTS ALPHABETICALLY BY THE ITEM PURCHASED"}}};
+     {11, 26, "2.- LIST COSTS ALPHABETICALLY", "LISTS COSTS ALPHABETICALLY BY THE ITEM PURCHASED"},
+     {12, 26, "3.- THE BUDGET AND THE COSTS ", "LISTS EVERY ITEM'S BUDGET, COST, PAID AND BALANCE"},
+     {13, 26, "4.- PAYMENTS STILL OWED      ", "LISTS WHAT IS STILL OWED, BY THE DATE IT IS DUE"},
+     {14, 26, "5.- SET THE WHOLE BUDGET     ", "SETS THE WHOLE BUDGET THE BUDGET REPORT COUNTS ON"}}};
 
 const MenuScreen kDatesMenu{
     "REPORTS ASSOCIATED WITH IMPORTANT DATES", 19, 61, 21,
@@ -261,6 +268,70 @@ std::vector<std::string> seats_summary(App& app) {
   return out;
 }
 
+// The sink of a run whose own lines follow the form's: the printer's
+// eject after the form waits until they are written.
+class HeldEject : public ReportSink {
+ public:
+  explicit HeldEject(ReportSink& out) : out_(out) {}
+  void line(std::string_view text) override { out_.line(text); }
+  void new_page() override { out_.new_page(); }
+  void eject() override { held_ = true; }
+  void settle() override { out_.settle(); }
+  bool held() const { return held_; }
+
+ private:
+  ReportSink& out_;
+  bool held_ = false;
+};
+
+std::string amount(double v) { return "$" + wp::str_num(v, 11, 2); }
+
+// The budget: every item through the form, then the whole budget and what
+// is left of it after the costs.
+RunResult budget_run(App& app, const ReportRun& run, ReportSink& out) {
+  double total = 0;
+  {
+    auto& t = table_of(app, COSTS);
+    for (t.go_top(); !t.eof(); t.skip(1)) total += t.get(fld::C_COST).num;
+    total = std::round(total * 100) / 100;
+  }
+  const double budget = whole_budget(app);
+  HeldEject held(out);
+  RunResult r = run_report(app, run, held);
+  if (r != RunResult::Done) {
+    if (held.held()) out.eject();
+    return r;
+  }
+  out.line("");
+  if (budget <= 0) {
+    out.line("NO WHOLE BUDGET HAS BEEN SET      THE COSTS ADD UP TO " + amount(total));
+  } else {
+    const double left = std::round((budget - total) * 100) / 100;
+    out.line("THE WHOLE BUDGET                  " + amount(budget));
+    out.line("THE COSTS ADD UP TO               " + amount(total));
+    if (left < 0) out.line("OVER BUDGET BY                    " + amount(-left));
+    else out.line("LEFT OF THE BUDGET                " + amount(left));
+  }
+  if (held.held()) out.eject();
+  return r;
+}
+
+// What is still owed, by the date it is due (those without a date last).
+RunResult payments_run(App& app, const ReportRun& run, ReportSink& out) {
+  auto& t = table_of(app, COSTS);
+  std::vector<std::pair<int32_t, uint32_t>> owed;
+  for (t.go_top(); !t.eof(); t.skip(1)) {
+    if (t.deleted() || balance_of(t.get(fld::C_COST).num, t.get(fld::C_PAID).num) <= 0) continue;
+    const wp::Value due = t.get(fld::C_DUE);
+    owed.emplace_back(due.is_date() && due.date ? due.date : INT32_MAX, t.recno());
+  }
+  std::stable_sort(owed.begin(), owed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  ReportRun ordered = run;
+  ordered.records.emplace();
+  for (const auto& [due, recno] : owed) ordered.records->push_back(recno);
+  return run_report(app, ordered, out);
+}
+
 std::vector<NamedReport> make_named_reports() {
   auto order_by = [](const char* key, const char* file) {
     return [key, file](App& app) { rebuild_cost_index(app, key, file); };
@@ -297,6 +368,10 @@ std::vector<NamedReport> make_named_reports() {
         "(.NOT. EMPTY(G_W_GDESC) .AND. .NOT. UPPER(TRIM(G_W_GDESC)) == 'NONE' .AND. EMPTY(G_THANKS_W))",
         "", "THANKS.RPT", false, {}},
        "", {}, {}, {}, {}},
+      {"budget", "every cost against its budget, and what is left of the whole budget", COSTS,
+       {"budget", "", "", "BUDGET.RPT", false, {}}, "", {}, {}, budget_run, {}},
+      {"payments", "what is still owed, by the date it is due", COSTS,
+       {"payments", "", "", "PAYMENTS.RPT", false, {}}, "", {}, {}, payments_run, {}},
   };
 }
 
@@ -331,6 +406,20 @@ void cost_reports(App& app) {
     choice = run_menu(app, kCostMenu);
     app.cls();
     if (escaped(app) || choice == 0) break;
+    if (choice == 5) {
+      // Back to this menu afterwards, whichever key left the screen.
+      BUDGET_SCREEN(app);
+      app.con().set_last_key(0);
+      port_line(app);
+      continue;
+    }
+    if (choice == 3 || choice == 4) {
+      const NamedReport& r = report_named(choice == 3 ? "budget" : "payments");
+      int d = PRINT_MENU(app);
+      if (escaped(app) || d == 0) break;
+      run_on(app, static_cast<Destination>(d), r);
+      break;
+    }
     const NamedReport& r = report_named(choice == 1 ? "costs-by-date" : "costs");
     r.prepare(app);
     int d = PRINT_MENU(app);

@@ -19,7 +19,7 @@ class App;
 enum class ReportEntry {
   Guests = 1,        // the guest reports menu (all, RSVP, bride's, groom's side)
   WeddingParty = 2,
-  Costs = 3,         // by date or by item
+  Costs = 3,         // by date or by item, the budget, the payments owed
   WeddingGifts = 4,
   ShowerGifts = 5,
   Calendar = 6,      // all dates or one month

@@ -181,7 +181,7 @@ TEST(Export, OrderFormsAndFile) {
   EXPECT_EQ(r.out.find("Gone"), std::string::npos);
 
   r = wedding(f.path(), {"export", "costs"});
-  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,,0.00,0.00,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers,0.00,0.00,\r\n"), std::string::npos) << r.out;
   r = wedding(f.path(), {"export", "DATES"});
   // Chronological across years; the memo's line break kept inside quotes.
   EXPECT_NE(r.out.find("D_DATE,D_MEMO\r\n2026-12-31,\r\n2027-01-02,\"Book the hall\r\nand the band\"\r\n"), std::string::npos) << r.out;

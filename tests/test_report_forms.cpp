@@ -36,7 +36,7 @@ TEST(ShippedForms, CommittedFilesAreTheGeneratorsOutputAndReadBack) {
   for (const auto& f : forms) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"aguests", "rguests", "bguests", "gguests", "wparty", "wcosts",
                                              "wgifts", "sgifts", "dates", "tables", "meals", "diets",
-                                             "replies", "thanks"}));
+                                             "replies", "thanks", "budget", "payments"}));
   for (const auto& f : forms) {
     std::string bytes = wp::fs::read_all(shipped(f.name));
     EXPECT_EQ(bytes, app::frm_bytes(f.form)) << f.name << ": run `make data` and commit share/wedding";
@@ -50,7 +50,8 @@ TEST(ShippedForms, EachRunsOverItsTable) {
   const std::map<std::string, app::TableId> table = {
       {"aguests", app::GUESTS}, {"rguests", app::GUESTS}, {"bguests", app::GUESTS}, {"gguests", app::GUESTS},
       {"wgifts", app::GUESTS},  {"sgifts", app::GUESTS},  {"tables", app::GUESTS}, {"wparty", app::WPARTY},
-      {"wcosts", app::COSTS},   {"dates", app::DATES},    {"thanks", app::GUESTS}};
+      {"wcosts", app::COSTS},   {"dates", app::DATES},    {"thanks", app::GUESTS}, {"budget", app::COSTS},
+      {"payments", app::COSTS}};
   for (const auto& f : app::shipped_forms()) {
     // meals, diets and replies run over rows the program builds
     // (tests/test_persons.cpp).

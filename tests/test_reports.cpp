@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "print/printer.h"
 #include "print/report_defs.h"
+#include "data/payments.h"
 #include "print/reports.h"
 
 namespace fld = app::fld;
@@ -670,6 +671,8 @@ TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
       {app::ReportEntry::Guests, "63", "DIETS.RPT", "diets"},
       {app::ReportEntry::Guests, "73", "REPLIES.RPT", "replies"},
       {app::ReportEntry::Guests, "83", "THANKS.RPT", "thanks"},
+      {app::ReportEntry::Costs, "33", "BUDGET.RPT", "budget"},
+      {app::ReportEntry::Costs, "43", "PAYMENTS.RPT", "payments"},
   };
   ReportFixture f;
   f.be.fake_clock().set(wp::SystemClock().today());
@@ -693,10 +696,14 @@ TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
                       {fld::P_NAME, wp::Value::C("JOHN")}, {fld::P_MEAL, wp::Value::C("FISH")},
                       {fld::P_DIET, wp::Value::C("NO NUTS")}});
   }
+  app::write_budget(f.dir.file(app::kBudgetFile), 1000);  // the costs are over it
   for (const auto& c : cases) {
     f.to_file(c.keys);
     f.report(c.entry);
     const std::string menu_file = wp::fs::read_all(f.dir.file(c.file));
+    if (std::string(c.name) == "budget") {
+      EXPECT_NE(menu_file.find("OVER BUDGET BY                    $     500.50"), std::string::npos) << menu_file;
+    }
     f.app().db().close_all();
     std::filesystem::remove(f.dir.file(c.file));
     const std::string listing = folder_listing(f.dir.path());
