@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "data/snapshots.h"
 #include "platform/files.h"
 
 namespace cli {
@@ -119,9 +120,12 @@ bool is_stream_name(const std::string& path) {
 
 bool is_data_file_name(const std::string& path) {
   const std::string name = lower(last_part(path));
-  static const char* const kNames[] = {"logo", "return.txt", ".import-staging", "new_file"};
+  static const char* const kNames[] = {"logo", ".import-staging", "new_file"};
   for (const char* n : kNames)
     if (name == n) return true;
+  // The text files the program reads (RETURN.TXT, MEALS.TXT).
+  for (const auto& t : app::text_files())
+    if (name == lower(t)) return true;
   // Tables, memos, indexes, backups, settings, report and label forms, the
   // step journal, a replacement's note and the temporaries of a write.
   static const char* const kEndings[] = {".dbf", ".dbt", ".idx", ".bkf", ".bkt", ".mem", ".frm",

@@ -13,7 +13,8 @@ namespace cli {
 // Is this (the last part of a path, ignoring case) a name of the data
 // folder's own files: tables, memos, indexes, backups (.bkf, .bkt), report
 // and label forms (.frm, .lbl), settings (.MEM), the step journal, the
-// temporaries of a replacement, the logo command, RETURN.TXT?  An output
+// temporaries of a replacement, the logo command, the text files the
+// program reads (RETURN.TXT, MEALS.TXT)?  An output
 // file never takes such a name, wherever it goes.
 bool is_data_file_name(const std::string& path);
 

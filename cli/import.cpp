@@ -59,11 +59,12 @@ constexpr const char* kUsage =
     "       wedding import all DIR\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input; UTF-8, as a\n"
     "spreadsheet saves \"CSV UTF-8\", commas or semicolons) to TABLE (guests, party,\n"
-    "costs, dates, custom or tables).  The header row names the columns, in any order, by\n"
-    "the labels the forms show (LAST NAME, FORMAL NAME(S), HOME PHONE #, ...) or by\n"
-    "the field names (G_LNAME, ...), ignoring case, blanks and punctuation; fields\n"
-    "it leaves out get the values a new record gets on the form.  Values are taken\n"
-    "as the forms take them.  Nothing is written when any row is bad.  `all` reads\n"
+    "costs, dates, custom, tables or persons).  The header row names the columns,\n"
+    "in any order, by the labels the forms show (LAST NAME, FORMAL NAME(S), HOME\n"
+    "PHONE #, ...) or by the field names (G_LNAME, ...), ignoring case, blanks and\n"
+    "punctuation; fields it leaves out get the values a new record gets on the\n"
+    "form.  Values are taken as the forms take them.  Nothing is written when any\n"
+    "row is bad.  `all` reads\n"
     "what `wedding export all -o DIR` wrote into a folder whose tables are empty.\n"
     "A table id already among the tables is skipped.\n"
     "  --columns           list the headers each field is taken under, what it\n"
@@ -453,11 +454,17 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   const std::string target = wp::fs::resolve(dir, def.file);
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
-  // by its first write; its original files (guests.orig.dbf) go along.
+  // by its first write (its original files, guests.orig.dbf, go along),
+  // and a table without the fields added to its definition since got them
+  // (its original files, kept as its backup, go along).
   const std::string orig = def.file.substr(0, def.file.size() - 4) + ".orig";
   for (const auto& e : std::filesystem::directory_iterator(stage)) {
     std::string name = e.path().filename().string();
     if (wp::iequal_ascii(name.substr(0, orig.size()), orig)) move(name, wp::fs::resolve(dir, name));
+  }
+  for (const char* ext : {".bkf", ".bkt"}) {
+    std::string name = def.file.substr(0, def.file.size() - 4) + ext;
+    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
   // The index files built beside the staged table hold every record: they
@@ -559,6 +566,9 @@ struct Layout {
   std::vector<ColumnWords> words;   // one per field
   std::vector<int> column_field;    // per column: the field it fills, -1 for none
   Reading how;
+  // The persons' table: the households (a guest's last and formal name) a
+  // person may be filed under.
+  std::set<std::pair<std::string, std::string>> households;
 };
 
 struct Problem {
@@ -615,6 +625,18 @@ RowCheck check_row(const Layout& lay, const csv::Row& row) {
       (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
     bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
   if (lay.id == app::COSTS && wp::text_empty(given(fld::C_ITEM))) bad("", "an item is needed (C_ITEM)");
+  auto yes = [&](const char* name) {
+    for (const auto& [k, v] : out.values)
+      if (k == name) return v.truthy();
+    return false;
+  };
+  if (lay.id == app::GUESTS && yes(fld::G_ACCEPT) && yes(fld::G_DECLINED))
+    bad("", "a reply both accepted and declined (G_ACCEPT, G_DECLINED)");
+  if (lay.id == app::PERSONS &&
+      !lay.households.count({wp::trim_right(given(fld::P_LNAME)), wp::trim_right(given(fld::P_FNAME))}))
+    bad("", "no guest " + wp::cp437::to_utf8(wp::trim_right(given(fld::P_LNAME))) + ", " +
+                wp::cp437::to_utf8(wp::trim_right(given(fld::P_FNAME))) +
+                " for the person's household (P_LNAME, P_FNAME)");
   if (lay.id == app::RTABLES && !app::is_seated(given(fld::T_ID)))
     bad("", "a table id is needed (T_ID, not blank and not NONE)");
   if (lay.id == app::DATES)
@@ -687,7 +709,10 @@ std::string damage_in(const std::string& dir, app::TableId id) {
 }
 // The rows of a CSV file checked for a table, each value as the table's
 // form takes it: the records to add, or BadData after naming each bad row.
-int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan);
+// A person's household is a guest of the guest list, or one of `guests`
+// (the guest rows of the same import) when given.
+int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan,
+              const Plan* guests = nullptr);
 // The records of the plans added to copies of their tables (a party
 // member with its guest copy), the settings files of the folder
 // `settings` ("" for none) along, all moved in by one note.  `what` names
@@ -740,7 +765,8 @@ int import_command(const std::vector<std::string>& words, Io& io) {
 
 namespace {
 
-int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan) {
+int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, const Args* a, Plan& plan,
+              const Plan* guests) {
   const app::TableDef& def = app::table_def(*id);
   const char* tname = table_name(*id);
 
@@ -778,11 +804,14 @@ int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, c
     {
       auto t = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, def.file));
       lay.fields = t->fields();
-      if (std::string wrong = app::field_mismatch(def, lay.fields); !wrong.empty()) {
+      if (std::string wrong = app::field_mismatch(def, lay.fields, app::Appended::MayLack); !wrong.empty()) {
         io.err << "wedding import: " << def.file << ": " << wrong << "; nothing was added to the " << tname
                << " table\n";
         return BadData;
       }
+      // A table without the fields added to its definition since gets them
+      // when its staged copy is opened (open_table): its columns are taken.
+      for (const auto& f : app::missing_appended(def, lay.fields)) lay.fields.push_back(f);
       if (by_names(*id)) names = names_in(*t);
       // The reception tables, by their ids: one row for each table.
       if (*id == app::RTABLES) {
@@ -791,6 +820,21 @@ int plan_rows(Io& io, std::optional<app::TableId> id, const std::string& file, c
           names.emplace(wp::upper_ascii(wp::trim_right(t->get(fld::T_ID).str)), "");
       }
       t->close();
+    }
+    // A person's household: a guest already in the guest list, or one the
+    // same import adds.
+    if (*id == app::PERSONS) {
+      auto g = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, app::table_def(app::GUESTS).file));
+      lay.households = names_in(*g);
+      if (guests)
+        for (const Values& v : guests->records) {
+          std::pair<std::string, std::string> key;
+          for (const auto& [k, val] : v) {
+            if (k == fld::G_LNAME) key.first = wp::trim_right(val.str);
+            if (k == fld::G_FNAME) key.second = wp::trim_right(val.str);
+          }
+          lay.households.insert(key);
+        }
     }
     // A table the planner would report damaged is mended there first: the
     // import does not add to it.
@@ -952,12 +996,14 @@ int import_all(Io& io, const std::string& from) {
   all.options["--allow-duplicates"] = "";
   std::vector<Plan> plans(app::all_tables().size());
   std::vector<std::pair<app::TableId, const Plan*>> given;
-  // all_tables() lists the guest list first.
+  // all_tables() lists the guest list first: the guests are planned and
+  // staged before the party and the persons, whose households they are.
+  static_assert(app::GUESTS == 0);
   for (size_t i = 0; i < app::all_tables().size(); ++i) {
     const auto id = static_cast<app::TableId>(i);
     const std::string file = from + "/" + table_name(id) + ".csv";
     if (!wp::fs::size_of(file)) continue;
-    if (int st = plan_rows(io, id, file, &all, plans[i]); st != Done) return st;
+    if (int st = plan_rows(io, id, file, &all, plans[i], &plans[app::GUESTS]); st != Done) return st;
     given.emplace_back(id, &plans[i]);
   }
   if (given.empty()) {

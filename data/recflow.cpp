@@ -137,6 +137,34 @@ class OpenList {
   FlowLists& lists_;
 };
 
+// The details window over a form (PassHooks::details): the screen, the
+// cursor and the form's record are put back after it, and the form's
+// fields whose values the window changed show their new values.
+void open_details(App& app, const RecordFlow& flow, const FormDesc& form) {
+  auto& scr = app.scr();
+  const wp::Region saved = scr.save_all();
+  const bool cursor = scr.cursor_visible();
+  const uint32_t record = table_of(app, flow.table).recno();
+  std::vector<wp::Value> before;
+  for (const FormField& f : form.fields) before.push_back(table_of(app, flow.table).get(f.field));
+  flow.pass.details(app);
+  table_of(app, flow.table).go_to(record);
+  scr.restore(saved);
+  // Drawn as the form's definition draws a field, on a list of its own:
+  // the form being read keeps its fields.
+  std::vector<wi::Field> reading = std::move(app.ui.form.pending);
+  app.ui.form.pending.clear();
+  app.color(app.g.COLOR_COMP);
+  for (size_t i = 0; i < form.fields.size(); ++i) {
+    const wp::Value now = table_of(app, flow.table).get(form.fields[i].field);
+    if (now.str != before[i].str || now.num != before[i].num || now.date != before[i].date ||
+        now.log != before[i].log)
+      wi::GET(app.ui, bind_field(app, flow.table, form.fields[i]));
+  }
+  app.ui.form.pending = std::move(reading);
+  scr.show_cursor(cursor);
+}
+
 // What the loops make of the keys that end a form's read, for the key help.
 void describe_form_keys(const RecordFlow& flow, char mode, wp::KeyScope& keys) {
   if (mode == 'E') {
@@ -156,12 +184,31 @@ void describe_form_keys(const RecordFlow& flow, char mode, wp::KeyScope& keys) {
   keys.describe(wp::key::Ins, "INSERT MODE ON/OFF");
 }
 
-// The keys a flow keeps for its whole loop (PassHooks::loop_keys).
-void bind_loop_keys(App& app, const RecordFlow& flow, wp::KeyScope& keys) {
+// The keys a flow keeps for its whole loop (PassHooks::loop_keys), and its
+// details key.
+void bind_loop_keys(App& app, const RecordFlow& flow, const FormDesc& form, wp::KeyScope& keys) {
   App* a = &app;
   for (const auto& lk : flow.pass.loop_keys) {
     auto act = lk.action;
     keys.bind(lk.key, [a, act](const wp::HotKeyCall& call) { act(*a, call); }, lk.help);
+  }
+  if (flow.pass.details) {
+    const RecordFlow* fl = &flow;
+    const FormDesc* fo = &form;
+    auto open = std::make_shared<bool>(false);
+    // Only on a form (in the lists no field is being read), and not again
+    // from the window's own fields.
+    keys.bind(flow.pass.details_key, [a, fl, fo, open](const wp::HotKeyCall& call) {
+      if (call.var.empty() || *open) return;
+      *open = true;
+      try {
+        open_details(*a, *fl, *fo);
+      } catch (...) {
+        *open = false;
+        throw;
+      }
+      *open = false;
+    }, flow.pass.details_help);
   }
 }
 
@@ -375,7 +422,7 @@ void add_flow(App& app, const RecordFlow& flow) {
   {
     wp::KeyScope keys(con);
     block_menu_keys(keys);
-    bind_loop_keys(app, flow, keys);
+    bind_loop_keys(app, flow, flow.add_form, keys);
     bind_flow_keys(app, flow, 'A', lists, keys);
     describe_form_keys(flow, 'A', keys);
     app.cls();
@@ -398,8 +445,10 @@ void add_flow(App& app, const RecordFlow& flow) {
         note_add(app, flow.table, added, t.record_bytes());
       }
       define_form(app, flow, flow.add_form);
+      draw(app, flow.pass.details_legend);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);
+      if (flow.pass.after_read) flow.pass.after_read(app);
       if (flow.pass.add_pass_end) {
         table_of(app, flow.table).go_to(added);
         if (flow.pass.add_pass_end(app, lists->interrupted)) done = true;
@@ -444,16 +493,18 @@ void edit_flow(App& app, const RecordFlow& flow) {
     lists->form_record = table_of(app, flow.table).recno();
     if (!selection_list(app, flow, false, 'E', *lists)) return;
     if (flow.keys_after_first_list) bind_flow_keys(app, flow, 'E', lists, keys);
-    bind_loop_keys(app, flow, keys);
+    bind_loop_keys(app, flow, flow.edit_form, keys);
     describe_form_keys(flow, 'E', keys);
     while (!done) {
       if (flow.pass.before_form) flow.pass.before_form(app);
       lists->interrupted = false;
       const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
       define_form(app, flow, flow.edit_form);
+      draw(app, flow.pass.details_legend);
       if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);
+      if (flow.pass.after_read) flow.pass.after_read(app);
       if (lists->interrupted) {
         if (live_count(app, flow.table) == 0) done = true;
         continue;

@@ -174,14 +174,14 @@ TEST(Export, OrderFormsAndFile) {
   // trimmed, quoting where needed, CR LF.
   EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")),
             "G_LNAME,G_FNAME,G_INAME,G_STREET,G_CITY,G_STATE,G_ZIP,G_PHONE,GA_PHONE,G_AFFIL,G_ACCEPT,"
-            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID");
-  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1\r\n"),
+            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID,G_DECLINED,G_EMAIL,G_THANKS_S,G_THANKS_W");
+  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE,N,,,\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1,N,,,\r\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("Gone"), std::string::npos);
 
   r = wedding(f.path(), {"export", "costs"});
-  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,,0.00,0.00,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers,0.00,0.00,\r\n"), std::string::npos) << r.out;
   r = wedding(f.path(), {"export", "DATES"});
   // Chronological across years; the memo's line break kept inside quotes.
   EXPECT_NE(r.out.find("D_DATE,D_MEMO\r\n2026-12-31,\r\n2027-01-02,\"Book the hall\r\nand the band\"\r\n"), std::string::npos) << r.out;
