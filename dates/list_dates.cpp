@@ -72,7 +72,7 @@ void LIST_DATES(App& app) {
     scr.restore(under);
     DuePayment p{c.recno(), c.get(fld::C_DUE).date, balance_of(c.get(fld::C_COST).num, c.get(fld::C_PAID).num),
                  wp::trim_right(c.get(fld::C_ITEM).str)};
-    near.lines[at] = payment_line(p);
+    near.lines.replace(at, payment_line(p));
     open_table(app, DATES);
   };
   const int n = static_cast<int>(near.lines.size());

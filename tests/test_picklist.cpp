@@ -256,6 +256,22 @@ TEST_F(ListTest, ATextListIsDrawnCutOrPaddedAndScrolls) {
   EXPECT_EQ(wi::PICK_LIST(ui, kTop, kLeft, kBottom, kRight, lines, nullptr, 1, true), 101);
 }
 
+TEST(TextList, ReplaceMovesTheLinesAfterIt) {
+  struct Case {
+    size_t at;
+    const char* with;
+  };
+  for (const Case& c : {Case{0, "A LONGER FIRST"}, Case{1, ""}, Case{1, "TWO"}, Case{2, "3"}}) {
+    wi::TextList l;
+    std::vector<std::string> want = {"ONE", "TWO", "THREE"};
+    for (const auto& t : want) l.push_back(t);
+    l.replace(c.at, c.with);
+    want[c.at] = c.with;
+    ASSERT_EQ(l.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(l[i], want[i]) << c.at << " " << c.with;
+  }
+}
+
 TEST(TextList, EraseKeepsTheOthersAndClearKeepsTheMemory) {
   wi::TextList l;
   for (const char* t : {"ONE", "", "THREE", "FOUR"}) l.push_back(t);
