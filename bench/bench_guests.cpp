@@ -2,10 +2,11 @@
 // drawn selection list, as a ratio to one plain scan of the guest table
 // (the floor: the list needs one pass over the table).
 // Leaving an unchanged edit form with 10,000 to 1,000,000 guests: time from
-// the form waiting for its Esc to the flow's return; it must not grow with
-// the table (per_guest_ns falls as the table grows).
+// the form waiting for its Esc to the flow's return, against the same on
+// 100 guests; it must not grow with the table (x_small near 1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -103,30 +104,44 @@ BENCHMARK(BM_SelectionListAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 std::string make_big_guest_dir(size_t n) { return bench::make_guest_dir("bench-leave", n); }
 
+// Seconds from the first guest's form waiting for its Esc to the edit
+// flow's return, the least of `times` runs on the folder `dir`.
+double leave_seconds(const std::string& dir, int times) {
+  wp::HeadlessBackend be;
+  app::App program(be, dir);
+  app::prepare_run(program);
+  app::GUESTS_CHE(program, "O");
+  double best = 1e30;
+  for (int i = 0; i < times; ++i) {
+    std::chrono::steady_clock::time_point form_shown;
+    be.key(wp::key::Enter);  // the first guest of the list
+    be.then([&] { form_shown = std::chrono::steady_clock::now(); });
+    be.key(wp::key::Esc);
+    app::GUESTS_CHE(program, "E");
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - form_shown).count());
+  }
+  return best;
+}
+
+// Against the same step on a table of 100 guests in the same run (x_small:
+// at best 1, whatever the table's size).
 void BM_LeaveUnchangedEditForm(benchmark::State& state) {
   size_t n = static_cast<size_t>(state.range(0));
   std::string dir = make_big_guest_dir(n);
-  double total = 0;
-  {
-    wp::HeadlessBackend be;
-    app::App program(be, dir);
-    app::prepare_run(program);
-    app::GUESTS_CHE(program, "O");
-    for (auto _ : state) {
-      std::chrono::steady_clock::time_point form_shown;
-      be.key(wp::key::Enter);  // the first guest of the list
-      be.then([&] { form_shown = std::chrono::steady_clock::now(); });
-      be.key(wp::key::Esc);
-      app::GUESTS_CHE(program, "E");
-      total += std::chrono::duration<double>(std::chrono::steady_clock::now() - form_shown).count();
-    }
+  double leave = 0, small = 0;
+  for (auto _ : state) {
+    leave = leave_seconds(dir, 3);
+    std::filesystem::remove_all(dir);
+    std::string small_dir = make_big_guest_dir(100);
+    small = leave_seconds(small_dir, 3);
+    std::filesystem::remove_all(small_dir);
   }
-  std::filesystem::remove_all(dir);
-  double per = total / static_cast<double>(state.iterations());
-  state.counters["leave_ms"] = benchmark::Counter(per * 1000);
-  state.counters["per_guest_ns"] = benchmark::Counter(per / static_cast<double>(n) * 1e9);
+  state.counters["leave_ms"] = benchmark::Counter(leave * 1000);
+  state.counters["small_ms"] = benchmark::Counter(small * 1000);
+  state.counters["x_small"] = benchmark::Counter(leave / small);
+  state.counters["per_guest_ns"] = benchmark::Counter(leave / static_cast<double>(n) * 1e9);
 }
-BENCHMARK(BM_LeaveUnchangedEditForm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LeaveUnchangedEditForm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -18,6 +18,7 @@ namespace {
 
 const char* const kUsage =
     "usage: wedding seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]\n"
+    "                             [--meals]\n"
     "\n"
     "Draws the reception seating of the data folder in the current directory:\n"
     "one round table per table id with its guests around it and a mark per\n"
@@ -34,6 +35,8 @@ const char* const kUsage =
     "                      Canada, Mexico and others that use it, else A4)\n"
     "  --title TEXT        the heading's names (default: the first line of\n"
     "                      the return address, RETURN.TXT)\n"
+    "  --meals             each guest's name followed by the initials of its\n"
+    "                      persons' meals (\"-\" for none)\n"
     "  -h, --help          this text\n";
 
 // The extension of a file name in lower case, without its dot.
@@ -51,7 +54,11 @@ std::string extension(const std::string& name) {
 int seating_chart(const std::vector<std::string>& words, Io& io) {
   int status;
   auto parsed = read_command_line(
-      io, {"seating-chart", kUsage, {{"--output", "-o", true}, {"--paper", "", true}, {"--title", "", true}}}, words, &status);
+      io,
+      {"seating-chart",
+       kUsage,
+       {{"--output", "-o", true}, {"--paper", "", true}, {"--title", "", true}, {"--meals", "", false}}},
+      words, &status);
   if (!parsed) return status;
   const Args& args = *parsed;
   Paper paper = paper_for_locale(paper_locale_from_environment());
@@ -86,7 +93,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
   SeatingChart chart;
   std::string note;
   try {
-    chart = read_seating(io.dir, &note);
+    chart = read_seating(io.dir, &note, args.has("--meals"));
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return e.dos_code() == wp::dos::SharingViolation ? Refused : BadData;
@@ -99,9 +106,7 @@ int seating_chart(const std::vector<std::string>& words, Io& io) {
     io.err << "wedding seating-chart: " << note << "; the heading goes without the couple's names\n";
   ChartSummary sum;
   try {
-    std::string bytes =
-        draw_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, &sum);
-    write_output(path, bytes);
+    write_chart(chart, paper, extension(output) == "svg" ? ChartFormat::Svg : ChartFormat::Pdf, path, &sum);
   } catch (const wp::FileError& e) {
     io.err << "wedding seating-chart: " << e.file() << ": " << e.description() << "\n";
     return BadData;

@@ -13,6 +13,7 @@
 
 #include "data/fields.h"
 #include "data/tables.h"
+#include "db/table.h"
 #include "db/dbf.h"
 #include "db/memfile.h"
 #include "labels/envelopes.h"
@@ -94,6 +95,24 @@ bool seats_guest(const std::string& tblid) { return app::is_seated(tblid); }
 
 namespace {
 
+// The meal initials of each household's persons, by the household's last
+// and formal name.
+std::map<std::pair<std::string, std::string>, std::string> meal_initials(const std::string& dir) {
+  std::map<std::pair<std::string, std::string>, std::string> out;
+  const app::TableDef& def = app::table_def(app::PERSONS);
+  if (!wp::fs::exists(dir, def.file)) return out;
+  auto t = wp::db::Table::open_to_read(wp::fs::resolve(dir, def.file));
+  if (std::string wrong = app::field_mismatch(def, t->fields()); !wrong.empty())
+    throw wp::FileError(wrong, t->path(), wp::dos::InvalidData, false);
+  t->set_hide_deleted(true);
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    std::string& s = out[{wp::trim_right(t->get(fld::P_LNAME).str), wp::trim_right(t->get(fld::P_FNAME).str)}];
+    const std::string meal = wp::trim_both(t->get(fld::P_MEAL).str);
+    s += (s.empty() ? "" : " ") + (meal.empty() ? std::string("-") : wp::cp437::to_utf8(meal.substr(0, 1)));
+  }
+  return out;
+}
+
 // The seats of each table id (trimmed, UTF-8) in rtables.dbf; none without
 // the file.
 std::map<std::string, long> read_seats(const std::string& dir) {
@@ -129,8 +148,9 @@ std::map<std::string, long> read_seats(const std::string& dir) {
 
 }  // namespace
 
-SeatingChart read_seating(const std::string& dir, std::string* note) {
+SeatingChart read_seating(const std::string& dir, std::string* note, bool meals) {
   SeatingChart chart;
+  const auto initials = meals ? meal_initials(dir) : std::map<std::pair<std::string, std::string>, std::string>{};
   const std::string path = wp::fs::resolve(dir, "guests.dbf");
   const std::string bytes = read_table_file(path);
   const dbf::Header h = dbf::parse_header(bytes, bytes.size(), path);
@@ -173,6 +193,8 @@ SeatingChart read_seating(const std::string& dir, std::string* note) {
     std::string shown = wp::trim_right(fn);
     if (shown.empty()) shown = wp::trim_right(ln);
     r.guest.name = wp::cp437::to_utf8(shown);
+    if (auto it = initials.find({wp::trim_right(ln), wp::trim_right(fn)}); it != initials.end())
+      r.guest.name += " [" + it->second + "]";
     if (dbf::damaged_value(number.def, rec + number.offset)) {
       chart.damaged.push_back("record " + std::to_string(i + 1) + ", " + number.def.name + ": " +
                               wp::cp437::to_utf8(wp::trim_both(std::string(rec + number.offset,

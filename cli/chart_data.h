@@ -51,6 +51,9 @@ bool seats_guest(const std::string& tblid);
 // RETURN.TXT of `dir` (only reading them).  A missing, damaged or foreign
 // table or settings file throws wp::FileError naming it; a return address
 // that cannot be read leaves the couple out and its reason in `note`.
-SeatingChart read_seating(const std::string& dir, std::string* note = nullptr);
+// With `meals`, each guest's name is followed by the initials of its
+// persons' meals (persons.dbf; "-" for a person without one), as
+// "MR SMITH [B F -]".
+SeatingChart read_seating(const std::string& dir, std::string* note = nullptr, bool meals = false);
 
 }  // namespace cli

@@ -1,5 +1,4 @@
 #include "cli/chart_draw.h"
-#include "platform/text.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -12,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 #include <vector>
+
+#include "cli/cmdfiles.h"
+#include "platform/text.h"
 
 namespace cli {
 
@@ -568,8 +570,9 @@ std::string num(double v) {
 // The chart as SVG written out here rather than by cairo, whose SVG draws
 // every letter as an outline: each line of a text laid out by pango is a
 // <text> element at its baseline, so that the names can be searched and
-// corrected in any editor.
-std::string svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoContext* ctx) {
+// corrected in any editor.  Handed to `put` sheet by sheet, as it is made.
+void svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoContext* ctx,
+               const OutputPiece& put) {
   const double sheet = paper.height;
   const double n = static_cast<double>(pages.size());
   const double height = n * sheet + (n - 1) * kSvgGap;
@@ -578,6 +581,8 @@ std::string svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoC
          "pt\" viewBox=\"0 0 " + num(paper.width) + " " + num(height) + "\">\n";
   out += "<title>Reception seating</title>\n";
   for (size_t p = 0; p < pages.size(); ++p) {
+    put(out);
+    out.clear();
     const Page& page = pages[p];
     out += "<g class=\"sheet\" transform=\"translate(0 " + num(static_cast<double>(p) * (sheet + kSvgGap)) + ")\">\n";
     out += "<rect x=\"0.5\" y=\"0.5\" width=\"" + num(paper.width - 1) + "\" height=\"" + num(sheet - 1) +
@@ -616,7 +621,7 @@ std::string svg_chart(const std::vector<Page>& pages, const Paper& paper, PangoC
     out += "</g>\n";
   }
   out += "</svg>\n";
-  return out;
+  put(out);
 }
 
 }  // namespace
@@ -638,31 +643,53 @@ std::string draw_place_cards(const SeatingChart& chart, const Paper& paper, Card
   return bytes;
 }
 
+namespace {
+
+// The chart planned on a measuring context (the number of pages is on
+// every page's heading); `then` gets the pages and that context.
+template <class Then>
+void plan_chart(const SeatingChart& chart, const Paper& paper, ChartSummary& sum, Then&& then) {
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> scratch(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(scratch.get()), cairo_destroy);
+  ContextPtr ctx(pango_cairo_create_context(cr.get()), g_object_unref);
+  set_context_options(ctx.get());
+  const std::vector<Page> pages = Planner(chart, paper, ctx.get()).plan(sum);
+  then(pages, ctx.get());
+}
+
+std::string pdf_chart(const std::vector<Page>& pages, const Paper& paper) {
+  return pdf_pages(pages, paper, "Reception seating", "wedding seating-chart");
+}
+
+}  // namespace
+
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
                        ChartSummary* summary) {
   ChartSummary sum;
-  // Planned on a measuring context first: the number of pages is on
-  // every page's heading.
-  std::vector<Page> pages;
-  {
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
-    ContextPtr ctx(pango_cairo_create_context(cr), g_object_unref);
-    set_context_options(ctx.get());
-    pages = Planner(chart, paper, ctx.get()).plan(sum);
-    std::string svg;
-    if (format == ChartFormat::Svg) svg = svg_chart(pages, paper, ctx.get());
-    cairo_destroy(cr);
-    cairo_surface_destroy(scratch);
-    if (format == ChartFormat::Svg) {
-      if (summary) *summary = sum;
-      return svg;
-    }
-  }
-
-  std::string bytes = pdf_pages(pages, paper, "Reception seating", "wedding seating-chart");
+  std::string bytes;
+  plan_chart(chart, paper, sum, [&](const std::vector<Page>& pages, PangoContext* ctx) {
+    if (format == ChartFormat::Svg)
+      svg_chart(pages, paper, ctx, [&bytes](std::string_view s) { bytes += s; });
+    else
+      bytes = pdf_chart(pages, paper);
+  });
   if (summary) *summary = sum;
   return bytes;
+}
+
+void write_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format, const std::string& path,
+                 ChartSummary* summary) {
+  ChartSummary sum;
+  plan_chart(chart, paper, sum, [&](const std::vector<Page>& pages, PangoContext* ctx) {
+    // The SVG goes to the file sheet by sheet; the PDF is made whole by
+    // cairo first.
+    if (format == ChartFormat::Svg)
+      write_output(path, [&](const OutputPiece& put) { svg_chart(pages, paper, ctx, put); });
+    else
+      write_output(path, pdf_chart(pages, paper));
+  });
+  if (summary) *summary = sum;
 }
 
 }  // namespace cli

@@ -43,6 +43,11 @@ struct ChartSummary {
 std::string draw_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format,
                        ChartSummary* summary = nullptr);
 
+// The chart written to the output file `path`, by write_output's rules
+// (cli/cmdfiles.h).  Throws as draw_chart and write_output do.
+void write_chart(const SeatingChart& chart, const Paper& paper, ChartFormat format, const std::string& path,
+                 ChartSummary* summary = nullptr);
+
 // What a sheet of place cards came to.
 struct CardSummary {
   int cards = 0, sheets = 0, per_sheet = 0;

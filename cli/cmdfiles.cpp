@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "data/snapshots.h"
 #include "platform/files.h"
 
 namespace cli {
@@ -77,9 +78,12 @@ bool is_stream_name(const std::string& path) {
 
 bool is_data_file_name(const std::string& path) {
   const std::string name = lower(last_part(path));
-  static const char* const kNames[] = {"logo", "return.txt", ".import-staging", "new_file"};
+  static const char* const kNames[] = {"logo", ".import-staging", "new_file"};
   for (const char* n : kNames)
     if (name == n) return true;
+  // The text files the program reads (RETURN.TXT, MEALS.TXT).
+  for (const auto& t : app::text_files())
+    if (name == lower(t)) return true;
   // Tables, memos, indexes, backups, settings, report and label forms, the
   // step journal, a replacement's note and the temporaries of a write.
   static const char* const kEndings[] = {".dbf", ".dbt", ".idx", ".bkf", ".bkt", ".mem", ".frm",
@@ -172,6 +176,25 @@ void OutputFile::finish() {
 void write_output(const std::string& path, std::string_view bytes) {
   OutputFile out(path);
   out.write(bytes);
+  out.finish();
+}
+
+void write_output(const std::string& path, const std::function<void(const OutputPiece&)>& produce) {
+  constexpr size_t kBuffer = 1 << 16;
+  OutputFile out(path);
+  std::string buf;
+  buf.reserve(kBuffer);
+  produce([&](std::string_view piece) {
+    if (buf.size() + piece.size() > kBuffer) {
+      out.write(buf);
+      buf.clear();
+    }
+    if (piece.size() >= kBuffer)
+      out.write(piece);
+    else
+      buf.append(piece);
+  });
+  out.write(buf);
   out.finish();
 }
 

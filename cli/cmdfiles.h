@@ -2,6 +2,7 @@
 // output file may not take, the writing of an output file, the reading of
 // an input file, and file errors in plain words.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,8 @@ namespace cli {
 // Is this (the last part of a path, ignoring case) a name of the data
 // folder's own files: tables, memos, indexes, backups (.bkf, .bkt), report
 // and label forms (.frm, .lbl), settings (.MEM), the step journal, the
-// temporaries of a replacement, the logo command, RETURN.TXT?  An output
+// temporaries of a replacement, the logo command, the text files the
+// program reads (RETURN.TXT, MEALS.TXT)?  An output
 // file never takes such a name, wherever it goes.
 bool is_data_file_name(const std::string& path);
 
@@ -26,6 +28,13 @@ std::string data_file_refusal(const std::string& path);
 // FIFO, standard output) is written into in place and stays what it is.
 // Throws wp::FileError naming the file.
 void write_output(const std::string& path, std::string_view bytes);
+
+// The same for a file made piece by piece: `produce` is called once, with
+// the function that writes each piece on (through a buffer of 64 KiB), so
+// the file is never whole in memory.  What produce throws ends the write
+// as a failed write does: the temporary goes, the old file stays.
+using OutputPiece = std::function<void(std::string_view)>;
+void write_output(const std::string& path, const std::function<void(const OutputPiece&)>& produce);
 
 // The same output file written a block at a time: the blocks go where
 // write_output would write its bytes (the temporary beside a regular file,

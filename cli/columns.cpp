@@ -6,8 +6,10 @@
 
 #include "costs/costs.h"
 #include "data/fields.h"
+#include "data/payments.h"
 #include "dates/dates.h"
 #include "guests/guests.h"
+#include "guests/persons.h"
 #include "labels/custom.h"
 #include "seating/rtables.h"
 #include "wparty/wparty.h"
@@ -47,6 +49,16 @@ const std::vector<Extra>& extras() {
       {fld::G_TBLID, {"TABLE", "TABLE ID"}, "T1"},
       {fld::G_FUNC, {"FUNCTION", "FUNCTION IN THE WEDDING", "ROLE"}, "Maid of honour"},
       {fld::G_MEMO, {"NOTES", "MEMO"}, "Arrives Friday"},
+      {fld::G_DECLINED, {"DECLINED"}, "N"},
+      {fld::G_EMAIL, {"E-MAIL", "EMAIL", "E-MAIL ADDRESS"}, "minh@example.com"},
+      {fld::G_THANKS_S, {"SHOWER THANK-YOU SENT", "SHOWER THANKS"}, "2027-07-02"},
+      {fld::G_THANKS_W, {"WEDDING THANK-YOU SENT", "WEDDING THANKS"}, "2027-07-20"},
+      {fld::P_LNAME, {"GUEST LAST NAME", "HOUSEHOLD LAST NAME"}, "Nguyễn"},
+      {fld::P_FNAME, {"GUEST FORMAL NAME", "HOUSEHOLD FORMAL NAME"}, "Mr. and Mrs. Minh"},
+      {fld::P_NAME, {"NAME ON THE PLACE CARD", "NAME", "PERSON"}, "Lan Nguyễn"},
+      {fld::P_MEAL, {"MEAL"}, "FISH"},
+      {fld::P_DIET, {"DIET", "DIETARY NEEDS"}, "no nuts"},
+      {fld::P_CHILD, {"CHILD"}, "N"},
       {fld::C_ITEM, {"ITEM", "ITEMS"}, "Cake"},
       {fld::C_COST, {"COST", "AMOUNT", "PRICE"}, "1250.00"},
       {fld::C_BNAME, {"SUPPLIER", "VENDOR", "BUSINESS"}, "Sweet Things"},
@@ -58,6 +70,9 @@ const std::vector<Extra>& extras() {
       {fld::C_BZIP, {"ZIP"}, "02110"},
       {fld::C_BPHONE, {"PHONE"}, "(617)555-4321"},
       {fld::C_MEMO, {"NOTES", "MEMO"}, "three tiers"},
+      {fld::C_BUDGET, {"BUDGET"}, "1500.00"},
+      {fld::C_PAID, {"PAID", "PAID SO FAR", "DEPOSIT"}, "500.00"},
+      {fld::C_DUE, {"DUE", "DUE DATE", "NEXT PAYMENT"}, "2027-05-01"},
       {fld::D_DATE, {"DATE"}, "6/1/2027"},
       {fld::D_MEMO, {"MEMO", "NOTES", "EVENT"}, "Book the hall"},
   };
@@ -127,6 +142,7 @@ const app::RecordFlow& flow_of(app::TableId id) {
     case app::DATES: return app::date_flow();
     case app::CUSTOM: return app::custom_flow();
     case app::RTABLES: return app::rtables_flow();
+    case app::PERSONS: return app::person_flow();
   }
   return app::custom_flow();
 }
@@ -155,6 +171,9 @@ std::vector<ColumnWords> column_words(app::TableId id, const std::vector<wp::db:
       c.picture = ff.picture;
       if (!ff.label.empty() && label_count[header_key(ff.label)] == 1) c.headers.push_back(label_header(ff.label));
     }
+    // The fields of the costs' PAYMENTS window, held to its masks.
+    if (id == app::COSTS)
+      if (auto it = app::payment_pictures().find(f.name); it != app::payment_pictures().end()) c.picture = it->second;
     for (const auto& e : extras()) {
       if (f.name != e.field) continue;
       for (const char* w : e.words) c.headers.emplace_back(w);

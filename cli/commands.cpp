@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/budget.h"
 #include "cli/chart.h"
 #include "cli/cmdfiles.h"
 #include "cli/interchange.h"
@@ -31,11 +32,14 @@ const char* version() { return WEDDING_VERSION; }
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = {
+      {"budget", "budget AMOUNT", "set the whole budget of the wedding", budget_command},
       {"export", "export TABLE [-o FILE] [--bom] | all -o DIR",
-       "write a table as CSV (guests, party, costs, dates, custom, tables)", export_command},
+       "write a table as CSV (guests, party, costs, dates, custom, tables, persons)", export_command},
       {"import", "import TABLE FILE|--columns [--ignore-unknown] [--allow-duplicates] | all DIR",
        "append the rows of a CSV file to a table", import_command},
-      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter] [--title TEXT]",
+      {"report", "report NAME [-o FILE]", "write one of the planner's reports as text (report --help lists them)",
+       report_command},
+      {"seating-chart", "seating-chart [-o FILE] [--paper a4|letter] [--title TEXT] [--meals]",
        "draw the reception tables and their guests (PDF or SVG)", seating_chart},
       {"backup", "backup [-o FILE]", "write the folder's data as one zip archive", backup_command},
       {"restore", "restore SOURCE | --list",

@@ -24,9 +24,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: wedding export TABLE [-o FILE] [--bom]\n"
     "       wedding export all -o DIR [--bom]\n"
-    "Writes the live records of TABLE (guests, party, costs, dates, custom or\n"
-    "tables) as CSV: UTF-8, CR LF line ends, a header row of the field names,\n"
-    "one row per record in the table's main order.  Standard output unless\n"
+    "Writes the live records of TABLE (guests, party, costs, dates, custom,\n"
+    "tables or persons) as CSV: UTF-8, CR LF line ends, a header row of the field\n"
+    "names, one row per record in the table's main order.  Standard output unless\n"
     "-o FILE is given.  `all` writes every table as DIR/TABLE.csv and copies the\n"
     "settings files there, for `wedding import all DIR`.\n"
     "  -o, --output FILE  write FILE (whole or not at all)\n"

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <ostream>
@@ -69,11 +70,12 @@ constexpr const char* kUsage =
     "       wedding import all DIR\n"
     "Appends the rows of the CSV file FILE (\"-\" for standard input; UTF-8, as a\n"
     "spreadsheet saves \"CSV UTF-8\", commas or semicolons) to TABLE (guests, party,\n"
-    "costs, dates, custom or tables).  The header row names the columns, in any order, by\n"
-    "the labels the forms show (LAST NAME, FORMAL NAME(S), HOME PHONE #, ...) or by\n"
-    "the field names (G_LNAME, ...), ignoring case, blanks and punctuation; fields\n"
-    "it leaves out get the values a new record gets on the form.  Values are taken\n"
-    "as the forms take them.  Nothing is written when any row is bad.  `all` reads\n"
+    "costs, dates, custom, tables or persons).  The header row names the columns,\n"
+    "in any order, by the labels the forms show (LAST NAME, FORMAL NAME(S), HOME\n"
+    "PHONE #, ...) or by the field names (G_LNAME, ...), ignoring case, blanks and\n"
+    "punctuation; fields it leaves out get the values a new record gets on the\n"
+    "form.  Values are taken as the forms take them.  Nothing is written when any\n"
+    "row is bad.  `all` reads\n"
     "what `wedding export all -o DIR` wrote into a folder whose tables are empty.\n"
     "A table id already among the tables is skipped.\n"
     "  --columns           list the headers each field is taken under, what it\n"
@@ -583,11 +585,17 @@ void add_moves(const std::string& dir, const std::string& stage, app::TableId id
   const std::string target = wp::fs::resolve(dir, def.file);
   if (!def.memo.empty() && wp::fs::exists(stage, def.memo)) move(def.memo, wp::db::memo_path_for(target));
   // A table saved in another code page was stored anew in code page 437
-  // by its first write; its original files (guests.orig.dbf) go along.
+  // by its first write (its original files, guests.orig.dbf, go along),
+  // and a table without the fields added to its definition since got them
+  // (its original files, kept as its backup, go along).
   const std::string orig = def.file.substr(0, def.file.size() - 4) + ".orig";
   for (const auto& e : std::filesystem::directory_iterator(stage)) {
     std::string name = e.path().filename().string();
     if (wp::iequal_ascii(name.substr(0, orig.size()), orig)) move(name, wp::fs::resolve(dir, name));
+  }
+  for (const char* ext : {".bkf", ".bkt"}) {
+    std::string name = def.file.substr(0, def.file.size() - 4) + ext;
+    if (wp::fs::exists(stage, name)) move(name, wp::fs::resolve(dir, name));
   }
   move(def.file, target);
   // Index files built beside a staged table take the place of the old ones
@@ -649,12 +657,7 @@ class NameSet {
  public:
   // False when the pair was there already.
   bool insert(std::string_view last, std::string_view formal) {
-    std::string& key = key_;
-    key.clear();
-    key += static_cast<char>(last.size() & 0xFF);
-    key += static_cast<char>(last.size() >> 8);
-    key.append(last);
-    key.append(formal);
+    const std::string& key = make_key(last, formal);
     // Stored first, given back when the pair was there.
     const size_t chunks = chunks_.size(), used = used_;
     if (set_.insert(store(key)).second) return true;
@@ -662,8 +665,19 @@ class NameSet {
     used_ = used;
     return false;
   }
+  bool contains(std::string_view last, std::string_view formal) {
+    return set_.count(std::string_view(make_key(last, formal))) > 0;
+  }
 
  private:
+  const std::string& make_key(std::string_view last, std::string_view formal) {
+    key_.clear();
+    key_ += static_cast<char>(last.size() & 0xFF);
+    key_ += static_cast<char>(last.size() >> 8);
+    key_.append(last);
+    key_.append(formal);
+    return key_;
+  }
   std::string_view store(const std::string& key) {
     if (chunks_.empty() || used_ + key.size() > kChunk) {
       chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, key.size())));
@@ -705,6 +719,10 @@ class Names {
     if (in_table(last, formal)) return false;
     return added_.insert(last, formal);
   }
+  // Is the pair in the table (while it is held) or among the added ones?
+  bool has(const std::string& last, const std::string& formal) {
+    return in_table(last, formal) || added_.contains(last, formal);
+  }
   // The table is let go; no more names are added.
   void release() { t_ = nullptr; }
 
@@ -739,6 +757,9 @@ struct Layout {
   std::vector<int> column_field;    // per column: the field it fills, -1 for none
   std::unordered_map<std::string, int> header_field;  // header_key of a header -> its field
   Reading how;
+  // The persons' table: is this (a guest's last and formal name) a
+  // household a person may be filed under?
+  std::function<bool(const std::string&, const std::string&)> household;
 };
 
 // The field each header names, as field_of_header finds it (the first
@@ -805,6 +826,18 @@ RowCheck check_row(const Layout& lay, const csv::Row& row) {
       (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
     bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
   if (lay.id == app::COSTS && wp::text_empty(given(fld::C_ITEM))) bad("", "an item is needed (C_ITEM)");
+  auto yes = [&](const char* name) {
+    for (const auto& [k, v] : out.values)
+      if (k == name) return v.truthy();
+    return false;
+  };
+  if (lay.id == app::GUESTS && yes(fld::G_ACCEPT) && yes(fld::G_DECLINED))
+    bad("", "a reply both accepted and declined (G_ACCEPT, G_DECLINED)");
+  if (lay.id == app::PERSONS && lay.household &&
+      !lay.household(wp::trim_right(given(fld::P_LNAME)), wp::trim_right(given(fld::P_FNAME))))
+    bad("", "no guest " + wp::cp437::to_utf8(wp::trim_right(given(fld::P_LNAME))) + ", " +
+                wp::cp437::to_utf8(wp::trim_right(given(fld::P_FNAME))) +
+                " for the person's household (P_LNAME, P_FNAME)");
   if (lay.id == app::RTABLES && !app::is_seated(given(fld::T_ID)))
     bad("", "a table id is needed (T_ID, not blank and not NONE)");
   if (lay.id == app::DATES)
@@ -999,29 +1032,62 @@ class RecordSpool {
 // How the first pass makes the records of one table: from a new record
 // with the form's new-record values, each row's values stored over them.
 struct Maker {
-  std::unique_ptr<wp::db::Table> table;  // open to read, for its layout
-  std::string base;                      // a new record with the form's values
+  std::unique_ptr<wp::db::Table> table;  // open to read: its names, its damage
+  // A table of an older layout is written anew with the fields its
+  // definition appends at its first write: its records are made in that
+  // layout, on an empty table of it in a temporary folder of their own.
+  std::unique_ptr<wp::db::Table> upgraded;
+  std::string scratch;  // that folder
+  std::string base;     // a new record with the form's values
   std::vector<wp::db::Table::MemoText> base_memos;
   std::unique_ptr<RecordSpool> spool;
 
   std::unordered_map<std::string, int> index;  // field name -> number
 
+  Maker() = default;
+  Maker(const Maker&) = delete;
+  Maker& operator=(const Maker&) = delete;
+  ~Maker() {
+    upgraded.reset();
+    if (!scratch.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(scratch, ec);
+    }
+  }
+
+  // The table the records are made for.
+  wp::db::Table& shape() const { return upgraded ? *upgraded : *table; }
+
   void open(const std::string& dir, app::TableId id) {
     table = wp::db::Table::open_to_read(wp::fs::resolve(dir, app::table_def(id).file));
-    base = table->blank_record();
-    for (size_t i = 0; i < table->fields().size(); ++i) index.emplace(table->fields()[i].name, static_cast<int>(i));
+    std::vector<wp::db::FieldDef> missing = app::missing_appended(app::table_def(id), table->fields());
+    if (!missing.empty() && app::field_mismatch(app::table_def(id), table->fields(), app::Appended::MayLack).empty()) {
+      std::vector<wp::db::FieldDef> all = table->fields();
+      all.insert(all.end(), missing.begin(), missing.end());
+      const char* tmp = std::getenv("TMPDIR");
+      std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/wedding-layout-XXXXXX";
+      if (!::mkdtemp(name.data())) throw wp::FileError("Cannot make a temporary folder", name, wp::dos::AccessDenied);
+      scratch = name;
+      const std::string path = scratch + "/" + app::table_def(id).file;
+      wp::db::create_table(path, all);
+      upgraded = wp::db::Table::open_to_read(path);
+    }
+    base = shape().blank_record();
+    for (size_t i = 0; i < shape().fields().size(); ++i)
+      index.emplace(shape().fields()[i].name, static_cast<int>(i));
   }
   // A value stored in the record (a memo's text kept beside it).
   void put(std::string& record, std::vector<wp::db::Table::MemoText>& memos, const std::string& name,
            const wp::Value& v) const {
+    wp::db::Table& t = shape();
     auto at = index.find(name);
-    const int i = at != index.end() ? at->second : table->field_index(name);
+    const int i = at != index.end() ? at->second : t.field_index(name);
     if (i < 0) throw wp::FileError("Variable not found: " + name, table->path(), wp::dos::InvalidFunction, false);
-    if (table->fields()[static_cast<size_t>(i)].type == 'M') {
+    if (t.fields()[static_cast<size_t>(i)].type == 'M') {
       std::erase_if(memos, [i](const auto& m) { return m.field == i; });
       memos.push_back({0, i, v.str});
     } else {
-      table->encode(record, i, v);
+      t.encode(record, i, v);
     }
   }
   void set_base(const Values& values) {
@@ -1044,6 +1110,7 @@ struct Plan {
   Names names;         // the table's names and the rows' (kept_names: every row's)
   bool keep_names = false;
   bool converted = false;  // a table saved in another code page
+  bool upgraded = false;   // a table of an older layout (Maker::upgraded)
   size_t rows = 0;         // records to add
   size_t skipped = 0;      // rows already in the table
 };
@@ -1052,7 +1119,8 @@ struct Plan {
 // table's form takes it, and the records made: Done, or BadData after
 // naming what is wrong.  A party import checks its guest copies against
 // `guest_rows` when given (the names of the guests being added with it)
-// instead of the guest list.
+// instead of the guest list; a person's household is a guest of the guest
+// list, or one of `guest_rows` when given.
 int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names* guest_rows = nullptr) {
   const app::TableId id = plan.id;
   const app::TableDef& def = app::table_def(id);
@@ -1075,6 +1143,7 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
   Names& names = plan.names;
   Names own_guests;  // for a party import the guests'
   Names& guests = guest_rows ? *guest_rows : own_guests;
+  std::unique_ptr<wp::db::Table> guest_list;  // a persons import: the households
   NameSet ids;  // the reception tables' ids: one row for each table
   Maker& made = plan.made;
   Maker& copies = plan.copies;
@@ -1082,10 +1151,13 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
   try {
     made.open(io.dir, id);
     lay.fields = made.table->fields();
-    if (std::string wrong = app::field_mismatch(def, lay.fields); !wrong.empty()) {
+    // A table without the fields added to its definition since gets them at
+    // its first write: their columns are taken.
+    if (std::string wrong = app::field_mismatch(def, lay.fields, app::Appended::MayLack); !wrong.empty()) {
       table_problem = def.file + ": " + wrong + "; nothing was added to the " + tname + " table";
       made.table.reset();
     } else {
+      lay.fields = made.shape().fields();
       // A table the planner would report damaged is mended there first: the
       // import does not add to it.
       if (id == app::WPARTY) copies.open(io.dir, app::GUESTS);
@@ -1097,6 +1169,13 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
       if (table_problem.empty()) {
         if (check_names) names.load(*made.table);
         if (copies.table && !guest_rows) guests.load(*copies.table);
+        if (id == app::PERSONS) {
+          guest_list = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, app::table_def(app::GUESTS).file));
+          own_guests.load(*guest_list);
+          lay.household = [&own_guests, guest_rows](const std::string& last, const std::string& formal) {
+            return own_guests.has(last, formal) || (guest_rows && guest_rows->has(last, formal));
+          };
+        }
         if (id == app::RTABLES) {
           wp::db::Table& t = *made.table;
           t.set_hide_deleted(true);
@@ -1224,6 +1303,9 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
   names.release();
   own_guests.release();
   plan.converted = (made.table && made.table->read_converted()) || (copies.table && copies.table->read_converted());
+  plan.upgraded = made.upgraded || copies.upgraded;
+  lay.household = nullptr;
+  guest_list.reset();
   made.table.reset();
   copies.table.reset();
   if (!seen.not_csv.empty()) {
@@ -1312,11 +1394,12 @@ int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& set
     // The party's guest copies go to the guest list.
     if (plan->id == app::WPARTY) write_once(app::GUESTS);
     write_once(plan->id);
-    converted = converted || plan->converted;
+    converted = converted || plan->converted || plan->upgraded;
   }
-  // A table saved in another code page is stored anew by its first write:
-  // such an import goes through copies in a staging folder, moved in whole,
-  // and so do settings files.  Any other appends in place, behind a note.
+  // A table saved in another code page, or of an older layout, is stored
+  // anew by its first write: such an import goes through copies in a
+  // staging folder, moved in whole, and so do settings files.  Any other
+  // appends in place, behind a note.
   const bool in_place = !converted && settings.empty();
   const std::string stage = (fsys::path(dir) / app::kImportStaging).string();
   const std::string at = in_place ? dir : stage;
@@ -1347,6 +1430,9 @@ int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& set
     for (auto t : written) {
       auto& table = targets[t];
       table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
+      // An older layout gains the appended fields at the first append (a
+      // staged copy: see in_place).
+      if (!in_place) app::upgrade_fields(app::table_def(t), *table);
       auto ext = table->extent();
       marks.push_back({fsys::path(table->path()).filename().string(), ext.count, ext.memo_size});
     }
@@ -1408,7 +1494,9 @@ int import_all(Io& io, const std::string& from) {
   all.options["--allow-duplicates"] = "";
   std::vector<std::unique_ptr<Plan>> plans;
   Plan* guest_plan = nullptr;
-  // all_tables() lists the guest list first.
+  // all_tables() lists the guest list first: the guests are planned and
+  // staged before the party and the persons, whose households they are.
+  static_assert(app::GUESTS == 0);
   for (size_t i = 0; i < app::all_tables().size(); ++i) {
     const auto id = static_cast<app::TableId>(i);
     const std::string file = from + "/" + table_name(id) + ".csv";
@@ -1417,7 +1505,10 @@ int import_all(Io& io, const std::string& from) {
     plan->id = id;
     // The guests' names, for the party members to find their own rows.
     plan->keep_names = id == app::GUESTS;
-    if (int st = plan_rows(io, file, all, *plan, id == app::WPARTY && guest_plan ? &guest_plan->names : nullptr);
+    // The party's copies and the persons' households look among the
+    // guests' rows.
+    const bool by_guests = (id == app::WPARTY || id == app::PERSONS) && guest_plan;
+    if (int st = plan_rows(io, file, all, *plan, by_guests ? &guest_plan->names : nullptr);
         st != Done)
       return st;
     if (id == app::GUESTS) guest_plan = plan.get();

@@ -16,6 +16,7 @@ struct Named {
 constexpr Named kTables[] = {
     {"guests", app::GUESTS}, {"party", app::WPARTY}, {"costs", app::COSTS},
     {"dates", app::DATES},   {"custom", app::CUSTOM}, {"tables", app::RTABLES},
+    {"persons", app::PERSONS},
 };
 
 // A memo's text: its hard line breaks (CR LF) and tabs kept, the soft

@@ -18,6 +18,9 @@ int export_command(const std::vector<std::string>& args, Io& io);
 // wedding import TABLE FILE [--ignore-unknown] [--allow-duplicates] (import.cpp).
 int import_command(const std::vector<std::string>& args, Io& io);
 
+// wedding report NAME [-o FILE] (report.cpp).
+int report_command(const std::vector<std::string>& args, Io& io);
+
 // wedding seat [--dry-run] [--keep-apart FILE] (seat.cpp).
 int seat_command(const std::vector<std::string>& args, Io& io);
 
@@ -37,7 +40,7 @@ void stage_table(const std::string& dir, const std::string& stage, app::TableId 
 void add_moves(const std::string& dir, const std::string& stage, app::TableId id,
                std::vector<app::ImportMove>& moves);
 
-// guests, party, costs, dates, custom, tables (ignoring case); nothing for another word.
+// guests, party, costs, dates, custom, tables, persons (ignoring case); nothing for another word.
 std::optional<app::TableId> table_by_name(const std::string& word);
 // "guests, party, costs, dates, custom, tables", for messages.
 std::string table_names();

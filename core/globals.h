@@ -45,6 +45,8 @@ struct Globals {
   int INDEX_DATE = 0;
   int INDEX_CUST = 0;  // first-open counter of the custom mailing list
   int DELETE_CUS = 0;  // non-zero: compact the custom mailing list at shutdown
+  int INDEX_PERS = 0;  // first-open counter of the persons of the households
+  int DELETE_PER = 0;  // non-zero: compact the persons at shutdown
   int INDEX_RTAB = 0;  // first-open counter of the reception tables
   int PENDING_DA = 0;
   int32_t WEDDING_DA = 0;  // julian day; today's date at start

@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/payments.h"
 #include "db/value.h"
 #include "platform/text.h"
 #include "term/keys.h"
@@ -71,7 +72,10 @@ RecordFlow make_costs_flow() {
   f.noun = "COSTS";
   f.add_form = cost_form(false);
   f.edit_form = cost_form(true);
-  f.new_values = {{fld::C_BPHONE, wp::Value::C("(000)000-0000")}, {fld::C_COST, wp::Value::N(0)}};
+  f.new_values = {{fld::C_BPHONE, wp::Value::C("(000)000-0000")},
+                  {fld::C_COST, wp::Value::N(0)},
+                  {fld::C_BUDGET, wp::Value::N(0)},
+                  {fld::C_PAID, wp::Value::N(0)}};
   // A cost is worth keeping (and listing) once it names its item.
   f.complete = [](App& app) { return !wp::text_empty(field_text(table_of(app, COSTS), fld::C_ITEM)); };
   f.selection_line = [](App& app) {
@@ -109,6 +113,11 @@ RecordFlow make_costs_flow() {
     mark();
   };
   f.keys_after_first_list = true;
+  // The budget, what is paid and when the next payment is due, in a
+  // window of their own over both forms.
+  f.pass.details = [](App& app) { PAYMENTS(app); };
+  f.pass.details_help = "PAYMENTS";
+  f.pass.details_legend = {Draw::text_at(2, 55, "F5", Draw::Stand), Draw::text_at(2, 58, "= PAYMENTS")};
   return f;
 }
 

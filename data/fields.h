@@ -27,6 +27,22 @@ inline constexpr const char G_S_GDESC[] = "G_S_GDESC";
 inline constexpr const char G_W_GIFT[] = "G_W_GIFT";
 inline constexpr const char G_W_GDESC[] = "G_W_GDESC";
 inline constexpr const char G_TBLID[] = "G_TBLID";
+// Added after the guest list's own: the reply declined (with G_ACCEPT and
+// G_DECLINED both false the reply is still open), the e-mail address, and
+// the days the thank-you notes for the shower and the wedding gift went out.
+inline constexpr const char G_DECLINED[] = "G_DECLINED";
+inline constexpr const char G_EMAIL[] = "G_EMAIL";
+inline constexpr const char G_THANKS_S[] = "G_THANKS_S";
+inline constexpr const char G_THANKS_W[] = "G_THANKS_W";
+
+// The persons of a household: the household's guest by its last and formal
+// name, the name on the place card, the meal, the diet, a child or not.
+inline constexpr const char P_LNAME[] = "P_LNAME";
+inline constexpr const char P_FNAME[] = "P_FNAME";
+inline constexpr const char P_NAME[] = "P_NAME";
+inline constexpr const char P_MEAL[] = "P_MEAL";
+inline constexpr const char P_DIET[] = "P_DIET";
+inline constexpr const char P_CHILD[] = "P_CHILD";
 
 // The wedding party's own; the memo of the party and of the custom list.
 inline constexpr const char G_FUNC[] = "G_FUNC";
@@ -44,6 +60,11 @@ inline constexpr const char C_BSTATE[] = "C_BSTATE";
 inline constexpr const char C_BZIP[] = "C_BZIP";
 inline constexpr const char C_BPHONE[] = "C_BPHONE";
 inline constexpr const char C_MEMO[] = "C_MEMO";
+// Appended after the costs' own: the item's budget, what is paid of it so
+// far, and when the next payment is due.
+inline constexpr const char C_BUDGET[] = "C_BUDGET";
+inline constexpr const char C_PAID[] = "C_PAID";
+inline constexpr const char C_DUE[] = "C_DUE";
 
 // The important dates.
 inline constexpr const char D_DATE[] = "D_DATE";

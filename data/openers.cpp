@@ -2,6 +2,7 @@
 
 #include "core/app.h"
 #include "data/fields.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "sys/alert.h"
 
@@ -15,6 +16,7 @@ int& first_open_counter(App& app, TableId id) {
     case WPARTY: return app.g.INDEX_WPAR;
     case COSTS: return app.g.INDEX_COST;
     case CUSTOM: return app.g.INDEX_CUST;
+    case PERSONS: return app.g.INDEX_PERS;
     case RTABLES: return app.g.INDEX_RTAB;
     case DATES: break;
   }
@@ -91,6 +93,13 @@ bool take_up_open_table(App& app, TableId id, bool& changed) {
 
 }  // namespace
 
+bool upgrade_fields(const TableDef& def, wp::db::Table& t) {
+  std::vector<wp::db::FieldDef> missing = missing_appended(def, t.fields());
+  if (missing.empty() || !field_mismatch(def, t.fields(), Appended::MayLack).empty()) return false;
+  t.add_fields_at_first_write(missing);
+  return true;
+}
+
 void open_table(App& app, TableId id) {
   const TableDef& def = table_def(id);
   auto& scr = app.scr();
@@ -102,9 +111,11 @@ void open_table(App& app, TableId id) {
     if (take_up_open_table(app, id, changed)) return;
     db.use(def.file, def.alias, true);
     wp::db::Table& t = db.current();
+    upgrade_fields(def, t);
     // A table of another layout (an older or foreign file) is closed again
     // before any screen reads a field it lacks; Retry opens it anew.
-    if (std::string wrong = field_mismatch(def, t.fields()); !wrong.empty()) {
+    const Appended appended = t.fields_at_first_write().empty() ? Appended::Required : Appended::MayLack;
+    if (std::string wrong = field_mismatch(def, t.fields(), appended); !wrong.empty()) {
       std::string path = t.path();
       db.close();
       throw wp::FileError(wrong, path, wp::dos::InvalidData, true, false);
@@ -124,6 +135,16 @@ void open_table(App& app, TableId id) {
     t.go_top();
   });
   scr.show_cursor(true);
+}
+
+std::vector<std::string> create_missing_tables(const std::string& dir) {
+  std::vector<std::string> made;
+  for (const TableDef& def : all_tables()) {
+    if (!def.made_when_missing || wp::fs::exists(dir, def.file)) continue;
+    wp::db::create_table(wp::fs::resolve(dir, def.file), def.fields);
+    made.push_back(def.file);
+  }
+  return made;
 }
 
 std::string damaged_values_text(wp::db::Table& t) {

@@ -7,6 +7,7 @@
 // runs the table's adding or editing flow.  Any other mode ("O") only opens.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "data/tables.h"
 
@@ -27,8 +28,22 @@ bool names_complete(wp::db::Table& t);
 // (and 2 more)"); "" when there is none.  Moves the record pointer.
 std::string damaged_values_text(wp::db::Table& t);
 
-// The common steps of the four openers (without the flows).
+// The common steps of the four openers (without the flows): the table
+// opened in its fixed area, upgraded (upgrade_fields), its fields checked,
+// its indexes rebuilt on the first opening of the run or attached.
 void open_table(App& app, TableId id);
+// A table file that lacks only fields its definition appends after the
+// table's own (TableDef::appended) gets them, blank, at its first write:
+// its files are kept as its backup (.bkf, .bkt) and it is written anew,
+// every record at its number with its memo texts; until then they read as
+// blank (Table::add_fields_at_first_write).  False when nothing was
+// missing, or when the file differs in more than those fields (the field
+// check then says how).
+bool upgrade_fields(const TableDef& def, wp::db::Table& t);
+// The tables added after the folders were first made
+// (TableDef::made_when_missing) that the folder `dir` lacks, written empty;
+// returns their file names.
+std::vector<std::string> create_missing_tables(const std::string& dir);
 // Base path of an index file in the data directory.
 std::string index_path(App& app, const std::string& base);
 // The first-open counter of a table (INDEX_GUES ...).

@@ -1,6 +1,7 @@
 #include "data/recflow.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/app.h"
 #include "data/dbfstack.h"
@@ -91,6 +92,39 @@ void bind_flow_keys(App& app, const RecordFlow& flow, char mode, const std::shar
         "SELECT " + flow.noun);
 }
 
+// The memory of the longest list a flow has left, emptied.  The next flow
+// builds its list in it, so that leaving a flow frees nothing whatever the
+// length of its list: giving a million lines' pages back to the system
+// costs more than all the rest of leaving.  Only memory is kept: every list
+// is built afresh from the table.
+FlowLists& kept_memory() {
+  static FlowLists kept;
+  return kept;
+}
+
+void swap_memory(FlowLists& a, FlowLists& b) {
+  std::swap(a.lines, b.lines);
+  std::swap(a.recnos, b.recnos);
+  std::swap(a.keys, b.keys);
+}
+
+// A flow's lists, in the kept memory; when the flow is over they are
+// emptied and their memory kept if it is the larger.
+std::shared_ptr<FlowLists> flow_lists() {
+  auto* lists = new FlowLists;
+  swap_memory(*lists, kept_memory());
+  return std::shared_ptr<FlowLists>(lists, [](FlowLists* done) {
+    done->lines.clear();
+    done->recnos.clear();
+    done->keys.clear();
+    FlowLists& kept = kept_memory();
+    if (done->lines.capacity() + done->recnos.capacity() * sizeof(uint32_t) + done->keys.capacity() >
+        kept.lines.capacity() + kept.recnos.capacity() * sizeof(uint32_t) + kept.keys.capacity())
+      swap_memory(*done, kept);
+    delete done;
+  });
+}
+
 // A list of the flow waiting for its choice (FlowLists::open).
 class OpenList {
  public:
@@ -102,6 +136,34 @@ class OpenList {
  private:
   FlowLists& lists_;
 };
+
+// The details window over a form (PassHooks::details): the screen, the
+// cursor and the form's record are put back after it, and the form's
+// fields whose values the window changed show their new values.
+void open_details(App& app, const RecordFlow& flow, const FormDesc& form) {
+  auto& scr = app.scr();
+  const wp::Region saved = scr.save_all();
+  const bool cursor = scr.cursor_visible();
+  const uint32_t record = table_of(app, flow.table).recno();
+  std::vector<wp::Value> before;
+  for (const FormField& f : form.fields) before.push_back(table_of(app, flow.table).get(f.field));
+  flow.pass.details(app);
+  table_of(app, flow.table).go_to(record);
+  scr.restore(saved);
+  // Drawn as the form's definition draws a field, on a list of its own:
+  // the form being read keeps its fields.
+  std::vector<wi::Field> reading = std::move(app.ui.form.pending);
+  app.ui.form.pending.clear();
+  app.color(app.g.COLOR_COMP);
+  for (size_t i = 0; i < form.fields.size(); ++i) {
+    const wp::Value now = table_of(app, flow.table).get(form.fields[i].field);
+    if (now.str != before[i].str || now.num != before[i].num || now.date != before[i].date ||
+        now.log != before[i].log)
+      wi::GET(app.ui, bind_field(app, flow.table, form.fields[i]));
+  }
+  app.ui.form.pending = std::move(reading);
+  scr.show_cursor(cursor);
+}
 
 // What the loops make of the keys that end a form's read, for the key help.
 void describe_form_keys(const RecordFlow& flow, char mode, wp::KeyScope& keys) {
@@ -122,12 +184,31 @@ void describe_form_keys(const RecordFlow& flow, char mode, wp::KeyScope& keys) {
   keys.describe(wp::key::Ins, "INSERT MODE ON/OFF");
 }
 
-// The keys a flow keeps for its whole loop (PassHooks::loop_keys).
-void bind_loop_keys(App& app, const RecordFlow& flow, wp::KeyScope& keys) {
+// The keys a flow keeps for its whole loop (PassHooks::loop_keys), and its
+// details key.
+void bind_loop_keys(App& app, const RecordFlow& flow, const FormDesc& form, wp::KeyScope& keys) {
   App* a = &app;
   for (const auto& lk : flow.pass.loop_keys) {
     auto act = lk.action;
     keys.bind(lk.key, [a, act](const wp::HotKeyCall& call) { act(*a, call); }, lk.help);
+  }
+  if (flow.pass.details) {
+    const RecordFlow* fl = &flow;
+    const FormDesc* fo = &form;
+    auto open = std::make_shared<bool>(false);
+    // Only on a form (in the lists no field is being read), and not again
+    // from the window's own fields.
+    keys.bind(flow.pass.details_key, [a, fl, fo, open](const wp::HotKeyCall& call) {
+      if (call.var.empty() || *open) return;
+      *open = true;
+      try {
+        open_details(*a, *fl, *fo);
+      } catch (...) {
+        *open = false;
+        throw;
+      }
+      *open = false;
+    }, flow.pass.details_help);
   }
 }
 
@@ -336,12 +417,12 @@ long live_count(App& app, TableId id) {
 
 void add_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
-  auto lists = std::make_shared<FlowLists>();
+  auto lists = flow_lists();
   bool done = false;
   {
     wp::KeyScope keys(con);
     block_menu_keys(keys);
-    bind_loop_keys(app, flow, keys);
+    bind_loop_keys(app, flow, flow.add_form, keys);
     bind_flow_keys(app, flow, 'A', lists, keys);
     describe_form_keys(flow, 'A', keys);
     app.cls();
@@ -364,8 +445,10 @@ void add_flow(App& app, const RecordFlow& flow) {
         note_add(app, flow.table, added, t.record_bytes());
       }
       define_form(app, flow, flow.add_form);
+      draw(app, flow.pass.details_legend);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);
+      if (flow.pass.after_read) flow.pass.after_read(app);
       if (flow.pass.add_pass_end) {
         table_of(app, flow.table).go_to(added);
         if (flow.pass.add_pass_end(app, lists->interrupted)) done = true;
@@ -400,7 +483,7 @@ void add_flow(App& app, const RecordFlow& flow) {
 
 void edit_flow(App& app, const RecordFlow& flow) {
   auto& con = app.con();
-  auto lists = std::make_shared<FlowLists>();
+  auto lists = flow_lists();
   bool done = false;
   if (table_of(app, flow.table).reccount() == 0) return;
   {
@@ -410,16 +493,18 @@ void edit_flow(App& app, const RecordFlow& flow) {
     lists->form_record = table_of(app, flow.table).recno();
     if (!selection_list(app, flow, false, 'E', *lists)) return;
     if (flow.keys_after_first_list) bind_flow_keys(app, flow, 'E', lists, keys);
-    bind_loop_keys(app, flow, keys);
+    bind_loop_keys(app, flow, flow.edit_form, keys);
     describe_form_keys(flow, 'E', keys);
     while (!done) {
       if (flow.pass.before_form) flow.pass.before_form(app);
       lists->interrupted = false;
       const std::vector<wp::Value> as_drawn = values_of(app, flow.table, flow.save_keys);
       define_form(app, flow, flow.edit_form);
+      draw(app, flow.pass.details_legend);
       if (flow.pass.after_edit_form) flow.pass.after_edit_form(app);
       wi::FORM_READ(app.ui);
       wi::CLEAR_GETS(app.ui);
+      if (flow.pass.after_read) flow.pass.after_read(app);
       if (lists->interrupted) {
         if (live_count(app, flow.table) == 0) done = true;
         continue;
@@ -491,7 +576,7 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
         if (mode == 'E') t.mark_deleted();
       } else if (!t.deleted()) {
         lists.lines.push_back(flow.selection_line(app));
-        lists.keys.push_back(flow.search_key ? flow.search_key(app) : lists.lines.back());
+        if (flow.search_key) lists.keys.push_back(flow.search_key(app));
         lists.recnos.push_back(t.recno());
         if (t.recno() == lists.form_record) open_on = static_cast<int>(lists.lines.size());
       }
@@ -510,8 +595,8 @@ int selection_list(App& app, const RecordFlow& flow, bool popup, char mode, Flow
       const uint32_t deleted = t.deleted_count();
       {
         OpenList open(lists);
-        chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right, lists.lines,
-                               lists.keys, initial, geo.scrollbar);
+        chosen = wi::PICK_LIST(app.ui, geo.list_top, geo.list_left, geo.list_bottom, geo.list_right,
+                               lists.lines, flow.search_key ? &lists.keys : nullptr, initial, geo.scrollbar);
       }
       // A pop-up over the list deleted records: the list is built again.
       if (table_of(app, flow.table).deleted_count() != deleted) built = false;
@@ -579,9 +664,9 @@ void deletion_list(App& app, const RecordFlow& flow, char mode, FlowLists& lists
           if (d == n && d > 1) form = lists.recnos[d - 2];
           else if (d < n) form = lists.recnos[d];
         }
-        lists.lines.erase(lists.lines.begin() + static_cast<long>(d - 1));
+        lists.lines.erase(d - 1);
         lists.recnos.erase(lists.recnos.begin() + static_cast<long>(d - 1));
-        if (d <= lists.keys.size()) lists.keys.erase(lists.keys.begin() + static_cast<long>(d - 1));
+        if (d <= lists.keys.size()) lists.keys.erase(d - 1);
       }
     }
     table_of(app, flow.table).go_to(lists.form_record);

@@ -12,6 +12,7 @@
 
 #include "data/tables.h"
 #include "db/value.h"
+#include "input/textlist.h"
 #include "term/console.h"
 #include "term/keys.h"
 
@@ -99,11 +100,13 @@ struct MemoDesc {
 
 // The lists a flow owns and hands to its selection and deletion lists:
 // display lines and, at the same positions, record numbers; and what the
-// flow's pop-ups tell the loop that runs them.
+// flow's pop-ups tell the loop that runs them.  The lines are kept end to
+// end (a TextList): the list shows them as they are, and leaving a flow
+// lets them go in a few frees whatever their number.
 struct FlowLists {
-  std::vector<std::string> lines;
+  wi::TextList lines;
   std::vector<uint32_t> recnos;
-  std::vector<std::string> keys;  // what typing finds each line by
+  wi::TextList keys;  // what typing finds each line by (none: the lines)
   // Lists of the flow waiting for a choice now.  A pop-up opened over one
   // of them (F4 in the deletion list, F2 in F2) finds the record pointer
   // wherever that list's walk left it and the form's record in
@@ -133,6 +136,22 @@ struct PassHooks {
     std::string help;  // what the key help (F1) says of it
   };
   std::vector<LoopKey> loop_keys;
+  // A window of the form's record over the add and edit forms (a flow's
+  // further fields, a table of its own), opened with details_key while a
+  // field of a form is read (not in the lists, not in a memo step).  The
+  // values typed so far are in the record when it opens; afterwards the
+  // screen under it and the cursor are put back, the form's record is
+  // current again (the window may close and reopen the flow's table), and
+  // the form goes on where it was.  details_legend, when given, is drawn
+  // with every form (the key's hint, in room the forms leave free).
+  std::function<void(App&)> details;
+  int details_key = wp::key::F5;
+  std::string details_help;  // what the key help (F1) says of the key
+  Frame details_legend;
+  // Runs after every read of the add and edit forms, before the loop looks
+  // at how the read ended (whatever record a pop-up left current): what a
+  // change of the form's record brings along elsewhere.
+  std::function<void(App&)> after_read;
   // Drawn before every form of the add and edit loops.
   std::function<void(App&)> before_form;
   // Values a new record gets that depend on the moment (today's date),

@@ -106,7 +106,7 @@ void remove_folder(const std::string& backups, const std::string& name) {
 }  // namespace
 
 const std::vector<std::string>& text_files() {
-  static const std::vector<std::string> names = {"RETURN.TXT"};
+  static const std::vector<std::string> names = {"RETURN.TXT", "MEALS.TXT"};
   return names;
 }
 

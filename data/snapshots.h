@@ -27,7 +27,8 @@ constexpr const char* kBackupsFolder = "backups";
 
 enum class DataKind { None, Table, Setting };
 
-// The text files of the folder that the program reads (the return address).
+// The text files of the folder that the program reads (the return address,
+// the meals).
 const std::vector<std::string>& text_files();
 // What a bare file name is among the data files (ignoring case).
 DataKind data_kind(std::string_view name);

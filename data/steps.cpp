@@ -204,6 +204,7 @@ bool form_keeps(TableId id, wp::db::Table& t) {
     case COSTS: return !wp::text_empty(t.get(fld::C_ITEM).str);
     case DATES: return t.get(fld::D_DATE).date != 0;
     case RTABLES: return is_seated(t.get(fld::T_ID).str);
+    case PERSONS: return !wp::text_empty(t.get(fld::P_LNAME).str) && !wp::text_empty(t.get(fld::P_FNAME).str);
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "data/tables.h"
 
+#include <algorithm>
+
 #include "data/fields.h"
 #include "platform/text.h"
 
@@ -31,8 +33,16 @@ constexpr int kContact = 30;
 constexpr int kBStreet = 30;
 constexpr int kBCity = 20;
 constexpr int kBState = 8;
+constexpr int kEmail = 50;
+constexpr int kPlaceCard = 30;  // a person's name as on the place card
+constexpr int kMeal = 15;
+constexpr int kDiet = 40;
 constexpr int kSeats = 3;
 constexpr int kTableNote = 30;
+// Money as the cost is written: dollars and cents.
+constexpr int kMoney = 9;
+constexpr int kCents = 2;
+constexpr int kDate = 8;
 
 // The names, address and phones that a wedding-party member and the
 // member's guest copy share, in form order.
@@ -72,9 +82,14 @@ std::vector<TableDef> make_tables() {
                    FieldDef{fld::G_W_GIFT, 'L', 1, 0},
                    FieldDef{fld::G_W_GDESC, 'C', kGiftDesc, 0},
                    FieldDef{fld::G_TBLID, 'C', kTableId, 0},
+                   FieldDef{fld::G_DECLINED, 'L', 1, 0},
+                   FieldDef{fld::G_EMAIL, 'C', kEmail, 0},
+                   FieldDef{fld::G_THANKS_S, 'D', 8, 0},
+                   FieldDef{fld::G_THANKS_W, 'D', 8, 0},
                }),
                {{"guests", "UPPER(g_lname + g_fname)"}, {"tables", "UPPER(g_tblid + g_lname + g_fname)"}},
-               2});
+               2,
+               4});
   t.push_back(TableDef{2,
                        "WPARTY",
                        "wparty.dbf",
@@ -101,11 +116,16 @@ std::vector<TableDef> make_tables() {
                            FieldDef{fld::C_BZIP, 'C', kZip, 0},
                            FieldDef{fld::C_BPHONE, 'C', kPhone, 0},
                            FieldDef{fld::C_MEMO, 'M', 10, 0},
+                           // The payments, set in their window over the cost forms.
+                           FieldDef{fld::C_BUDGET, 'N', kMoney, kCents},
+                           FieldDef{fld::C_PAID, 'N', kMoney, kCents},
+                           FieldDef{fld::C_DUE, 'D', kDate, 0},
                        },
                        // dcosts is rebuilt with the others but not kept attached: the costs
                        // report builds it again before it uses it.
                        {{"costs", "UPPER(c_item)"}, {"dcosts", "c_date"}},
-                       1});
+                       1,
+                       /*appended=*/3});
   t.push_back(TableDef{4,
                        "DATES",
                        "dates.dbf",
@@ -123,6 +143,24 @@ std::vector<TableDef> make_tables() {
     if (f.name != fld::G_PHONE && f.name != fld::GA_PHONE) custom.push_back(f);
   custom.push_back(FieldDef{fld::G_MEMO, 'M', 10, 0});
   t.push_back(TableDef{5, "CUSTOM", "custom.dbf", "custom.dbt", custom, {{"custom", "UPPER(g_lname + g_fname)"}}, 1});
+  // The persons of the guests' households, each filed under its guest's
+  // last and formal name.
+  t.push_back(TableDef{6,
+                       "PERSONS",
+                       "persons.dbf",
+                       "",
+                       {
+                           FieldDef{fld::P_LNAME, 'C', kLastName, 0},
+                           FieldDef{fld::P_FNAME, 'C', kFormalName, 0},
+                           FieldDef{fld::P_NAME, 'C', kPlaceCard, 0},
+                           FieldDef{fld::P_MEAL, 'C', kMeal, 0},
+                           FieldDef{fld::P_DIET, 'C', kDiet, 0},
+                           FieldDef{fld::P_CHILD, 'L', 1, 0},
+                       },
+                       {{"persons", "UPPER(p_lname + p_fname)"}},
+                       1,
+                       0,
+                       true});
   // The reception tables, by the id their guests carry.
   t.push_back(TableDef{7,
                        "RTABLES",
@@ -134,7 +172,9 @@ std::vector<TableDef> make_tables() {
                            FieldDef{fld::T_NOTE, 'C', kTableNote, 0},
                        },
                        {{"rtables", "UPPER(t_id)"}},
-                       1});
+                       1,
+                       0,
+                       true});
   return t;
 }
 
@@ -151,14 +191,29 @@ const char* type_name(char type) {
 
 }  // namespace
 
-std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields) {
-  for (const FieldDef& want : def.fields) {
-    const FieldDef* have = nullptr;
-    for (const FieldDef& f : fields)
-      if (wp::iequal_ascii(f.name, want.name)) {
-        have = &f;
-        break;
-      }
+namespace {
+
+const FieldDef* field_named(const std::vector<FieldDef>& fields, const std::string& name) {
+  for (const FieldDef& f : fields)
+    if (wp::iequal_ascii(f.name, name)) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<FieldDef> missing_appended(const TableDef& def, const std::vector<FieldDef>& fields) {
+  std::vector<FieldDef> out;
+  for (size_t i = def.fields.size() - std::min(def.appended, def.fields.size()); i < def.fields.size(); ++i)
+    if (!field_named(fields, def.fields[i].name)) out.push_back(def.fields[i]);
+  return out;
+}
+
+std::string field_mismatch(const TableDef& def, const std::vector<FieldDef>& fields, Appended appended) {
+  const size_t own = def.fields.size() - std::min(def.appended, def.fields.size());
+  for (size_t i = 0; i < def.fields.size(); ++i) {
+    const FieldDef& want = def.fields[i];
+    const FieldDef* have = field_named(fields, want.name);
+    if (!have && appended == Appended::MayLack && i >= own) continue;
     if (!have) return def.alias + " has no field " + want.name;
     const std::string of = want.name + " of " + def.alias;
     if (have->type != want.type)

@@ -23,9 +23,16 @@ struct TableDef {
   std::vector<wp::db::FieldDef> fields;
   std::vector<IndexDef> indexes;  // rebuilt on the first open, in this order
   size_t attached;                // how many of them stay attached after opening
+  // How many of `fields`, at their end, were added after the table's own:
+  // a file that lacks only some of these gets them at its first opening
+  // by a writer (open_table); readers read them as blank.
+  size_t appended = 0;
+  // A table added after the folders were first made: the program writes it,
+  // empty, at start when the folder lacks its file (prepare_run).
+  bool made_when_missing = false;
 };
 
-enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4, RTABLES = 5 };
+enum TableId { GUESTS = 0, WPARTY = 1, COSTS = 2, DATES = 3, CUSTOM = 4, PERSONS = 5, RTABLES = 6 };
 
 const TableDef& table_def(TableId id);
 const std::vector<TableDef>& all_tables();
@@ -45,6 +52,13 @@ int field_width(TableId id, const std::string& field);
 // are laid out for these widths, so a wider field is as wrong as a
 // narrower one.  Fields the definition does not name are no concern, nor
 // are the order of the fields or the code page of the texts.
-std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields);
+// With Appended::MayLack, the appended fields (TableDef::appended) the file
+// lacks are no concern either: the file can be read, and upgraded.
+enum class Appended { Required, MayLack };
+std::string field_mismatch(const TableDef& def, const std::vector<wp::db::FieldDef>& fields,
+                           Appended appended = Appended::Required);
+// The appended fields of the definition that a file with these fields
+// lacks, in the definition's order.
+std::vector<wp::db::FieldDef> missing_appended(const TableDef& def, const std::vector<wp::db::FieldDef>& fields);
 
 }  // namespace app

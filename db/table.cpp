@@ -190,6 +190,7 @@ Value Table::get(int field) const {
 
 Value Table::get(std::string_view name) const {
   int i = impl_->find_field(name);
+  if (i < 0 && impl_->pending_field(name)) return Impl::blank_of(*impl_->pending_field(name));
   if (i < 0) throw FileError("Variable not found: " + std::string(name), impl_->path, dos::InvalidFunction, false);
   return get(i);
 }
@@ -240,11 +241,18 @@ void Table::put(int field, const Value& v) {
 
 void Table::put(std::string_view name, const Value& v) {
   int i = impl_->find_field(name);
+  if (i < 0 && impl_->pending_field(name)) {
+    impl_->settle_code_page();
+    i = impl_->find_field(name);
+  }
   if (i < 0) throw FileError("Variable not found: " + std::string(name), impl_->path, dos::InvalidFunction, false);
   put(i, v);
 }
 
-void Table::append_blank() { append_stored(impl_->blank); }
+void Table::append_blank() {
+  impl_->settle_code_page();
+  append_stored(impl_->blank);
+}
 
 // A new record stored as `record` (flag and fields), made current: the
 // record and the 1Ah after it are written in one write before the header
@@ -301,6 +309,7 @@ static std::string make_record(Table::Impl& t, const std::vector<std::pair<std::
 
 void Table::append_record(const std::vector<std::pair<std::string, Value>>& values) {
   Impl& t = *impl_;
+  t.settle_code_page();
   uint32_t before = t.h.count;
   // The whole record is made first (memo texts go to the memo file before
   // it), then appended in one write.
@@ -524,6 +533,54 @@ void Table::pack() {
     t.save(*ix);
   }
   fs::crash_point("pack:indexed");
+  t.go_top();
+}
+
+void Table::add_fields_at_first_write(const std::vector<FieldDef>& extra) {
+  Impl& t = *impl_;
+  if (extra.empty()) return;
+  t.pending = extra;
+  t.add_pending = [this] {
+    std::vector<FieldDef> extra = std::move(impl_->pending);
+    impl_->pending.clear();
+    const uint32_t at = impl_->recno;
+    add_fields(extra);
+    go_to(at);
+  };
+}
+
+const std::vector<FieldDef>& Table::fields_at_first_write() const { return impl_->pending; }
+
+void Table::add_fields(const std::vector<FieldDef>& extra) {
+  Impl& t = *impl_;
+  if (extra.empty()) return;
+  for (const auto& f : extra)
+    if (t.find_field(f.name) >= 0) throw FileError("Field " + f.name + " is there already", t.path, dos::InvalidData, false);
+  std::vector<FieldDef> all = t.defs;
+  all.insert(all.end(), extra.begin(), extra.end());
+  std::vector<FieldDef> checked = dbf::normalize_fields(all, t.path);
+  std::vector<FieldDef> added(checked.begin() + static_cast<long>(t.defs.size()), checked.end());
+  t.settle();
+  flush();
+  t.keep_backup();
+  fs::crash_point("addfields:backup");
+  std::vector<uint32_t> all_records;
+  all_records.reserve(t.h.count);
+  for (uint32_t r = 1; r <= t.h.count; ++r) all_records.push_back(r);
+  TempNames tmp = temp_names(t.path);
+  write_and_replace(tmp, t.path, [&] {
+    t.write_copy(all_records, tmp.dbf, true, added);
+    if (!t.h.has_memo()) fs::remove_file(tmp.dbt);
+    fs::crash_point("addfields:written");
+  });
+  t.release();
+  t.stamped = false;
+  t.open_files();
+  for (auto& ix : t.indexes) {
+    t.plan_key(*ix);
+    t.build(*ix);
+    t.save(*ix);
+  }
   t.go_top();
 }
 

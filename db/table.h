@@ -219,6 +219,18 @@ class Table {
   // Remove the records marked deleted; memo texts of the survivors kept and
   // the memo file compacted; attached indexes rebuilt.  Crash-safe.
   void pack();
+  // Add fields after the table's own, blank in every record.  The files
+  // as they were are kept first as the table's backup (.bkf, .bkt); the
+  // table is then written anew with every record at its number, its bytes
+  // (the deletion mark too) and its memo texts, and its attached indexes
+  // rebuilt.  Crash-safe: a death leaves the old files or the new ones.
+  void add_fields(const std::vector<FieldDef>& extra);
+  // The same, put off until the table's first write (a replace, an append,
+  // a deletion mark, a pack): reading changes nothing, and until then the
+  // fields read as blank (get, expressions) and a put to one of them is a
+  // write.  Not by number: field_index does not know them.
+  void add_fields_at_first_write(const std::vector<FieldDef>& extra);
+  const std::vector<FieldDef>& fields_at_first_write() const;
   // Copy the records not marked deleted, in controlling-index order, into a
   // new table with the same fields (and memo file).  The new files appear
   // whole or not at all.  A bare name is taken in the table's directory;

@@ -73,6 +73,7 @@ struct Table::Impl {
     std::optional<Value> field(std::string_view alias, std::string_view name) override {
       if (!alias.empty() && !iequal_ascii(alias, t_.alias)) return std::nullopt;
       int i = t_.find_field(name);
+      if (i < 0 && t_.pending_field(name)) return blank_of(*t_.pending_field(name));
       if (i < 0) return std::nullopt;
       return t_.value_of(i, raw_);
     }
@@ -121,6 +122,24 @@ struct Table::Impl {
   // until the first write stores them so (settle_code_page).
   std::unique_ptr<codepage::Converter> foreign;
   std::string converted;
+  // Fields the table gets before its first write (Table::add_fields_at_first_write);
+  // until then they read as blank.  The whole-table step that adds them.
+  std::vector<FieldDef> pending;
+  std::function<void()> add_pending;
+  const FieldDef* pending_field(std::string_view name) const {
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (const auto& f : pending)
+      if (iequal_ascii(f.name, name)) return &f;
+    return nullptr;
+  }
+  static Value blank_of(const FieldDef& f) {
+    switch (f.type) {
+      case 'N': return Value::N(0);
+      case 'D': return Value::D(0);
+      case 'L': return Value::L(false);
+      default: return Value::C(std::string(static_cast<size_t>(f.width), ' '));
+    }
+  }
   // The files as this table last left them (after its own last write):
   // what a later opening in the run compares them with.
   struct Mark {
@@ -244,14 +263,18 @@ struct Table::Impl {
     foreign = std::move(conv);
   }
 
-  // Before the first write to a table read in another code page: the
-  // original files kept under a name of their own that no backup takes
-  // (guests.orig.dbf, .orig.dbt; guests.orig2.dbf when that name is taken
-  // by an earlier original), then the table stored anew in code page 437,
-  // its records where they were.
-  void settle_code_page() {
-    refuse_if_read_only();
-    if (!foreign) return;
+  // The table's files as they are now copied to its backup (.bkf, .bkt).
+  void keep_backup() {
+    auto [stem, ext] = split_ext(path);
+    bool upper = ext == ".DBF";
+    fs::copy_atomic(path, resolve_path(stem + (upper ? ".BKF" : ".bkf")));
+    if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(stem + (upper ? ".BKT" : ".bkt")));
+  }
+
+  // A table read in another code page: its original files kept under a
+  // name of their own that no backup takes (guests.orig.dbf, .orig.dbt;
+  // guests.orig2.dbf when that name is taken by an earlier original).
+  void keep_original() {
     auto [stem, ext] = split_ext(path);
     bool upper = ext == ".DBF";
     std::string orig = stem + (upper ? ".ORIG" : ".orig");
@@ -259,6 +282,24 @@ struct Table::Impl {
       orig = stem + (upper ? ".ORIG" : ".orig") + std::to_string(n);
     fs::copy_atomic(path, resolve_path(orig + ext));
     if (h.has_memo()) fs::copy_atomic(memo_path, resolve_path(orig + (upper ? ".DBT" : ".dbt")));
+  }
+
+  // Before the first write to a table read in another code page: the
+  // original files kept (keep_original), then the table stored anew in
+  // code page 437, its records where they were.  A table of an older
+  // layout is stored anew with the fields it lacks
+  // (Table::add_fields_at_first_write), in code page 437 as well.
+  void settle_code_page() {
+    refuse_if_read_only();
+    if (!pending.empty() && add_pending) {
+      if (foreign) keep_original();
+      auto step = std::move(add_pending);
+      add_pending = nullptr;
+      step();
+      return;
+    }
+    if (!foreign) return;
+    keep_original();
     fs::crash_point("codepage:backup");
     std::vector<uint32_t> all;
     for (uint32_t r = 1; r <= h.count; ++r) all.push_back(r);
@@ -720,9 +761,16 @@ struct Table::Impl {
   // --- whole-table copies --------------------------------------------------
   // Write the records `which` (in that order) into new files at new_dbf
   // (and its .dbt), with memo texts copied into a fresh memo file.
-  void write_copy(const std::vector<uint32_t>& which, const std::string& new_dbf, bool keep_flags = false) {
+  // The records `which` written into a new table new_dbf (and its memo
+  // file), with `extra` fields after the table's own, blank in every record.
+  void write_copy(const std::vector<uint32_t>& which, const std::string& new_dbf, bool keep_flags = false,
+                  const std::vector<FieldDef>& extra = {}) {
     std::string new_dbt = memo_path_for(new_dbf);
     bool has_memo = h.has_memo();
+    std::vector<FieldDef> out_defs = defs;
+    out_defs.insert(out_defs.end(), extra.begin(), extra.end());
+    std::string extra_blank;
+    for (const auto& f : extra) extra_blank.append(static_cast<size_t>(f.width), ' ');
     int y, m, d;
     today_ymd(y, m, d);
     NewFile out(new_dbf);
@@ -732,7 +780,7 @@ struct Table::Impl {
       mout = std::make_unique<NewFile>(new_dbt);
       mout->append(dbt::encode_header(0));
     }
-    out.append(dbf::encode_header(defs, static_cast<uint32_t>(which.size()), y, m, d));
+    out.append(dbf::encode_header(out_defs, static_cast<uint32_t>(which.size()), y, m, d));
     std::string r;
     for (uint32_t n : which) {
       r.assign(raw(n), h.record_size);
@@ -752,6 +800,7 @@ struct Table::Impl {
         }
       }
       out.append(r);
+      out.append(extra_blank);
     }
     out.append(std::string(1, static_cast<char>(dbf::kFileEnd)));
     if (mout) {

@@ -4,6 +4,8 @@
 #include "data/fields.h"
 #include "data/openers.h"
 #include "data/tables.h"
+#include "guests/details.h"
+#include "guests/persons.h"
 #include "db/value.h"
 #include "input/form.h"
 #include "term/keys.h"
@@ -91,7 +93,8 @@ RecordFlow make_guest_flow() {
                   {fld::G_NUMBER, wp::Value::N(0)},
                   {fld::G_ACCEPT, wp::Value::L(false)},
                   {fld::G_S_GIFT, wp::Value::L(false)},
-                  {fld::G_W_GIFT, wp::Value::L(false)}};
+                  {fld::G_W_GIFT, wp::Value::L(false)},
+                  {fld::G_DECLINED, wp::Value::L(false)}};
   f.complete = [](App& app) { return names_complete(table_of(app, GUESTS)); };
   // The list is in last-name order: typing finds a guest by the last name.
   f.search_key = [](App& app) {
@@ -128,6 +131,16 @@ RecordFlow make_guest_flow() {
   };
   f.listing.first_row = 5;
   f.listing.lines_per_page = 18;
+  // F5: the details window over either form, its key shown right of the
+  // title box; the household's persons follow the guest's names after
+  // each read and go with the guest.
+  f.pass.details = GUEST_DETAILS;
+  f.pass.details_key = wp::key::F5;
+  f.pass.details_help = "GUEST DETAILS";
+  f.pass.details_legend = {Draw::text_at(1, 59, "= GUEST DETAILS"), Draw::text_at(1, 56, "F5", Draw::Stand)};
+  f.pass.after_edit_form = note_household;
+  f.pass.after_read = settle_household;
+  f.on_delete = delete_guest;
   return f;
 }
 

@@ -1,6 +1,7 @@
 #include "input/picklist.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -11,11 +12,42 @@
 namespace wi {
 namespace {
 
+// Each byte folded for typing to find: upper case, an accented letter as
+// its base letter.
+const std::array<unsigned char, 256>& fold_table() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      unsigned char c = static_cast<unsigned char>(i);
+      if (c >= 0x80)
+        if (auto base = wp::cp437::nearest_letter(wp::cp437::to_unicode(c))) c = *base;
+      t[static_cast<size_t>(i)] = static_cast<unsigned char>(wp::cp437::upper(c));
+    }
+    return t;
+  }();
+  return table;
+}
+
+char fold(char c) { return static_cast<char>(fold_table()[static_cast<unsigned char>(c)]); }
+
+// Does the text, folded, start with `folded`?
+bool starts_folded(std::string_view text, const std::string& folded) {
+  if (text.size() < folded.size()) return false;
+  for (size_t i = 0; i < folded.size(); ++i)
+    if (fold(text[i]) != folded[i]) return false;
+  return true;
+}
+
 void draw_item(Ui& ui, int item, bool current) {
   ListState& L = ui.list;
   int row = L.top + (item - L.window_top);
-  if (item < 1 || item > L.count || row < L.top || row >= L.top + L.height) return;
-  ui.scr().write(row, L.left, L.items[item - 1], current ? L.enhanced : L.standard);
+  if (item < 1 || item > L.count || static_cast<size_t>(item) > L.items.size() || row < L.top ||
+      row >= L.top + L.height)
+    return;
+  const size_t width = static_cast<size_t>(L.width);
+  std::string line(L.items[static_cast<size_t>(item - 1)].substr(0, width));
+  line.resize(width, ' ');
+  ui.scr().write(row, L.left, line, current ? L.enhanced : L.standard);
 }
 
 // All visible items in the standard colour; the caller highlights the
@@ -138,23 +170,31 @@ PressOutcome list_press(Ui& ui, const Press& p) {
   return PressOutcome::Ignored;
 }
 
+// The text typing finds item i (from 0) by.
+std::string_view key_of(const ListState& L, size_t i) { return i < L.keys.size() ? L.keys[i] : L.items[i]; }
+
+// The items searched: never past the caller's.
+int searched(const ListState& L) { return std::min(L.count, static_cast<int>(L.items.size())); }
+
 // Typing to find.  One letter: the next item after the current one whose
 // text starts with it, wrapping round to the current one.  More letters:
 // the first item that starts with all of them; the same letter typed again
 // where no item starts with the repeat goes on to the next item with that
 // letter.  0 when none.
 int next_with_letter(const ListState& L, char want) {
-  for (int step = 1; step <= L.count; ++step) {
-    int item = (L.current - 1 + step) % L.count + 1;
-    const std::string& t = L.keys[static_cast<size_t>(item - 1)];
-    if (!t.empty() && t[0] == want) return item;
+  const int count = searched(L);
+  for (int step = 1; step <= count; ++step) {
+    int item = (L.current - 1 + step) % count + 1;
+    std::string_view t = key_of(L, static_cast<size_t>(item - 1));
+    if (!t.empty() && fold(t[0]) == want) return item;
   }
   return 0;
 }
 
 int first_with(const ListState& L, const std::string& typed) {
-  for (int item = 1; item <= L.count; ++item)
-    if (L.keys[static_cast<size_t>(item - 1)].starts_with(typed)) return item;
+  const int count = searched(L);
+  for (int item = 1; item <= count; ++item)
+    if (starts_folded(key_of(L, static_cast<size_t>(item - 1)), typed)) return item;
   return 0;
 }
 
@@ -163,7 +203,7 @@ bool one_letter_repeated(const std::string& s) {
 }
 
 int search_item(const ListState& L, const std::string& typed) {
-  if (typed.empty() || L.count == 0) return 0;
+  if (typed.empty() || searched(L) == 0) return 0;
   if (typed.size() == 1) return next_with_letter(L, typed[0]);
   if (int hit = first_with(L, typed)) return hit;
   if (one_letter_repeated(typed)) return next_with_letter(L, typed[0]);
@@ -303,10 +343,10 @@ void MOUSESCROL(Ui& ui, int row, int col, int b) {
 
 namespace {
 
-// The list's state for a new run: its window, its items padded or cut to
-// the window's width, the colours of the moment.
-void set_up_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-                 const std::vector<std::string>* keys, bool scrollbar, const std::string& proc, int line) {
+// The list's state for a new run: its window, its items (the caller's),
+// the colours of the moment.
+void set_up_list(Ui& ui, int top, int left, int bottom, int right, ListItems items, ListItems keys,
+                 bool scrollbar, const std::string& proc, int line) {
   wp::Screen& scr = ui.scr();
   ListState& L = ui.list;
   L = ListState{};
@@ -321,15 +361,8 @@ void set_up_list(Ui& ui, int top, int left, int bottom, int right, const std::ve
   L.bar_shown = scrollbar && rows > 2;
   L.count = static_cast<int>(items.size());
   L.height = std::max(0, std::min(rows, L.count));
-  L.items.reserve(items.size());
-  for (const std::string& it : items) {
-    std::string s = it.substr(0, static_cast<size_t>(L.width));
-    s.resize(static_cast<size_t>(L.width), ' ');
-    L.items.push_back(std::move(s));
-  }
-  L.keys.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i)
-    L.keys.push_back(find_fold(keys && i < keys->size() ? (*keys)[i] : items[i]));
+  L.items = items;
+  L.keys = keys;
   L.standard = scr.colors().standard();
   L.enhanced = scr.colors().enhanced();
 }
@@ -429,39 +462,41 @@ void wait_typing_pause(Ui& ui) {
   }
 }
 
-int run_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc,
-             int line);
+int run_list(Ui& ui, int top, int left, int bottom, int right, ListItems items, ListItems keys, int initial,
+             bool scrollbar, const std::string& proc, int line);
 
 }  // namespace
 
 std::string find_fold(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c >= 0x80)
-      if (auto base = wp::cp437::nearest_letter(wp::cp437::to_unicode(c))) c = *base;
-    out.push_back(static_cast<char>(wp::cp437::upper(c)));
-  }
+  for (char c : text) out.push_back(fold(c));
   return out;
 }
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items, int initial,
               bool scrollbar, const std::string& proc, int line) {
-  return run_list(ui, top, left, bottom, right, items, nullptr, initial, scrollbar, proc, line);
+  return run_list(ui, top, left, bottom, right, ListItems{&items, nullptr}, ListItems{}, initial, scrollbar,
+                  proc, line);
 }
 
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
               const std::vector<std::string>& keys, int initial, bool scrollbar, const std::string& proc,
               int line) {
-  return run_list(ui, top, left, bottom, right, items, &keys, initial, scrollbar, proc, line);
+  return run_list(ui, top, left, bottom, right, ListItems{&items, nullptr}, ListItems{&keys, nullptr},
+                  initial, scrollbar, proc, line);
+}
+
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const TextList& items, const TextList* keys,
+              int initial, bool scrollbar, const std::string& proc, int line) {
+  return run_list(ui, top, left, bottom, right, ListItems{nullptr, &items}, ListItems{nullptr, keys}, initial,
+                  scrollbar, proc, line);
 }
 
 namespace {
 
-int run_list(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
-             const std::vector<std::string>* keys, int initial, bool scrollbar, const std::string& proc,
-             int line) {
+int run_list(Ui& ui, int top, int left, int bottom, int right, ListItems items, ListItems keys, int initial,
+             bool scrollbar, const std::string& proc, int line) {
   wp::Screen& scr = ui.scr();
   wp::Console& con = ui.con();
 

@@ -7,19 +7,36 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/scrollbar.h"
+#include "input/textlist.h"
 #include "term/screen.h"
 
 namespace wi {
 
 class Ui;
 
+// The items of a running list, as its caller holds them (nothing is
+// copied): a vector of strings or a TextList.
+struct ListItems {
+  const std::vector<std::string>* strings = nullptr;
+  const TextList* packed = nullptr;
+  size_t size() const { return strings ? strings->size() : packed ? packed->size() : 0; }
+  std::string_view operator[](size_t i) const {
+    return strings ? std::string_view((*strings)[i]) : (*packed)[i];
+  }
+  bool given() const { return strings || packed; }
+};
+
 struct ListState {
   int top = 0, left = 0, bottom = -1, right = -1;
   int width = 0;
-  std::vector<std::string> items;  // padded with blanks or cut to the width
+  // The caller's items, padded with blanks or cut to the width as each is
+  // drawn.  The caller keeps them as they are while the list runs; a
+  // hot-key handler that changes them ends the list (LIST_KILL).
+  ListItems items;
   int count = 0;
   bool bar_shown = false;
   int window_top = 1;  // number of the item on the window's top row
@@ -31,10 +48,11 @@ struct ListState {
   std::string proc;    // caller, for hot-key handlers
   int line = 0;
   bool kill = false;   // LIST_KILL
-  // Typing to find: each item's text to match (folded: upper case, no
-  // accents), the letters typed so far, when the last one came, and the
+  // Typing to find: each item's text to match (the items themselves when
+  // none are given; folded as they are compared: upper case, no accents),
+  // the letters typed so far (folded), when the last one came, and the
   // frame cells the typed text covers.
-  std::vector<std::string> keys;
+  ListItems keys;
   std::string typed;
   double typed_at = 0;
   std::optional<wp::Region> under_typed;
@@ -82,6 +100,10 @@ void LIST_KILL(Ui& ui);
 int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const std::vector<std::string>& items,
               const std::vector<std::string>& keys, int initial = 1, bool scrollbar = false,
               const std::string& proc = "", int line = 0);
+// The same on a TextList of items (a long list), found by typing against
+// `keys` (nullptr: the items' own text).
+int PICK_LIST(Ui& ui, int top, int left, int bottom, int right, const TextList& items, const TextList* keys,
+              int initial = 1, bool scrollbar = false, const std::string& proc = "", int line = 0);
 // Text folded for typing to find: upper case, accented letters as their
 // base letter.
 std::string find_fold(const std::string& text);

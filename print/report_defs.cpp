@@ -43,6 +43,17 @@ Frm gift_list(std::string title, const std::string& desc) {
               true);
 }
 
+Frm grouped(Frm f, std::string group) {
+  f.group = std::move(group);
+  return f;
+}
+
+// A gift received (its description given) whose thank-you note is not sent.
+std::string pending(const char* desc, const char* sent) {
+  return std::string("(.NOT. EMPTY(") + desc + ") .AND. .NOT. UPPER(TRIM(" + desc + ")) == 'NONE' .AND. EMPTY(" +
+         sent + "))";
+}
+
 std::vector<ShippedForm> make_forms() {
   std::vector<ShippedForm> v;
   v.push_back({"aguests", guest_list("LIST OF ALL WEDDING GUESTS")});
@@ -79,6 +90,55 @@ std::vector<ShippedForm> make_forms() {
                                {10, 0, false, fld::G_TBLID, "TABLE"},
                                {7, 0, true, fld::G_NUMBER, "PERSONS"}},
                               false)});
+  // Built from the guests and their persons by the program: the fields
+  // the rows carry are named in the expressions.
+  v.push_back({"meals", grouped(page("MEALS FOR THE CATERER;ACCEPTED HOUSEHOLDS",
+                                     {{15, 0, false, "MEAL", "MEAL"},
+                                      {8, 0, false, "ADULTS", "ADULTS"},
+                                      {8, 0, false, "CHILDREN", "CHILDREN"},
+                                      {8, 0, false, "PERSONS", "PERSONS"}},
+                                     false),
+                                "SECTION")});
+  v.push_back({"diets", page("DIETS FOR THE KITCHEN",
+                             {{10, 0, false, fld::G_TBLID, "TABLE"},
+                              {22, 0, false, fld::G_FNAME, "HOUSEHOLD"},
+                              {20, 0, false, fld::P_NAME, "NAME"},
+                              {24, 0, false, fld::P_DIET, "DIET"}},
+                             false)});
+  v.push_back({"replies", grouped(page("REPLIES STILL OPEN;THEN THE DECLINED",
+                                       {{26, 0, false, fld::G_FNAME, "NAME"},
+                                        {13, 0, false, kPhones, "PHONE;ALT. PHONE"},
+                                        {28, 0, false, fld::G_EMAIL, "E-MAIL"},
+                                        {8, 0, false, "PERSONS", "PERSONS"}},
+                                       false),
+                                  "SECTION")});
+  const std::string shower = pending(fld::G_S_GDESC, fld::G_THANKS_S);
+  const std::string wedding = pending(fld::G_W_GDESC, fld::G_THANKS_W);
+  v.push_back({"thanks", page("THANK-YOU NOTES STILL OWED",
+                              {{26, 0, false, fld::G_FNAME, "NAME"},
+                               {28, 0, false, kAddress, "ADDRESS"},
+                               {24, 0, false,
+                                "IIF(" + shower + ", 'SHOWER: ' + TRIM(G_S_GDESC), '')" +
+                                    "+IIF(" + shower + " .AND. " + wedding + ", CHR(13)+CHR(10), '')+" + "IIF(" +
+                                    wedding + ", 'WEDDING: ' + TRIM(G_W_GDESC), '')",
+                                "GIFT"}},
+                              true)});
+  v.push_back({"budget", page("WEDDING BUDGET",
+                              {{25, 0, false, fld::C_ITEM, "ITEM"},
+                               {11, 2, true, fld::C_BUDGET, "BUDGET"},
+                               {11, 2, true, fld::C_COST, "COST"},
+                               {11, 2, true, fld::C_PAID, "PAID"},
+                               {11, 2, true, "C_COST - C_PAID", "BALANCE"},
+                               {4, 0, false, "IIF(C_BUDGET > 0 .AND. C_COST > C_BUDGET, 'OVER', '')", "OVER"}},
+                              false)});
+  v.push_back({"payments", page("PAYMENTS STILL OWED",
+                                {{10, 0, false, "DTOC(C_DUE)", "DUE"},
+                                 {17, 0, false, fld::C_ITEM, "ITEM"},
+                                 {26, 0, false, std::string(fld::C_BNAME) + kNewLine + fld::C_BCONTACT,
+                                  "BUSINESS;CONTACT"},
+                                 {13, 0, false, fld::C_BPHONE, "PHONE"},
+                                 {10, 2, true, "C_COST - C_PAID", "OWED"}},
+                                false)});
   return v;
 }
 
@@ -96,6 +156,12 @@ std::string report_title(const std::string& form) {
       {"sgifts", "Shower gifts received"},
       {"dates", "Calendar of important events"},
       {"tables", "Reception seating assignments"},
+      {"meals", "Meals for the caterer"},
+      {"diets", "Diets for the kitchen"},
+      {"replies", "Replies still open"},
+      {"thanks", "Thank-you notes still owed"},
+      {"budget", "Wedding budget"},
+      {"payments", "Payments still owed"},
   };
   for (const auto& [name, title] : kTitles)
     if (form == name) return title;

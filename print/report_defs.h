@@ -16,7 +16,7 @@ struct ShippedForm {
 };
 
 // aguests, rguests, bguests, gguests, wparty, wcosts, wgifts, sgifts,
-// dates, tables.
+// dates, tables, meals, diets, replies, thanks, budget, payments.
 const std::vector<ShippedForm>& shipped_forms();
 
 // The name a printed report's job carries on the spooler, in words a

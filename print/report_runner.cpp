@@ -360,13 +360,23 @@ class RunContext : public wp::expr::Context {
     if (wp::trim_both(alias).empty()) t = db.table(db.selected());
     else if (int n = db.area_of(alias)) t = db.table(n);
     int i = t ? t->field_index(name) : -1;
-    if (i < 0) return kNoField;
-    refs_.push_back({t, i});
+    if (i < 0) {
+      // A field the table of an older layout gets at its first write reads
+      // as blank until then, by its name.
+      if (!t) return kNoField;
+      for (const auto& f : t->fields_at_first_write())
+        if (wp::iequal_ascii(f.name, wp::trim_both(name))) {
+          refs_.push_back({t, -1, f.name});
+          return static_cast<int>(refs_.size() - 1);
+        }
+      return kNoField;
+    }
+    refs_.push_back({t, i, {}});
     return static_cast<int>(refs_.size() - 1);
   }
   Value field_at(int slot) override {
     const Ref& r = refs_[static_cast<size_t>(slot)];
-    return r.table->get(r.field);
+    return r.field < 0 ? r.table->get(r.name) : r.table->get(r.field);
   }
   std::optional<Value> variable(std::string_view name) override {
     auto it = vars_.find(std::string(name));
@@ -380,7 +390,8 @@ class RunContext : public wp::expr::Context {
  private:
   struct Ref {
     wp::db::Table* table;
-    int field;
+    int field;         // -1: a field still to be added, read by name
+    std::string name;
   };
 
   App& app_;
@@ -400,6 +411,83 @@ void expression_alert(App& app, const std::string& path, const wp::expr::ExprErr
 }
 
 }  // namespace
+
+namespace {
+
+// The fields of a built row for the form's expressions.
+class RowContext : public wp::expr::Context {
+ public:
+  RowContext(App& app, const std::map<std::string, Value>& vars) : app_(app), vars_(vars) {}
+  void set(const ReportRow* row, uint32_t n) {
+    row_ = row;
+    n_ = n;
+  }
+  std::optional<Value> field(std::string_view, std::string_view name) override {
+    auto it = row_->find(wp::upper_ascii(wp::trim_both(std::string(name))));
+    if (it == row_->end()) return std::nullopt;
+    return it->second;
+  }
+  std::optional<Value> variable(std::string_view name) override {
+    auto it = vars_.find(std::string(name));
+    if (it == vars_.end()) return std::nullopt;
+    return it->second;
+  }
+  uint32_t recno() override { return n_; }
+  int32_t today() override { return app_.today(); }
+
+ private:
+  App& app_;
+  const std::map<std::string, Value>& vars_;
+  const ReportRow* row_ = nullptr;
+  uint32_t n_ = 0;
+};
+
+}  // namespace
+
+RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out) {
+  std::string path = app.path(run.form + ".FRM");
+  Frm frm;
+  bool ok = wp::guarded(app.sys, [&] {
+    try {
+      frm = read_frm(path);
+    } catch (const wp::FileError& e) {
+      throw wp::FileError(e.description(), e.file(), e.dos_code(), true, true);
+    }
+  });
+  if (!ok) return RunResult::Failed;
+  ReportLayout::Options opt;
+  opt.heading = run.heading;
+  opt.date_text = wp::date::dtoc(app.today());
+  RowContext ctx(app, run.vars);
+  try {
+    ReportLayout layout(frm, opt, out);
+    if (frm.options & kFrmEjectBefore) out.eject();
+    bool stopped = false;
+    auto& clock = app.sys.clock();
+    double asked_at = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      bool go_on = true;
+      if (run.proceed) {
+        go_on = run.proceed();
+      } else if (double now = clock.monotonic(); i == 0 || now - asked_at >= kKeyCheckSeconds) {
+        asked_at = now;
+        go_on = ABRTMON(app, [&out] { out.settle(); });
+      }
+      if (!go_on) {
+        stopped = true;
+        break;
+      }
+      ctx.set(&rows[i], static_cast<uint32_t>(i + 1));
+      layout.record(ctx);
+    }
+    layout.finish(!stopped);
+    if (stopped || (frm.options & kFrmEjectAfter)) out.eject();
+    return stopped ? RunResult::Stopped : RunResult::Done;
+  } catch (const wp::expr::ExprError& e) {
+    expression_alert(app, path, e);
+    return RunResult::Failed;
+  }
+}
 
 RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
   std::string path = app.path(run.form + ".FRM");
@@ -427,7 +515,14 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     auto& clock = app.sys.clock();
     bool first = true;
     double asked_at = 0;
-    t.go_top();
+    size_t next = 0;  // in run.records
+    auto step = [&] {
+      if (!run.records) t.skip(1);
+      else if (next < run.records->size()) t.go_to((*run.records)[next++]);
+      else t.go_to(t.reccount() + 1);
+    };
+    if (run.records) step();
+    else t.go_top();
     while (!t.eof()) {
       // The abort question is drawn over a finished screen, not one that
       // the lines still pending would paint over later.
@@ -444,7 +539,7 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
         break;
       }
       if (!filter || filter->eval_bool(ctx)) layout.record(ctx);
-      t.skip(1);
+      step();
     }
     layout.finish(!stopped);
     if (stopped || (frm.options & kFrmEjectAfter)) out.eject();

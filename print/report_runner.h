@@ -83,6 +83,9 @@ struct ReportRun {
   std::function<bool()> proceed;
   // Memory variables the filter may use (M->NAME or a bare name).
   std::map<std::string, wp::Value> vars;
+  // When set, these records in this order (a report that orders its
+  // records in memory), in place of the table's order.
+  std::optional<std::vector<uint32_t>> records;
 };
 
 enum class RunResult { Done, Stopped, Failed };
@@ -92,5 +95,12 @@ enum class RunResult { Done, Stopped, Failed };
 // or an expression of the form or filter that does not work on this
 // table, shows the error alert naming the form file and gives Failed.
 RunResult run_report(App& app, const ReportRun& run, ReportSink& out);
+
+// One record of a report whose records are built by its caller (joined or
+// counted rows): field name (upper case) -> value.
+using ReportRow = std::map<std::string, wp::Value>;
+// Run a report over such rows, in their order, as run_report runs one over
+// a table (the filter is not used).
+RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out);
 
 }  // namespace app

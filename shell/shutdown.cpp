@@ -45,6 +45,7 @@ void shutdown(App& app) {
   if (g.DELETE_COS != 0) compact_table(app, table_def(COSTS).area);
   if (g.DELETE_DAT != 0) compact_table(app, table_def(DATES).area);
   if (g.DELETE_CUS != 0) compact_table(app, table_def(CUSTOM).area);
+  if (g.DELETE_PER != 0) compact_table(app, table_def(PERSONS).area);
   app.db().close_all();
   // The run's data kept as a snapshot in backups/, when it wrote anything
   // since the last one.  One that cannot be written (a full disk) may be

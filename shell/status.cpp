@@ -5,6 +5,7 @@
 #include "core/app.h"
 #include "data/fields.h"
 #include "data/openers.h"
+#include "data/payments.h"
 #include "dates/dates.h"
 #include "input/form.h"
 #include "platform/cp437.h"
@@ -22,6 +23,8 @@ void FILL_SCREE(App& app) {
 }
 
 void CHECK_DATE(App& app) {
+  // The costs' payments due are reminded of with the dates.
+  const size_t payments = payments_due(app, app.today()).size();
   DATES_CHEC(app, "O");
   auto& t = app.db().current();
   app.g.PENDING_DA = 0;
@@ -32,12 +35,17 @@ void CHECK_DATE(App& app) {
     if (d.is_date() && near_date(d.date, today)) ++app.g.PENDING_DA;
     t.skip(1);
   }
-  if (app.g.PENDING_DA != 0) {
+  if (app.g.PENDING_DA != 0 || payments != 0) {
     app.color(app.g.STAND_OUT);
-    app.scr().say(15, 3, "YOU HAVE " + INT_TO_ST(app.g.PENDING_DA) +
-                             " IMPORTANT DATE(S) WITHIN THE NEXT 7 DAYS. PRESS F9 TO VIEW THEM");
+    if (payments == 0)
+      app.scr().say(15, 3, "YOU HAVE " + INT_TO_ST(app.g.PENDING_DA) +
+                               " IMPORTANT DATE(S) WITHIN THE NEXT 7 DAYS. PRESS F9 TO VIEW THEM");
+    else
+      app.scr().say(15, 3, "YOU HAVE " + INT_TO_ST(app.g.PENDING_DA) + " DATE(S) AND " +
+                               INT_TO_ST(static_cast<int>(payments)) + " PAYMENT(S) DUE IN 7 DAYS. PRESS F9 TO VIEW");
+    app.g.PENDING_DA += static_cast<int>(payments);
     app.con().bind(wp::key::F9, [&app](const wp::HotKeyCall&) { LIST_DATES(app); },
-                   "VIEW THE IMPORTANT DATES DUE");
+                   payments == 0 ? "VIEW THE IMPORTANT DATES DUE" : "VIEW THE IMPORTANT DATES AND PAYMENTS DUE");
     app.color(app.g.COLOR_COMP);
   } else {
     // No date is due: F9 opens nothing on the main screen.

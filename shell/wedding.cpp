@@ -1,6 +1,7 @@
 #include <string>
 
 #include "core/app.h"
+#include "data/openers.h"
 #include "data/steps.h"
 #include "data/tables.h"
 #include "db/memfile.h"
@@ -64,6 +65,9 @@ void prepare_run(App& app) {
   // (Not while another copy of the program works on the folder: its steps
   // are under way.)
   if (!wp::db::directory_in_use(app.sys.dir())) {
+    // The tables added since the folder was made, written empty where it
+    // lacks them, before any step or screen reads them.
+    wp::guarded(app.sys, [&] { create_missing_tables(app.sys.dir()); });
     // The records past a table's header count: the end of an append a
     // death cut short goes, another program's uncounted records are kept
     // aside and named.
@@ -73,10 +77,6 @@ void prepare_run(App& app) {
       wp::error_alert(app.sys, wp::FileError(line, app.sys.dir(), wp::dos::InvalidData, false, true));
     recover_steps(app);
   }
-  // The reception tables came after the other tables: a folder made
-  // before them gets them empty.
-  if (!wp::fs::exists(app.sys.dir(), table_def(RTABLES).file))
-    wp::guarded(app.sys, [&] { wp::db::create_table(table_file(app, RTABLES), table_def(RTABLES).fields); });
   // Settings files: the saved wedding date, and the envelope size and
   // printer set-up, whose defaults are written when a file is missing.
   if (wp::fs::exists(app.sys.dir(), "WEDDATE.MEM")) restore_vars(app, "WEDDATE.MEM");

@@ -406,12 +406,17 @@ TEST(ExportAll, ImportAllIntoAnEmptyFolderGivesTheSameExportsAndMembersKeepTheir
   put("C_ITEM,C_COST\nFlowers,120.50\nBand,900\n", "costs");
   put("D_DATE,D_MEMO\n2027-06-12,Wedding\n", "dates");
   put("G_LNAME,G_FNAME\nEvans,Mr Evans\n", "custom");
+  // Persons of a household: they go in after the guest list, whose guest
+  // they are filed under.
+  put("P_LNAME,P_FNAME,P_NAME,P_MEAL\nClark,Dr Clark,Ann Clark,FISH\n", "persons");
+  write_file(dir + "/MEALS.TXT", "FISH\nBEEF\n");
   wp::mem::write(dir + "/WEDDATE.MEM", {{"WEDDING_DA", wp::Value::D(wp::date::from_ymd(2027, 6, 12))}});
   fixture::TempDir work;
   auto e = wedding(dir, {"export", "all", "-o", work.file("first")});
   ASSERT_EQ(e.status, cli::Done) << e.err;
   auto first = files_of(work.file("first"));
-  for (const char* n : {"guests.csv", "party.csv", "costs.csv", "dates.csv", "custom.csv", "RETURN.TXT", "WEDDATE.MEM"})
+  for (const char* n : {"guests.csv", "party.csv", "costs.csv", "dates.csv", "custom.csv", "persons.csv", "RETURN.TXT",
+                        "MEALS.TXT", "WEDDATE.MEM"})
     EXPECT_TRUE(first.count(n)) << n;
   // Into a new folder: the same exports, byte for byte.
   fixture::TempDir empty;

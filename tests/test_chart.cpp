@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 #include "app_fixture.h"
 #include "cli/chart_data.h"
 #include "cli/chart_draw.h"
+#include "cli/cmdfiles.h"
 #include "cli/commands.h"
 #include "data/fields.h"
 #include "db/memfile.h"
@@ -312,6 +316,51 @@ TEST(ChartDraw, LongNamesAndCrowdedTablesAreSetSmallerNotCut) {
   EXPECT_GE(sum.smallest_text, 5);
 }
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ChartOutput, TheSvgGoesToTheFileSheetBySheetAsTheWholeDocument) {
+  Folder f(many(300, 30, 5));
+  const SeatingChart chart = cli::read_seating(f.path());
+  cli::ChartSummary whole_sum, written_sum;
+  const std::string whole = cli::draw_chart(chart, cli::paper_a4(), ChartFormat::Svg, &whole_sum);
+  ASSERT_GT(whole_sum.pages, 2);
+  const std::string path = f.dir.file("chart.svg");
+  { std::ofstream(path) << "an older chart, longer than nothing"; }
+  cli::write_chart(chart, cli::paper_a4(), ChartFormat::Svg, path, &written_sum);
+  EXPECT_EQ(file_text(path), whole);
+  EXPECT_EQ(written_sum.pages, whole_sum.pages);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST(ChartOutput, AFileMadePieceByPieceIsWholeOrNotWritten) {
+  fixture::TempDir dir;
+  const std::string path = dir.file("out.svg");
+  { std::ofstream(path) << "old"; }
+  // Pieces small and large, around the buffer's size.
+  const std::string big(200000, 'b');
+  cli::write_output(path, [&](const cli::OutputPiece& put) {
+    for (int i = 0; i < 5000; ++i) put("piece ");
+    put(big);
+    put("end");
+  });
+  std::string want;
+  for (int i = 0; i < 5000; ++i) want += "piece ";
+  EXPECT_EQ(file_text(path), want + big + "end");
+  // Failing half-way: the file stays as it was, no temporary left.
+  EXPECT_THROW(cli::write_output(path,
+                                 [&](const cli::OutputPiece& put) {
+                                   put(big);
+                                   throw std::runtime_error("drawing failed");
+                                 }),
+               std::runtime_error);
+  EXPECT_EQ(file_text(path), want + big + "end");
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  // A device is written into in place.
+  EXPECT_NO_THROW(cli::write_output("/dev/null", [&](const cli::OutputPiece& put) { put(big); }));
+}
 
 TEST(ChartCommand, WritesTheChartWhereAsked) {
   Folder f(many(10, 2, 1));

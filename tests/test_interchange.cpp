@@ -194,14 +194,14 @@ TEST(Export, OrderFormsAndFile) {
   // trimmed, quoting where needed, CR LF.
   EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")),
             "G_LNAME,G_FNAME,G_INAME,G_STREET,G_CITY,G_STATE,G_ZIP,G_PHONE,GA_PHONE,G_AFFIL,G_ACCEPT,"
-            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID");
-  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1\r\n"),
+            "G_NUMBER,G_S_GIFT,G_S_GDESC,G_W_GIFT,G_W_GDESC,G_TBLID,G_DECLINED,G_EMAIL,G_THANKS_S,G_THANKS_W");
+  EXPECT_NE(r.out.find("\r\nAdams,John,,,,,,,,,N,0,N,,N,,NONE,N,,,\r\nMüller,\"Hélène, \"\"Léna\"\"\",,,,,01234,(617)555-1234,,,Y,2,N,,N,,T1,N,,,\r\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("Gone"), std::string::npos);
 
   r = wedding(f.path(), {"export", "costs"});
-  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\nBand,20.00,,,,,,,,,,0.00,0.00,\r\nCake,1234.50,,,2027-06-12,,,,,,three tiers,0.00,0.00,\r\n"), std::string::npos) << r.out;
   r = wedding(f.path(), {"export", "DATES"});
   // Chronological across years; the memo's line break kept inside quotes.
   EXPECT_NE(r.out.find("D_DATE,D_MEMO\r\n2026-12-31,\r\n2027-01-02,\"Book the hall\r\nand the band\"\r\n"), std::string::npos) << r.out;
@@ -432,6 +432,63 @@ TEST(Import, ATableOfAnotherLayoutIsNamedAndLeftAsItIs) {
   EXPECT_EQ(r.status, cli::BadData);
   EXPECT_NE(r.err.find("guests.dbf: GUESTS has no field G_TBLID; nothing was added"), std::string::npos) << r.err;
   EXPECT_EQ(wp::fs::read_all(f.file("guests.dbf")), before);
+}
+
+// Tables of the layout before the fields their definitions append: the
+// import takes those fields' columns, and the table gains the fields at
+// this first write (its files kept as its backup), every record before it
+// kept, through a staged copy moved in whole.  A party import gains them
+// for the guest list that gets the copies.
+TEST(Import, AnOlderLayoutGainsTheAppendedFieldsAndTakesTheirColumns) {
+  struct Case {
+    const char* name;
+    app::TableId old_table;  // of the older layout, one record in it
+    const char* command;     // the table imported
+    std::string csv;
+    const char* file;        // the table gaining the fields
+    size_t records;          // then in it
+    const char* field;       // an appended field of the last record
+    Value value;
+  };
+  const Case cases[] = {
+      {"guests", app::GUESTS, "guests", "G_LNAME,G_FNAME,G_EMAIL,G_DECLINED\nClark,Dr Clark,c@example.org,Y\n",
+       "guests.dbf", 2, fld::G_EMAIL, Value::C(wp::pad_right("c@example.org", 50))},
+      {"costs", app::COSTS, "costs", "C_ITEM,C_COST,C_BUDGET,C_PAID\nBand,20,250,100\n", "costs.dbf", 2,
+       fld::C_BUDGET, Value::N(250)},
+      {"party copies", app::GUESTS, "party", "G_LNAME,G_FNAME,G_FUNC\nClark,Dr Clark,Usher\n", "guests.dbf", 2,
+       fld::G_DECLINED, Value::L(false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    const app::TableDef& def = app::table_def(c.old_table);
+    ASSERT_GT(def.appended, 0u);
+    const std::vector<wp::db::FieldDef> old(def.fields.begin(), def.fields.end() - static_cast<long>(def.appended));
+    wp::db::create_table(f.file(def.file), old);
+    {
+      auto t = wp::db::Table::open(f.file(def.file));
+      if (c.old_table == app::GUESTS)
+        t->append_record({{fld::G_LNAME, Value::C("Adams")}, {fld::G_FNAME, Value::C("John")}});
+      else
+        t->append_record({{fld::C_ITEM, Value::C("Cake")}, {fld::C_COST, Value::N(99)}});
+    }
+    const std::string old_bytes = wp::fs::read_all(f.file(def.file));
+    write_file(f.file("in.csv"), c.csv);
+    auto r = wedding(f.path(), {"import", c.command, f.file("in.csv")});
+    ASSERT_EQ(r.status, cli::Done) << r.err;
+    auto t = wp::db::Table::open(f.file(c.file), false);
+    EXPECT_EQ(app::field_mismatch(def, t->fields()), "");
+    t->close();
+    auto recs = records(f.file(c.file));
+    ASSERT_EQ(recs.size(), c.records);
+    EXPECT_EQ(recs.back().at(c.field), c.value);
+    EXPECT_EQ(recs.front().at(def.fields.front().name).str.substr(0, 4), c.old_table == app::GUESTS ? "Adam" : "Cake");
+    EXPECT_EQ(recs.front().at(c.field), c.field == fld::G_EMAIL ? Value::C(std::string(50, ' '))
+                                        : c.field == fld::C_BUDGET ? Value::N(0) : Value::L(false));
+    const std::string stem = std::string(def.file).substr(0, std::string(def.file).size() - 4);
+    EXPECT_EQ(wp::fs::read_all(f.file(stem + ".bkf")), old_bytes);
+    EXPECT_FALSE(std::filesystem::exists(f.file(".import-staging")));
+  }
 }
 
 TEST(Import, PartyMemberGetsTheFormsGuestCopy) {

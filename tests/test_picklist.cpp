@@ -175,14 +175,24 @@ TEST_F(ListTest, TypingFindsTheFirstItemStartingWithTheTypedText) {
       {"a movement key starts afresh", {'s', 'm', Down, 't', Enter}, 8},
       {"the same letter again goes on", {'s', 's', 's', Enter}, 4},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (int k : c.keys) {
-      if (k == 0) be.pause(2.0);
-      else be.key(k);
+  // The same on the lines of a record flow's list (a TextList, folded as
+  // they are compared).
+  wi::TextList packed;
+  for (const auto& it : items) packed.push_back(it);
+  for (bool on_packed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (on_packed ? " (TextList)" : ""));
+      for (int k : c.keys) {
+        if (k == 0)
+          be.pause(2.0);
+        else
+          be.key(k);
+      }
+      EXPECT_EQ(on_packed ? wi::PICK_LIST(ui, 2, 2, 10, 20, packed, nullptr, 1)
+                          : wi::PICK_LIST(ui, 2, 2, 10, 20, items, 1),
+                c.result);
+      EXPECT_TRUE(be.script_empty());
     }
-    EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, 1), c.result);
-    EXPECT_TRUE(be.script_empty());
   }
 }
 
@@ -206,6 +216,15 @@ TEST_F(ListTest, TypingFindsByTheKeysWhenTheListHasThem) {
   EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, keys, 1), 2);
   be.keys("mrs").key(wp::key::Enter);
   EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, items, keys, 1), 1) << "the lines are not searched";
+  wi::TextList lines, packed_keys;
+  for (const auto& it : items) lines.push_back(it);
+  for (const auto& k : keys) packed_keys.push_back(k);
+  be.keys("smi").key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, lines, &packed_keys, 1), 2);
+  be.keys("mrs").key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, lines, &packed_keys, 1), 1) << "the lines are not searched";
+  be.keys("mrs").key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, 2, 2, 10, 20, lines, nullptr, 1), 2) << "no keys: the lines are searched";
 }
 
 TEST_F(ListTest, ItemsAreCutOrPaddedAndEndAtTheFirstMissingEntry) {
@@ -219,6 +238,59 @@ TEST_F(ListTest, ItemsAreCutOrPaddedAndEndAtTheFirstMissingEntry) {
   be.key(wp::key::End).key(wp::key::Enter);
   EXPECT_EQ(wi::PICK_LIST(ui, 3, 40, 8, 49, opt), 2);
   EXPECT_EQ(wi::PICK_LIST(ui, 3, 40, 8, 49, std::vector<std::string>{}), 0) << "no items: nothing to choose";
+}
+
+// A TextList's lines are drawn from the caller's block, cut or padded as
+// they are drawn, and the window scrolls over them as over a vector.
+TEST_F(ListTest, ATextListIsDrawnCutOrPaddedAndScrolls) {
+  wi::TextList lines;
+  for (const auto& it : items) lines.push_back(it);
+  lines.push_back("A MUCH LONGER TEXT THAN THE WINDOW OF THE LIST");
+  be.then([&] { expect_window(1, 1); });
+  be.key(wp::key::PgDn).then([&] { expect_window(12, 12); });
+  be.key(wp::key::End).then([&] {
+    EXPECT_EQ(be.shown().text(kBottom, kLeft, 20), "A MUCH LONGER TEXT T");
+    EXPECT_EQ(be.shown().text(kBottom - 1, kLeft, 20), item_text(100) + std::string(12, ' '));
+  });
+  be.key(wp::key::Enter);
+  EXPECT_EQ(wi::PICK_LIST(ui, kTop, kLeft, kBottom, kRight, lines, nullptr, 1, true), 101);
+}
+
+TEST(TextList, ReplaceMovesTheLinesAfterIt) {
+  struct Case {
+    size_t at;
+    const char* with;
+  };
+  for (const Case& c : {Case{0, "A LONGER FIRST"}, Case{1, ""}, Case{1, "TWO"}, Case{2, "3"}}) {
+    wi::TextList l;
+    std::vector<std::string> want = {"ONE", "TWO", "THREE"};
+    for (const auto& t : want) l.push_back(t);
+    l.replace(c.at, c.with);
+    want[c.at] = c.with;
+    ASSERT_EQ(l.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(l[i], want[i]) << c.at << " " << c.with;
+  }
+}
+
+TEST(TextList, EraseKeepsTheOthersAndClearKeepsTheMemory) {
+  wi::TextList l;
+  for (const char* t : {"ONE", "", "THREE", "FOUR"}) l.push_back(t);
+  ASSERT_EQ(l.size(), 4u);
+  EXPECT_EQ(l[1], "");
+  l.erase(2);  // in the middle
+  EXPECT_EQ(l[2], "FOUR");
+  l.erase(0);  // the first
+  EXPECT_EQ(l[0], "");
+  EXPECT_EQ(l[1], "FOUR");
+  l.erase(1);  // the last
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l.back(), "");
+  const size_t held = l.capacity();
+  l.clear();
+  EXPECT_TRUE(l.empty());
+  EXPECT_EQ(l.capacity(), held);
+  l.push_back("AGAIN");
+  EXPECT_EQ(l[0], "AGAIN");
 }
 
 TEST_F(ListTest, DownIsOneUpdateRewritingTwoLines) {

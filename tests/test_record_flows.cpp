@@ -17,6 +17,7 @@
 #include "guests/guests.h"
 #include "labels/custom.h"
 #include "platform/date.h"
+#include "platform/text.h"
 #include "wparty/wparty.h"
 
 namespace fld = app::fld;
@@ -459,6 +460,55 @@ TEST(RecordFlows, AMemoSavedUnchangedThreeTimesStaysByteForByte) {
       EXPECT_TRUE(f.be.script_empty());
       EXPECT_EQ(on_disk(f, e, e.memo_field), std::vector<std::string>{memo});
     }
+  }
+}
+
+// A flow's details window opens with its key over the add and edit forms
+// only, sees what was typed, and gives the form back as it was: its screen,
+// its record (whatever the window left current), its values.
+TEST(RecordFlows, TheDetailsKeyOpensItsWindowOverTheFormsAndGivesTheFormBack) {
+  for (char mode : {'A', 'E'}) {
+    SCOPED_TRACE(mode);
+    AppFixture f;
+    f.add_guest("ADAMS", "MR ADAMS");
+    f.add_guest("BROWN", "MS BROWN");
+    f.app().db().close_all();
+    app::RecordFlow flow = app::guest_flow();
+    std::vector<std::string> seen;
+    flow.pass.details = [&](app::App& a) {
+      auto& t = app::table_of(a, app::GUESTS);
+      seen.push_back(wp::trim_right(t.get(fld::G_FNAME).str));
+      t.go_top();
+      a.cls();
+      a.scr().say(5, 28, "THE DETAILS WINDOW");
+    };
+    flow.pass.details_key = key::F6;
+    flow.pass.details_legend = {app::Draw::text_at(1, 60, "F6", app::Draw::Stand)};
+    app::open_table(f.app(), app::GUESTS);
+    if (mode == 'E') {
+      f.be.key(key::F6);  // in the first list: nothing
+      f.be.key(key::Down).key(key::Enter).key(key::Down);
+    } else {
+      f.be.keys("CLARK\r");
+    }
+    f.be.keys("DR ").key(key::F6);
+    const std::string name = mode == 'E' ? "DR BROWN" : "DR";
+    f.be.then([&] {
+      EXPECT_EQ(wp::trim_right(f.row(5, 28, 30)), name) << f.be.dump();
+      EXPECT_EQ(f.row(1, 60, 2), "F6");
+      EXPECT_EQ(f.row(4, 28, 5), mode == 'E' ? "BROWN" : "CLARK");
+    });
+    f.be.key(key::CtrlW).key(key::Esc);
+    if (mode == 'E') app::edit_flow(f.app(), flow);
+    else app::add_flow(f.app(), flow);
+    EXPECT_EQ(seen, std::vector<std::string>{name});
+    f.app().db().close_all();
+    auto t = wp::db::Table::open(f.dir.file("guests.dbf"), false);
+    std::vector<std::string> names;
+    t->set_hide_deleted(true);
+    for (t->go_top(); !t->eof(); t->skip(1)) names.push_back(wp::trim_right(t->get(fld::G_FNAME).str));
+    EXPECT_EQ(names, mode == 'E' ? (std::vector<std::string>{"MR ADAMS", "DR BROWN"})
+                                 : (std::vector<std::string>{"MR ADAMS", "MS BROWN", "DR"}));
   }
 }
 

@@ -35,7 +35,8 @@ TEST(ShippedForms, CommittedFilesAreTheGeneratorsOutputAndReadBack) {
   std::vector<std::string> names;
   for (const auto& f : forms) names.push_back(f.name);
   EXPECT_EQ(names, (std::vector<std::string>{"aguests", "rguests", "bguests", "gguests", "wparty", "wcosts",
-                                             "wgifts", "sgifts", "dates", "tables"}));
+                                             "wgifts", "sgifts", "dates", "tables", "meals", "diets",
+                                             "replies", "thanks", "budget", "payments"}));
   for (const auto& f : forms) {
     std::string bytes = wp::fs::read_all(shipped(f.name));
     EXPECT_EQ(bytes, app::frm_bytes(f.form)) << f.name << ": run `make data` and commit share/wedding";
@@ -49,8 +50,12 @@ TEST(ShippedForms, EachRunsOverItsTable) {
   const std::map<std::string, app::TableId> table = {
       {"aguests", app::GUESTS}, {"rguests", app::GUESTS}, {"bguests", app::GUESTS}, {"gguests", app::GUESTS},
       {"wgifts", app::GUESTS},  {"sgifts", app::GUESTS},  {"tables", app::GUESTS}, {"wparty", app::WPARTY},
-      {"wcosts", app::COSTS},   {"dates", app::DATES}};
+      {"wcosts", app::COSTS},   {"dates", app::DATES},    {"thanks", app::GUESTS}, {"budget", app::COSTS},
+      {"payments", app::COSTS}};
   for (const auto& f : app::shipped_forms()) {
+    // meals, diets and replies run over rows the program builds
+    // (tests/test_persons.cpp).
+    if (!table.count(f.name)) continue;
     AppFixture fx;
     wp::fs::copy_atomic(shipped(f.name), fx.dir.file(f.name + ".frm"));
     app::TableId id = table.at(f.name);

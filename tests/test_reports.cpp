@@ -14,13 +14,16 @@
 #include <functional>
 
 #include "app_fixture.h"
+#include "cli/commands.h"
 #include "data/fields.h"
 #include "data/openers.h"
 #include "env_guard.h"
+#include "platform/clock.h"
 #include "platform/date.h"
 #include "platform/files.h"
 #include "print/printer.h"
 #include "print/report_defs.h"
+#include "data/payments.h"
 #include "print/reports.h"
 
 namespace fld = app::fld;
@@ -116,6 +119,21 @@ struct ReportFixture : AppFixture {
 };
 
 int32_t ymd(int y, int m, int d) { return wp::date::from_ymd(y, m, d); }
+
+// The folder's files with their sizes and times of change.
+std::string folder_listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    struct stat st {};
+    ::stat(e.path().c_str(), &st);
+    names.push_back(e.path().filename().string() + ":" + std::to_string(st.st_size) + ":" +
+                    std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += n + " ";
+  return out;
+}
 
 TEST(Reports, RsvpToTheScreenShowsOnlyAcceptedGuestsUnderItsHeadingThenWaits) {
   ReportFixture f;
@@ -627,6 +645,99 @@ TEST(Reports, MenuEntriesRunTheirReports) {
     EXPECT_TRUE(seen) << n << "\n" << f.be.dump();
     EXPECT_TRUE(f.be.script_empty()) << n;
   }
+}
+
+// `wedding report NAME` writes, without the screen, the very file the
+// REPORTS menu writes for that report; it only reads the folder.
+TEST(Reports, EachNamedReportWritesWhatTheMenuWritesToItsFile) {
+  struct Case {
+    app::ReportEntry entry;
+    const char* keys;
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {app::ReportEntry::Guests, "13", "AGUESTS.RPT", "guests"},
+      {app::ReportEntry::Guests, "23", "RGUESTS.RPT", "rsvp"},
+      {app::ReportEntry::Guests, "33", "BGUESTS.RPT", "bride"},
+      {app::ReportEntry::Guests, "43", "GGUESTS.RPT", "groom"},
+      {app::ReportEntry::WeddingParty, "3", "WPARTY.RPT", "party"},
+      {app::ReportEntry::Costs, "13", "WCOSTS.RPT", "costs-by-date"},
+      {app::ReportEntry::Costs, "23", "WCOSTS.RPT", "costs"},
+      {app::ReportEntry::WeddingGifts, "3", "WGIFTS.RPT", "wedding-gifts"},
+      {app::ReportEntry::ShowerGifts, "3", "SGIFTS.RPT", "shower-gifts"},
+      {app::ReportEntry::Calendar, "13", "DATES.RPT", "dates"},
+      {app::ReportEntry::Seating, "3", "TABLES.RPT", "seating"},
+      {app::ReportEntry::Guests, "53", "MEALS.RPT", "meals"},
+      {app::ReportEntry::Guests, "63", "DIETS.RPT", "diets"},
+      {app::ReportEntry::Guests, "73", "REPLIES.RPT", "replies"},
+      {app::ReportEntry::Guests, "83", "THANKS.RPT", "thanks"},
+      {app::ReportEntry::Costs, "33", "BUDGET.RPT", "budget"},
+      {app::ReportEntry::Costs, "43", "PAYMENTS.RPT", "payments"},
+  };
+  ReportFixture f;
+  f.be.fake_clock().set(wp::SystemClock().today());
+  f.guest("SMITH", "MR AND MRS SMITH", true, 2, "T1");
+  f.guest("BROWN", "MS BROWN", false, 1);
+  {
+    auto& t = *f.app().db().table(1);
+    t.put(fld::G_AFFIL, wp::Value::C("B"));
+    t.put(fld::G_W_GIFT, wp::Value::L(true));
+    t.put(fld::G_W_GDESC, wp::Value::C("A TOASTER"));
+    t.put(fld::G_S_GIFT, wp::Value::L(true));
+    t.flush();
+  }
+  f.cost("CAKE", 300, ymd(2027, 5, 2));
+  f.cost("BAND", 1200.5, ymd(2027, 3, 1));
+  f.event(ymd(2027, 6, 1), "RESERVE THE HALL");
+  {
+    f.app().db().close_all();
+    auto p = wp::db::Table::open(f.dir.file("persons.dbf"));
+    p->append_record({{fld::P_LNAME, wp::Value::C("SMITH")}, {fld::P_FNAME, wp::Value::C("MR AND MRS SMITH")},
+                      {fld::P_NAME, wp::Value::C("JOHN")}, {fld::P_MEAL, wp::Value::C("FISH")},
+                      {fld::P_DIET, wp::Value::C("NO NUTS")}});
+  }
+  app::write_budget(f.dir.file(app::kBudgetFile), 1000);  // the costs are over it
+  for (const auto& c : cases) {
+    f.to_file(c.keys);
+    f.report(c.entry);
+    const std::string menu_file = wp::fs::read_all(f.dir.file(c.file));
+    if (std::string(c.name) == "budget") {
+      EXPECT_NE(menu_file.find("OVER BUDGET BY                    $     500.50"), std::string::npos) << menu_file;
+    }
+    f.app().db().close_all();
+    std::filesystem::remove(f.dir.file(c.file));
+    const std::string listing = folder_listing(f.dir.path());
+    std::ostringstream out, err;
+    cli::Io io{f.dir.path(), out, err};
+    EXPECT_EQ(cli::dispatch({"report", c.name}, io), cli::Done) << c.name << err.str();
+    EXPECT_EQ(out.str(), menu_file) << c.name;
+    EXPECT_EQ(folder_listing(f.dir.path()), listing) << c.name << ": the command wrote into the folder";
+    std::ostringstream out2, err2;
+    cli::Io io2{f.dir.path(), out2, err2};
+    EXPECT_EQ(cli::dispatch({"report", c.name, "-o", "out.txt"}, io2), cli::Done) << c.name << err2.str();
+    EXPECT_EQ(wp::fs::read_all(f.dir.file("out.txt")), menu_file) << c.name;
+    std::filesystem::remove(f.dir.file("out.txt"));
+  }
+  struct Refusal {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } refusals[] = {
+      {{"report"}, cli::Refused, "name one report"},
+      {{"report", "nosuch"}, cli::Refused, "no report named nosuch"},
+      {{"report", "guests", "-o", "guests.dbf"}, cli::Refused, "planner's own files"},
+  };
+  for (const auto& r : refusals) {
+    std::ostringstream out, err;
+    cli::Io io{f.dir.path(), out, err};
+    EXPECT_EQ(cli::dispatch(r.args, io), r.status) << r.args.back();
+    EXPECT_NE(err.str().find(r.says), std::string::npos) << err.str();
+  }
+  std::filesystem::remove(f.dir.file("aguests.frm"));
+  std::ostringstream out, err;
+  cli::Io io{f.dir.path(), out, err};
+  EXPECT_EQ(cli::dispatch({"report", "guests"}, io), cli::BadData);
+  EXPECT_NE(err.str().find("aguests.frm"), std::string::npos) << err.str();
 }
 
 }  // namespace

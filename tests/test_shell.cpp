@@ -483,7 +483,7 @@ TEST(Openers, ATableOfAnotherProgramOpensWhenItsFieldsMatch) {
   // code page mark of another program.
   std::vector<wp::db::FieldDef> fields = app::table_def(app::GUESTS).fields;
   std::reverse(fields.begin(), fields.end());
-  fields.insert(fields.begin() + 3, wp::db::FieldDef{"G_EMAIL", 'C', 40, 0});
+  fields.insert(fields.begin() + 3, wp::db::FieldDef{"G_REMARK", 'C', 40, 0});
   const std::string path = f.dir.file("guests.dbf");
   wp::db::create_table(path, fields);
   std::string bytes = wp::fs::read_all(path);

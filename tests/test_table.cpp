@@ -849,4 +849,75 @@ TEST_F(TableTest, EditsInterruptedAnywhereLeaveAReadableTable) {
   }
 }
 
+
+// A table gains fields after its own: every record keeps its number, its
+// values, its deletion mark and its memo, the new fields read blank, the
+// old files are its backup, and an attached index is right for it.
+TEST_F(TableTest, AddedFieldsKeepEveryRecordAtItsNumber) {
+  std::string path = make_people(12);
+  {
+    auto t = Table::open(path);
+    for (uint32_t r : {2u, 5u, 9u}) {
+      t->go_to(r);
+      t->mark_deleted();
+    }
+  }
+  const std::string dbf0 = slurp(path), dbt0 = slurp(p("people.dbt"));
+  const auto old_lines = snapshot(path);
+  {
+    auto t = Table::open(path);
+    t->index_on("NAME", p("names"));
+    t->add_fields({{"EMAIL", 'C', 20, 0}, {"SENT", 'D', 8, 0}, {"DONE", 'L', 1, 0}});
+    ASSERT_EQ(t->fields().size(), 8u);
+    EXPECT_EQ(t->fields()[5].name, "EMAIL");
+    EXPECT_TRUE(t->seek("P9"));
+    EXPECT_EQ(t->recno(), 9u);
+    EXPECT_THROW(t->add_fields({{"email", 'C', 3, 0}}), FileError);
+  }
+  auto lines = snapshot(path);
+  ASSERT_EQ(lines.size(), old_lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i], old_lines[i] + "|" + std::string(20, ' ') + "|" + std::string(8, ' ') + "|F") << "record " << i + 1;
+  EXPECT_EQ(slurp(p("people.bkf")), dbf0);
+  EXPECT_EQ(slurp(p("people.bkt")), dbt0);
+  auto t = Table::open(path);
+  t->put("EMAIL", Value::C("x@example.org"));
+  t->set_index({p("names")});
+  EXPECT_EQ(t->reccount(), 12u);
+}
+
+TEST_F(TableTest, AddingFieldsInterruptedAnywhereLeavesOldOrNewTable) {
+  std::string path = make_people(9);
+  {
+    auto t = Table::open(path);
+    t->go_to(4);
+    t->mark_deleted();
+  }
+  const std::string dbf0 = slurp(path), dbt0 = slurp(p("people.dbt"));
+  const auto old_lines = snapshot(path);
+  std::vector<std::string> new_lines;
+  for (const auto& l : old_lines) new_lines.push_back(l + "|" + std::string(6, ' '));
+  int points = 0;
+  for (int n = 1; n < 100; ++n) {
+    spit(path, dbf0);
+    spit(p("people.dbt"), dbt0);
+    bool finished = run_until_crash(n, [&] { Table::open(path)->add_fields({{"EXTRA", 'C', 6, 0}}); });
+    auto lines = snapshot(path);  // recovery runs here
+    EXPECT_TRUE(lines == old_lines || lines == new_lines) << "death at step " << n;
+    // A backup copy cut short is a temporary the start sweeps away.
+    wp::db::clean_stale_files(dir);
+    for (auto& e : fsys::directory_iterator(dir)) {
+      auto ext = e.path().extension();
+      EXPECT_TRUE(ext == ".dbf" || ext == ".dbt" || ext == ".bkf" || ext == ".bkt")
+          << "stray " << e.path() << " at " << n;
+    }
+    if (finished) {
+      EXPECT_EQ(lines, new_lines);
+      points = n - 1;
+      break;
+    }
+  }
+  EXPECT_GE(points, 5) << "adding fields has its durable steps";
+}
+
 }  // namespace

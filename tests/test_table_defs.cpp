@@ -2,9 +2,12 @@
 // leave for them, and the shipped empty tables against the definitions.
 #include <gtest/gtest.h>
 
+#include "app_fixture.h"
+
 #include <optional>
 
 #include "data/fields.h"
+#include "data/openers.h"
 #include "data/tables.h"
 #include "db/table.h"
 #include "platform/files.h"
@@ -86,6 +89,75 @@ TEST(TableDefs, AFileMatchesWhenEachDefinedFieldIsThereWithItsTypeAndWidth) {
   std::vector<FieldDef> more(costs.fields.rbegin(), costs.fields.rend());
   more.push_back(FieldDef{"C_PAID", 'L', 1, 0});
   EXPECT_EQ(app::field_mismatch(costs, more), "");
+}
+
+// A file that lacks only fields the definition appends after the table's
+// own gets them, with its records; any other difference is left to the
+// field check, and the file to its owner.
+TEST(TableDefs, AFileLackingOnlyAppendedFieldsIsUpgraded) {
+  using wp::db::FieldDef;
+  app::TableDef def{9, "THINGS", "things.dbf", "", {}, {}, 0};
+  def.fields = {{"T_NAME", 'C', 10, 0}, {"T_COUNT", 'N', 3, 0}, {"T_MAIL", 'C', 20, 0}, {"T_SENT", 'D', 8, 0}};
+  def.appended = 2;
+  struct Case {
+    const char* what;
+    std::vector<FieldDef> file;
+    bool upgraded;
+    std::string mismatch_after;
+  } cases[] = {
+      {"both missing", {{"T_NAME", 'C', 10, 0}, {"T_COUNT", 'N', 3, 0}}, true, ""},
+      {"one missing", {{"T_NAME", 'C', 10, 0}, {"T_COUNT", 'N', 3, 0}, {"T_SENT", 'D', 8, 0}}, true, ""},
+      {"an own field missing too", {{"T_NAME", 'C', 10, 0}}, false, "THINGS has no field T_COUNT"},
+      {"an own field of another width",
+       {{"T_NAME", 'C', 12, 0}, {"T_COUNT", 'N', 3, 0}},
+       false,
+       "T_NAME of THINGS is 12 wide, not 10"},
+      {"an appended field of another width",
+       {{"T_NAME", 'C', 10, 0}, {"T_COUNT", 'N', 3, 0}, {"T_MAIL", 'C', 5, 0}},
+       false,
+       "T_MAIL of THINGS is 5 wide, not 20"},
+      {"complete", def.fields, false, ""},
+  };
+  for (const auto& c : cases) {
+    fixture::TempDir dir;
+    const std::string path = dir.file("things.dbf");
+    wp::db::create_table(path, c.file);
+    {
+      auto t = wp::db::Table::open(path);
+      for (int i = 1; i <= 3; ++i) {
+        std::vector<std::pair<std::string, wp::Value>> values = {{"T_NAME", wp::Value::C("N" + std::to_string(i))}};
+        if (t->field_index("T_COUNT") >= 0) values.emplace_back("T_COUNT", wp::Value::N(i));
+        t->append_record(values);
+      }
+      t->go_to(2);
+      t->mark_deleted();
+    }
+    const std::string before = wp::fs::read_all(path);
+    auto t = wp::db::Table::open(path);
+    EXPECT_EQ(app::upgrade_fields(def, *t), c.upgraded) << c.what;
+    // Read as blank until the first write, which adds them.
+    if (c.upgraded) {
+      EXPECT_EQ(t->get("T_MAIL").str, std::string(20, ' ')) << c.what;
+    }
+    EXPECT_EQ(wp::fs::read_all(path), before) << c.what;
+    if (c.upgraded) {
+      t->go_to(1);
+      t->put("T_NAME", wp::Value::C("N1"));
+    }
+    EXPECT_EQ(app::field_mismatch(def, t->fields()), c.mismatch_after) << c.what;
+    EXPECT_EQ(t->reccount(), 3u) << c.what;
+    t->go_to(2);
+    EXPECT_TRUE(t->deleted()) << c.what;
+    if (t->field_index("T_COUNT") >= 0) {
+      EXPECT_EQ(t->get("T_COUNT").num, 2) << c.what;
+    }
+    t.reset();
+    if (c.upgraded) {
+      EXPECT_EQ(wp::fs::read_all(dir.file("things.bkf")), before) << c.what;
+    } else {
+      EXPECT_EQ(wp::fs::read_all(path), before) << c.what;
+    }
+  }
 }
 
 TEST(TableDefs, ShippedTablesMatchTheDefinitions) {

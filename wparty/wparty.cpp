@@ -9,6 +9,7 @@
 #include "data/steps.h"
 #include "db/value.h"
 #include "guests/guests.h"
+#include "guests/persons.h"
 #include "platform/text.h"
 #include "sys/alert.h"
 #include "term/keys.h"
@@ -203,7 +204,7 @@ std::vector<std::pair<std::string, wp::Value>> guest_copy_record(const std::vect
     copy.emplace_back(f, wp::Value::C("NONE"));
   copy.emplace_back(fld::G_NUMBER, wp::Value::N(1));
   // Written out so that other dBASE readers see F rather than blanks.
-  for (const char* f : {fld::G_ACCEPT, fld::G_S_GIFT, fld::G_W_GIFT})
+  for (const char* f : {fld::G_ACCEPT, fld::G_S_GIFT, fld::G_W_GIFT, fld::G_DECLINED})
     copy.emplace_back(f, wp::Value::L(false));
   return copy;
 }
@@ -239,7 +240,13 @@ void UPDATE_GUE(App& app, const std::string& drawn_lname, const std::string& dra
   // count: while the count stands, no pack has renumbered it.
   note_edit(app, member, bytes, drawn_lname, drawn_fname,
             std::make_pair(found ? g.recno() : 0u, g.reccount()));
-  if (found) rewrite_copy(g, values);
+  if (found) {
+    rewrite_copy(g, values);
+    // The copy's household follows its new names, in the same step.
+    PERSONS_CHE(app);
+    follow_household(app, table_of(app, GUESTS), table_of(app, PERSONS), drawn_lname, drawn_fname, values[0].str,
+                     values[1].str);
+  }
   // Done: the member as it is now is in step with its copy.
   note_edit(app, member, bytes, values[0].str, values[1].str);
   WPARTY_CHE(app, "O");
@@ -261,6 +268,9 @@ void DELETE_GUE(App& app, uint32_t position) {
   if (found) {
     g.mark_deleted();
     g.pack();
+    // The copy's household goes with it, in the same step.
+    PERSONS_CHE(app);
+    follow_household(app, table_of(app, GUESTS), table_of(app, PERSONS), lname, fname, "", "");
   }
   WPARTY_CHE(app, "O");
   table_of(app, WPARTY).go_to(position);
@@ -299,8 +309,13 @@ void settle_delete(App& app, const std::vector<std::string>& note) {
     if (!g->deleted()) g->mark_deleted();
     g->pack();
   }
-  g->close();
   auto w = open_plain(app, WPARTY);
+  if (copy != 0 && member >= 1 && member <= w->reccount()) {
+    w->go_to(member);
+    if (auto p = open_persons_plain(app))
+      follow_household(app, *g, *p, field_text(*w, fld::G_LNAME), field_text(*w, fld::G_FNAME), "", "");
+  }
+  g->close();
   if (holds(*w, member, note[1]) && !w->deleted()) w->mark_deleted();
   w->close();
 }
@@ -325,7 +340,9 @@ void settle_form(App& app, const std::vector<std::string>& note) {
       const uint32_t copy = note_number(note[5]), count = note_number(note[6]);
       if (copy != 0 && g->reccount() == count) {
         g->go_to(copy);
-        rewrite_copy(*g, member_values(*w));
+        const std::vector<wp::Value> values = member_values(*w);
+        rewrite_copy(*g, values);
+        if (auto p = open_persons_plain(app)) follow_household(app, *g, *p, note[3], note[4], values[0].str, values[1].str);
       }
     } else if (!w->deleted() && fields_of(w->record_bytes()) != fields_of(note[2]) && names_complete(*w)) {
       // Died with changes stored in the member on the form: the copy is
@@ -337,6 +354,7 @@ void settle_form(App& app, const std::vector<std::string>& note) {
         // finds the copy again by its place.
         note_edit(app, member, note[2], note[3], note[4], std::make_pair(g->recno(), g->reccount()));
         rewrite_copy(*g, values);
+        if (auto p = open_persons_plain(app)) follow_household(app, *g, *p, note[3], note[4], values[0].str, values[1].str);
       }
     }
   }
@@ -348,7 +366,9 @@ void settle_form(App& app, const std::vector<std::string>& note) {
 
 void recover_steps(App& app) {
   recover_party_steps(app);
+  recover_guest_steps(app);
   recover_add_forms(app);
+  recover_households(app);
 }
 
 void recover_party_steps(App& app) {
