@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "cli_run.h"
 #include "cli/commands.h"
 #include "data/fields.h"
 #include "data/snapshots.h"
@@ -30,19 +31,9 @@ namespace fsys = std::filesystem;
 
 namespace {
 
-struct Run {
-  int status;
-  std::string out, err;
-};
-
-Run wedding(const std::string& dir, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  cli::Io io{dir, out, err};
-  int st = cli::dispatch(args, io);
-  return {st, out.str(), err.str()};
-}
-
-void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+using cli_run::Run;
+using cli_run::wedding;
+using cli_run::write_file;
 
 // Every data file of a folder with its bytes.
 std::map<std::string, std::string> data_of(const std::string& dir) {

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app_fixture.h"
+#include "cli_run.h"
 #include "cli/chart_data.h"
 #include "cli/chart_draw.h"
 #include "cli/cmdfiles.h"
@@ -59,17 +60,11 @@ struct Folder {
   const std::string& path() const { return dir.path(); }
 };
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = cli_run::Run;
 
 Outcome run(const std::string& dir, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  cli::Io io{dir, out, err};
   args.insert(args.begin(), "seating-chart");
-  int st = cli::dispatch(args, io);
-  return {st, out.str(), err.str()};
+  return cli_run::wedding(dir, std::move(args));
 }
 
 // n guests on `tables` tables (ids A01...) and `unseated` with NONE.
@@ -433,11 +428,8 @@ TEST(ChartCommand, UsageErrorsRefusalsAndBadData) {
 namespace {
 
 Outcome run_cards(const std::string& dir, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  cli::Io io{dir, out, err};
   args.insert(args.begin(), "place-cards");
-  int st = cli::dispatch(args, io);
-  return {st, out.str(), err.str()};
+  return cli_run::wedding(dir, std::move(args));
 }
 
 // Place cards: one per seated guest record, six to a sheet on A4 and on

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "cli_run.h"
 #include "cli/commands.h"
 #include "cli/csv.h"
 #include "data/fields.h"
@@ -38,21 +39,9 @@ namespace {
 
 using wp::Value;
 
-struct Run {
-  int status;
-  std::string out, err;
-};
-
-Run wedding(const std::string& dir, std::vector<std::string> args) {
-  std::ostringstream out, err;
-  cli::Io io{dir, out, err};
-  int st = cli::dispatch(args, io);
-  return {st, out.str(), err.str()};
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using cli_run::Run;
+using cli_run::wedding;
+using cli_run::write_file;
 
 std::string cp(const std::string& utf8) { return *wp::cp437::from_utf8(utf8); }
 
