@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -90,13 +90,14 @@ std::optional<uint64_t> size_of(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-std::string read_all(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw errno_error("Open error", path, errno);
-  std::string out;
+namespace {
+
+// What `fd` holds from where it stands, up to `limit` bytes; the descriptor
+// is closed, whatever happens.
+std::string read_closing(int fd, const std::string& path, size_t limit, std::string out = {}) {
   char buf[65536];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
+  while (out.size() < limit) {
+    ssize_t r = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
     if (r < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -108,6 +109,14 @@ std::string read_all(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+}  // namespace
+
+std::string read_all(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw errno_error("Open error", path, errno);
+  return read_closing(fd, path, std::string().max_size());
 }
 
 namespace {
@@ -147,20 +156,7 @@ std::string read_regular(const std::string& path, size_t limit) {
   }
   std::string out;
   out.reserve(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), limit));
-  char buf[65536];
-  while (out.size() < limit) {
-    ssize_t r = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      throw errno_error("Read error", path, e);
-    }
-    if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
-  }
-  ::close(fd);
-  return out;
+  return read_closing(fd, path, limit, std::move(out));
 }
 
 void fsync_dir_of(const std::string& path) {
