@@ -442,19 +442,47 @@ class RowContext : public wp::expr::Context {
   uint32_t n_ = 0;
 };
 
-}  // namespace
-
-RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out) {
-  std::string path = app.path(run.form + ".FRM");
-  Frm frm;
-  bool ok = wp::guarded(app.sys, [&] {
+// The report form at `path` read into `frm`; false after the error alert.
+bool load_form(App& app, const std::string& path, Frm& frm) {
+  return wp::guarded(app.sys, [&] {
     try {
       frm = read_frm(path);
     } catch (const wp::FileError& e) {
       throw wp::FileError(e.description(), e.file(), e.dos_code(), true, true);
     }
   });
-  if (!ok) return RunResult::Failed;
+}
+
+// Whether the report goes on before its next record: the run's own answer,
+// or the abort question at the first record and then every
+// kKeyCheckSeconds.  The question is drawn over a finished screen, not one
+// that the lines still pending would paint over later.
+class GoOn {
+ public:
+  GoOn(App& app, const ReportRun& run, ReportSink& out) : app_(app), run_(run), out_(out) {}
+  bool operator()() {
+    if (run_.proceed) return run_.proceed();
+    const double now = app_.sys.clock().monotonic();
+    if (!first_ && now - asked_at_ < kKeyCheckSeconds) return true;
+    first_ = false;
+    asked_at_ = now;
+    return ABRTMON(app_, [this] { out_.settle(); });
+  }
+
+ private:
+  App& app_;
+  const ReportRun& run_;
+  ReportSink& out_;
+  bool first_ = true;
+  double asked_at_ = 0;
+};
+
+}  // namespace
+
+RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out) {
+  std::string path = app.path(run.form + ".FRM");
+  Frm frm;
+  if (!load_form(app, path, frm)) return RunResult::Failed;
   ReportLayout::Options opt;
   opt.heading = run.heading;
   opt.date_text = wp::date::dtoc(app.today());
@@ -463,17 +491,9 @@ RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>&
     ReportLayout layout(frm, opt, out);
     if (frm.options & kFrmEjectBefore) out.eject();
     bool stopped = false;
-    auto& clock = app.sys.clock();
-    double asked_at = 0;
+    GoOn go_on(app, run, out);
     for (size_t i = 0; i < rows.size(); ++i) {
-      bool go_on = true;
-      if (run.proceed) {
-        go_on = run.proceed();
-      } else if (double now = clock.monotonic(); i == 0 || now - asked_at >= kKeyCheckSeconds) {
-        asked_at = now;
-        go_on = ABRTMON(app, [&out] { out.settle(); });
-      }
-      if (!go_on) {
+      if (!go_on()) {
         stopped = true;
         break;
       }
@@ -492,14 +512,7 @@ RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>&
 RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
   std::string path = app.path(run.form + ".FRM");
   Frm frm;
-  bool ok = wp::guarded(app.sys, [&] {
-    try {
-      frm = read_frm(path);
-    } catch (const wp::FileError& e) {
-      throw wp::FileError(e.description(), e.file(), e.dos_code(), true, true);
-    }
-  });
-  if (!ok) return RunResult::Failed;
+  if (!load_form(app, path, frm)) return RunResult::Failed;
 
   auto& t = app.db().current();
   ReportLayout::Options opt;
@@ -512,9 +525,7 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     ReportLayout layout(frm, opt, out);
     if (frm.options & kFrmEjectBefore) out.eject();
     bool stopped = false;
-    auto& clock = app.sys.clock();
-    bool first = true;
-    double asked_at = 0;
+    GoOn go_on(app, run, out);
     size_t next = 0;  // in run.records
     auto step = [&] {
       if (!run.records) t.skip(1);
@@ -524,17 +535,7 @@ RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
     if (run.records) step();
     else t.go_top();
     while (!t.eof()) {
-      // The abort question is drawn over a finished screen, not one that
-      // the lines still pending would paint over later.
-      bool go_on = true;
-      if (run.proceed) {
-        go_on = run.proceed();
-      } else if (double now = clock.monotonic(); first || now - asked_at >= kKeyCheckSeconds) {
-        first = false;
-        asked_at = now;
-        go_on = ABRTMON(app, [&out] { out.settle(); });
-      }
-      if (!go_on) {
+      if (!go_on()) {
         stopped = true;
         break;
       }
