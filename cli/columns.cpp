@@ -147,12 +147,17 @@ const app::RecordFlow& flow_of(app::TableId id) {
   return app::custom_flow();
 }
 
-std::string header_key(std::string_view header) {
-  std::string out;
+void header_key(std::string_view header, std::string& out) {
+  out.clear();
   for (char c : header) {
     if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
     else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
   }
+}
+
+std::string header_key(std::string_view header) {
+  std::string out;
+  header_key(header, out);
   return out;
 }
 

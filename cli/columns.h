@@ -30,6 +30,8 @@ std::vector<ColumnWords> column_words(app::TableId id, const std::vector<wp::db:
 // A header as compared: upper-case letters and digits, the rest left out
 // ("Formal name(s)" and "FORMAL NAME(S)" are both FORMALNAMES).
 std::string header_key(std::string_view header);
+// The same, written over `out` (whose memory it reuses).
+void header_key(std::string_view header, std::string& out);
 
 // The field a header names (an index into `words`), or -1.
 int field_of_header(const std::vector<ColumnWords>& words, std::string_view header);

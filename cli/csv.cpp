@@ -3,7 +3,6 @@
 #include <csv.h>
 
 #include <algorithm>
-#include <deque>
 #include <memory>
 
 namespace cli::csv {
@@ -58,8 +57,14 @@ struct Reader::State {
   bool inited = false;
   bool first = true;  // before the first line (the byte-order mark)
   bool done = false;
-  std::deque<Row> rows;
+  // The rows read and not yet handed out: ready[head, count).  The rows
+  // past them, and those handed back by next(), keep their strings for the
+  // rows still to come, so that a row's fields are read into memory that
+  // is there already.
+  std::vector<Row> ready;
+  size_t head = 0, count = 0;
   Row cur;
+  size_t fields = 0;  // fields of `cur` read so far (its strings past them are spare)
   int line = 1;      // line of the next byte handed to the parser
   int row_line = 0;  // line the record being read started on (0: none yet)
 
@@ -68,14 +73,21 @@ struct Reader::State {
   }
   static void on_field(void* s, size_t len, void* data) {
     auto* r = static_cast<State*>(data);
-    r->cur.fields.emplace_back(s ? static_cast<const char*>(s) : "", s ? len : 0);
+    const char* text = s ? static_cast<const char*>(s) : "";
+    if (!s) len = 0;
+    if (r->fields < r->cur.fields.size()) r->cur.fields[r->fields].assign(text, len);
+    else r->cur.fields.emplace_back(text, len);
+    ++r->fields;
   }
   static void on_record(int, void* data) {
     auto* r = static_cast<State*>(data);
     r->cur.line = r->row_line;
+    r->cur.fields.resize(r->fields);
+    r->fields = 0;
     // A blank line gives one empty field: no record.
-    if (!(r->cur.fields.size() == 1 && r->cur.fields[0].empty())) r->rows.push_back(std::move(r->cur));
-    r->cur = Row{};
+    if (r->cur.fields.size() == 1 && r->cur.fields[0].empty()) return;
+    if (r->count == r->ready.size()) r->ready.emplace_back();
+    std::swap(r->ready[r->count++], r->cur);
   }
 };
 
@@ -90,7 +102,7 @@ Reader::~Reader() = default;
 
 bool Reader::next(Row& row) {
   State& r = *s_;
-  while (r.rows.empty() && !r.done) {
+  while (r.head == r.count && !r.done) {
     std::string_view piece;
     bool got = !r.stopped && r.lines.next(piece);
     if (got && r.look && !r.look(piece)) {
@@ -101,7 +113,7 @@ bool Reader::next(Row& row) {
       r.done = true;
       if (csv_fini(&r.p, State::on_field, State::on_record, &r) != 0)
         throw CsvError("line " + std::to_string(r.row_line ? r.row_line : r.line) + ", column " +
-                       std::to_string(r.cur.fields.size() + 1) +
+                       std::to_string(r.fields + 1) +
                        ": a quoted value is not closed (its closing quote is missing)");
       break;
     }
@@ -113,15 +125,15 @@ bool Reader::next(Row& row) {
     // is the one where its first byte comes.
     if (r.p.pstate == 0) r.row_line = r.line;
     if (csv_parse(&r.p, piece.data(), piece.size(), State::on_field, State::on_record, &r) != piece.size())
-      throw CsvError("line " + std::to_string(r.line) + ", column " + std::to_string(r.cur.fields.size() + 1) +
+      throw CsvError("line " + std::to_string(r.line) + ", column " + std::to_string(r.fields + 1) +
                      ": a quote inside a value that does not start with one, or text after a closing quote "
                      "(a quote inside a value is written twice, and the value put in quotes)");
     // A record ended inside this piece: a new one starts on the next line.
     ++r.line;
   }
-  if (r.rows.empty()) return false;
-  row = std::move(r.rows.front());
-  r.rows.pop_front();
+  if (r.head == r.count) return false;
+  std::swap(row, r.ready[r.head]);
+  if (++r.head == r.count) r.head = r.count = 0;
   return true;
 }
 

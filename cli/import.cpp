@@ -291,27 +291,39 @@ void check_number_mask(double v, const std::string& cell, const std::string& pic
 // A text typed into the form's field, character by character, the way the
 // form's field editor takes it: the mask's own characters (and blanks) in
 // the value may stand where the mask has them or be left out; any other
-// character the mask refuses makes the value bad.
-std::string fit_text_mask(const std::string& text, const wp::db::FieldDef& f, const std::string& picture) {
-  wi::Field field;
-  field.picture = picture;
-  field.type = 'C';
-  field.width = f.width;
-  field.get = [] { return wp::Value::C(""); };
-  field.set = [](const wp::Value&) {};
-  wi::FieldEditor ed(field, true);
-  ed.focus();
-  std::string t = template_of(picture);
-  for (char c : text) {
-    auto r = ed.type_char(static_cast<uint8_t>(c), false);
-    if (r == wi::FieldEditor::Result::Refused) {
-      if (c == ' ' || (!t.empty() && t.find(c) != std::string::npos && std::string("9#ANX!LY").find(c) == std::string::npos))
-        continue;
-      throw Bad{"does not fit the form's mask " + picture + ": " + shown(wp::cp437::to_utf8(text))};
-    }
+// character the mask refuses makes the value bad.  The editor is made once
+// for the field; each value is typed into a fresh copy of it.
+class MaskTyping {
+ public:
+  MaskTyping(const wp::db::FieldDef& f, const std::string& picture) : picture_(picture), tmpl_(template_of(picture)) {
+    wi::Field field;
+    field.picture = picture;
+    field.type = 'C';
+    field.width = f.width;
+    field.get = [] { return wp::Value::C(""); };
+    field.set = [](const wp::Value&) {};
+    fresh_ = wi::FieldEditor(field, true);
+    fresh_.focus();
   }
-  return ed.value().str;
-}
+  std::string fit(const std::string& text) const {
+    ed_ = fresh_;
+    for (char c : text) {
+      auto r = ed_.type_char(static_cast<uint8_t>(c), false);
+      if (r == wi::FieldEditor::Result::Refused) {
+        if (c == ' ' || (!tmpl_.empty() && tmpl_.find(c) != std::string::npos &&
+                         std::string_view("9#ANX!LY").find(c) == std::string_view::npos))
+          continue;
+        throw Bad{"does not fit the form's mask " + picture_ + ": " + shown(wp::cp437::to_utf8(text))};
+      }
+    }
+    return ed_.value().str;
+  }
+
+ private:
+  std::string picture_, tmpl_;
+  wi::FieldEditor fresh_;       // as the form focuses it, before a key
+  mutable wi::FieldEditor ed_;  // the value being typed
+};
 
 constexpr const char* kPhoneMask = "(999)999-9999";
 
@@ -347,33 +359,82 @@ struct Reading {
   char separator = ',';
 };
 
-wp::Value parse_value(const std::string& raw, const wp::db::FieldDef& f, const Reading& how,
-                      const std::string& picture) {
+// How the cells of one field are read: its form's mask, made once.
+struct FieldReading {
+  const wp::db::FieldDef* def = nullptr;
+  std::string picture;
+  bool affiliation = false;  // G_AFFIL: B or G
+  bool phone = false;        // a phone number's mask
+  std::unique_ptr<MaskTyping> typing;  // a text field's mask
+};
+
+FieldReading field_reading(const wp::db::FieldDef& f, const std::string& picture) {
+  FieldReading out;
+  out.def = &f;
+  out.picture = picture;
+  out.affiliation = f.name == fld::G_AFFIL;
+  out.phone = picture == kPhoneMask;
+  if (!picture.empty() && !out.affiliation && std::string_view("DLNM").find(f.type) == std::string_view::npos)
+    out.typing = std::make_unique<MaskTyping>(f, picture);
+  return out;
+}
+
+// Only printable ASCII: the same letters in the code page (to_cp437 gives
+// such a text back as it is).
+bool printable_ascii(std::string_view s) {
+  for (char c : s)
+    if (c < 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+// A cell read as its field's form takes it, into `out` (whose text's
+// memory is reused from row to row).
+void parse_value(std::string_view raw, const FieldReading& r, const Reading& how, wp::Value& out) {
+  const wp::db::FieldDef& f = *r.def;
   // A text that export guarded against formulas comes back without the
   // guard's apostrophe.
-  const std::string cell = f.type == 'C' || f.type == 'M' ? unguarded(raw) : raw;
-  std::string s = f.type == 'M' ? cell : wp::trim_both(cell);
+  const std::string_view cell = f.type == 'C' || f.type == 'M' ? unguarded_view(raw) : raw;
   switch (f.type) {
-    case 'D': return wp::Value::D(s.empty() ? 0 : parse_date(s));
-    case 'L': return wp::Value::L(s.empty() ? false : parse_logical(s));
-    case 'N': {
-      if (s.empty()) return wp::Value::N(0);
-      double v = parse_number(s, f, how.separator);
-      check_number_mask(v, s, picture);
-      return wp::Value::N(v);
+    case 'D': {
+      const std::string s(wp::trim_view(cell));
+      out = wp::Value::D(s.empty() ? 0 : parse_date(s));
+      return;
     }
-    case 'M': return wp::Value::C(to_cp437(s, true));
+    case 'L': {
+      const std::string s(wp::trim_view(cell));
+      out = wp::Value::L(s.empty() ? false : parse_logical(s));
+      return;
+    }
+    case 'N': {
+      const std::string s(wp::trim_view(cell));
+      if (s.empty()) {
+        out = wp::Value::N(0);
+        return;
+      }
+      double v = parse_number(s, f, how.separator);
+      check_number_mask(v, s, r.picture);
+      out = wp::Value::N(v);
+      return;
+    }
+    case 'M': out = wp::Value::C(to_cp437(std::string(cell), true)); return;
     default: {
-      std::string t = wp::trim_right(to_cp437(cell, false));
-      if (!wp::trim_both(t).empty()) {
-        if (f.name == fld::G_AFFIL) t = affiliation(t);
-        else if (picture == kPhoneMask) t = fit_text_mask(phone_digits(wp::trim_both(t)), f, picture);
-        else if (!picture.empty()) t = wp::trim_right(fit_text_mask(wp::trim_both(t), f, picture));
+      std::string& t = out.str;
+      if (printable_ascii(cell)) t.assign(cell);
+      else t = to_cp437(std::string(cell), false);
+      while (!t.empty() && t.back() == ' ') t.pop_back();
+      if (!wp::trim_view(t).empty()) {
+        if (r.affiliation) t = affiliation(t);
+        else if (r.phone) t = r.typing->fit(phone_digits(std::string(wp::trim_view(t))));
+        else if (r.typing) t = wp::trim_right(r.typing->fit(std::string(wp::trim_view(t))));
       }
       if (static_cast<int>(t.size()) > f.width)
         throw Bad{"wider than the field (" + std::to_string(t.size()) + " characters, the field holds " +
                   std::to_string(f.width) + ")"};
-      return wp::Value::C(t);
+      out.type = wp::Value::Type::Char;
+      out.num = 0;
+      out.date = 0;
+      out.log = false;
+      return;
     }
   }
 }
@@ -450,7 +511,7 @@ class TextCheck {
 
 bool row_empty(const csv::Row& row) {
   for (const auto& f : row.fields)
-    if (!wp::trim_both(f).empty()) return false;
+    if (!wp::trim_view(f).empty()) return false;
   return true;
 }
 
@@ -653,23 +714,33 @@ namespace {
 
 // Pairs of names (last, formal), held compactly: the duplicate check and
 // the party's guest copies keep every name of a table, never its records.
+// The pairs lie end to end in blocks of memory; a table of eight-byte
+// slots, looked through from a pair's hash, holds the top bits of the
+// hash and where the pair lies, so that a pair is compared only with the
+// pairs whose hash it shares.
 class NameSet {
  public:
   // False when the pair was there already.
   bool insert(std::string_view last, std::string_view formal) {
     const std::string& key = make_key(last, formal);
-    // Stored first, given back when the pair was there.
-    const size_t chunks = chunks_.size(), used = used_;
-    if (set_.insert(store(key)).second) return true;
-    if (chunks_.size() != chunks) chunks_.pop_back();
-    used_ = used;
-    return false;
+    const uint64_t h = std::hash<std::string_view>{}(key);
+    size_t at = find(key, h);
+    if (slots_[at] != kEmpty) return false;
+    slots_[at] = (h & kTagMask) | store(key);
+    if (++count_ * 10 > slots_.size() * 7) grow();
+    return true;
   }
   bool contains(std::string_view last, std::string_view formal) {
-    return set_.count(std::string_view(make_key(last, formal))) > 0;
+    const std::string& key = make_key(last, formal);
+    return slots_[find(key, std::hash<std::string_view>{}(key))] != kEmpty;
   }
 
  private:
+  static constexpr size_t kChunk = 1 << 20;
+  static constexpr int kOffsetBits = 20;  // a place in a block below kChunk
+  static constexpr uint64_t kRefMask = (uint64_t{1} << 40) - 1, kTagMask = ~kRefMask;
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // no block is that far
+
   const std::string& make_key(std::string_view last, std::string_view formal) {
     key_.clear();
     key_ += static_cast<char>(last.size() & 0xFF);
@@ -678,21 +749,57 @@ class NameSet {
     key_.append(formal);
     return key_;
   }
-  std::string_view store(const std::string& key) {
-    if (chunks_.empty() || used_ + key.size() > kChunk) {
-      chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, key.size())));
-      used_ = 0;
+  // The slot that holds the key, or the empty one where it would go.
+  size_t find(std::string_view key, uint64_t h) {
+    if (slots_.empty()) slots_.assign(1024, kEmpty);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
+      const uint64_t s = slots_[i];
+      if (s == kEmpty) return i;
+      if ((s & kTagMask) == (h & kTagMask) && stored(s & kRefMask) == key) return i;
     }
-    char* at = chunks_.back().get() + used_;
-    std::memcpy(at, key.data(), key.size());
-    used_ += key.size();
-    return {at, key.size()};
   }
-  static constexpr size_t kChunk = 1 << 20;
+  // A stored key: its length (four bytes), then its bytes.
+  std::string_view stored(uint64_t ref) const {
+    const char* at = chunks_[ref >> kOffsetBits].get() + (ref & (kChunk - 1));
+    uint32_t n = 0;
+    std::memcpy(&n, at, 4);
+    return {at + 4, n};
+  }
+  uint64_t store(std::string_view key) {
+    const size_t need = 4 + key.size();
+    if (chunks_.empty() || used_.back() + need > kChunk) {
+      chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, need)));
+      used_.push_back(0);
+    }
+    const uint64_t ref = (uint64_t{chunks_.size() - 1} << kOffsetBits) | used_.back();
+    char* at = chunks_.back().get() + used_.back();
+    const auto n = static_cast<uint32_t>(key.size());
+    std::memcpy(at, &n, 4);
+    std::memcpy(at + 4, key.data(), key.size());
+    used_.back() += need;
+    return ref;
+  }
+  // Twice the slots, each stored key hashed again in the order it came.
+  void grow() {
+    slots_.assign(slots_.size() * 2, kEmpty);
+    const size_t mask = slots_.size() - 1;
+    for (size_t c = 0; c < chunks_.size(); ++c)
+      for (size_t off = 0; off < used_[c];) {
+        const uint64_t ref = (uint64_t{c} << kOffsetBits) | off;
+        std::string_view key = stored(ref);
+        const uint64_t h = std::hash<std::string_view>{}(key);
+        size_t i = static_cast<size_t>(h) & mask;
+        while (slots_[i] != kEmpty) i = (i + 1) & mask;
+        slots_[i] = (h & kTagMask) | ref;
+        off += 4 + key.size();
+      }
+  }
   std::string key_;  // the pair being looked up
   std::vector<std::unique_ptr<char[]>> chunks_;
-  size_t used_ = 0;
-  std::unordered_set<std::string_view> set_;
+  std::vector<size_t> used_;  // bytes used in each block
+  std::vector<uint64_t> slots_;
+  size_t count_ = 0;
 };
 
 // The names (last, formal) of a table's live records and of the rows an
@@ -760,6 +867,31 @@ struct Layout {
   // The persons' table: is this (a guest's last and formal name) a
   // household a person may be filed under?
   std::function<bool(const std::string&, const std::string&)> household;
+
+  // Made once from the above (read_fields()), for every row:
+  std::vector<FieldReading> reading;            // per field
+  std::vector<std::vector<std::string>> keys;  // per field: the header keys that name it
+  bool needs_names = false;  // a last and a formal name in every row
+  // Fields the row checks name (-1: not in the table).
+  int lname = -1, fname = -1, item = -1, accept = -1, declined = -1, plname = -1, pfname = -1, tid = -1,
+      ddate = -1;
+
+  int field(const char* name) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].name == name) return static_cast<int>(i);
+    return -1;
+  }
+  void read_fields() {
+    reading.clear();
+    for (size_t i = 0; i < fields.size(); ++i) reading.push_back(field_reading(fields[i], words[i].picture));
+    keys.assign(fields.size(), {});
+    for (const auto& [key, f] : header_field) keys[static_cast<size_t>(f)].push_back(key);
+    const auto& indexes = app::table_def(id).indexes;
+    needs_names = !indexes.empty() && indexes.front().key.find("g_lname") != std::string::npos;
+    lname = field(fld::G_LNAME), fname = field(fld::G_FNAME), item = field(fld::C_ITEM);
+    accept = field(fld::G_ACCEPT), declined = field(fld::G_DECLINED);
+    plname = field(fld::P_LNAME), pfname = field(fld::P_FNAME), tid = field(fld::T_ID), ddate = field(fld::D_DATE);
+  }
 };
 
 // The field each header names, as field_of_header finds it (the first
@@ -776,74 +908,84 @@ struct Problem {
   std::string why;
 };
 
+// One row's values, by field, and what is wrong with it.  Kept from row to
+// row, so that the values' texts reuse their memory.
 struct RowCheck {
-  Values values;
+  std::vector<wp::Value> value;  // per field of the layout: the row's, where `given`
+  std::vector<char> given;       // per field: the row gives it
+  std::vector<int> fields;       // the fields given, in the order of their columns
   std::vector<Problem> problems;
+
+  // The text of a field's value; "" for a field not given.
+  const std::string& text(int field) const {
+    static const std::string none;
+    return field >= 0 && given[static_cast<size_t>(field)] ? value[static_cast<size_t>(field)].str : none;
+  }
+  bool yes(int field) const { return field >= 0 && given[static_cast<size_t>(field)] && value[static_cast<size_t>(field)].truthy(); }
+  void clear(size_t field_count) {
+    if (value.size() != field_count) {
+      value.assign(field_count, wp::Value{});
+      given.assign(field_count, 0);
+    }
+    for (int f : fields) given[static_cast<size_t>(f)] = 0;
+    fields.clear();
+    problems.clear();
+  }
 };
 
 // A row that repeats the header (a second table pasted below the first, or
 // the header row twice): each of its values is a header of its own column.
-bool is_header_row(const Layout& lay, const csv::Row& row) {
+bool is_header_row(const Layout& lay, const csv::Row& row, std::string& key) {
   int headers = 0;
   for (size_t c = 0; c < row.fields.size(); ++c) {
-    const std::string v = wp::trim_both(row.fields[c]);
+    const std::string_view v = wp::trim_view(row.fields[c]);
     if (v.empty()) continue;
     if (c >= lay.column_field.size() || lay.column_field[c] < 0) return false;
-    auto named = lay.header_field.find(header_key(v));
-    if (named == lay.header_field.end() || named->second != lay.column_field[c]) return false;
+    header_key(v, key);
+    const auto& own = lay.keys[static_cast<size_t>(lay.column_field[c])];
+    if (std::find(own.begin(), own.end(), key) == own.end()) return false;
     ++headers;
   }
   return headers >= 2 || (headers == 1 && lay.column_field.size() == 1);
 }
 
 // One row's values, each read as its form takes it, and what is wrong.
-RowCheck check_row(const Layout& lay, const csv::Row& row) {
-  RowCheck out;
+void check_row(const Layout& lay, const csv::Row& row, RowCheck& out, std::string& scratch) {
+  out.clear(lay.fields.size());
   auto bad = [&](const std::string& column, const std::string& why) { out.problems.push_back({column, why}); };
-  if (is_header_row(lay, row)) {
+  if (is_header_row(lay, row, scratch)) {
     bad("", "a second header row (the file holds its header twice, or two tables one below the other)");
-    return out;
+    return;
   }
   if (row.fields.size() > lay.column_field.size()) bad("", "more values than the header row has columns");
   for (size_t c = 0; c < row.fields.size() && c < lay.column_field.size(); ++c) {
-    if (lay.column_field[c] < 0) continue;
-    const auto& f = lay.fields[static_cast<size_t>(lay.column_field[c])];
+    const int fi = lay.column_field[c];
+    if (fi < 0) continue;
+    const auto i = static_cast<size_t>(fi);
     try {
-      out.values.emplace_back(
-          f.name, parse_value(row.fields[c], f, lay.how, lay.words[static_cast<size_t>(lay.column_field[c])].picture));
+      parse_value(row.fields[c], lay.reading[i], lay.how, out.value[i]);
+      out.given[i] = 1;
+      out.fields.push_back(fi);
     } catch (const Bad& b) {
-      bad(f.name, b.reason);
+      bad(lay.fields[i].name, b.reason);
     }
   }
-  if (!out.problems.empty()) return out;
-  auto given = [&](const char* name) -> std::string {
-    for (const auto& [k, v] : out.values)
-      if (k == name) return v.str;
-    return "";
-  };
-  const app::TableDef& def = app::table_def(lay.id);
-  if (def.indexes.front().key.find("g_lname") != std::string::npos &&
-      (wp::text_empty(given(fld::G_LNAME)) || wp::text_empty(given(fld::G_FNAME))))
+  if (!out.problems.empty()) return;
+  if (lay.needs_names && (wp::text_empty(out.text(lay.lname)) || wp::text_empty(out.text(lay.fname))))
     bad("", "a last name and a formal name are needed (G_LNAME, G_FNAME)");
-  if (lay.id == app::COSTS && wp::text_empty(given(fld::C_ITEM))) bad("", "an item is needed (C_ITEM)");
-  auto yes = [&](const char* name) {
-    for (const auto& [k, v] : out.values)
-      if (k == name) return v.truthy();
-    return false;
-  };
-  if (lay.id == app::GUESTS && yes(fld::G_ACCEPT) && yes(fld::G_DECLINED))
+  if (lay.id == app::COSTS && wp::text_empty(out.text(lay.item))) bad("", "an item is needed (C_ITEM)");
+  if (lay.id == app::GUESTS && out.yes(lay.accept) && out.yes(lay.declined))
     bad("", "a reply both accepted and declined (G_ACCEPT, G_DECLINED)");
   if (lay.id == app::PERSONS && lay.household &&
-      !lay.household(wp::trim_right(given(fld::P_LNAME)), wp::trim_right(given(fld::P_FNAME))))
-    bad("", "no guest " + wp::cp437::to_utf8(wp::trim_right(given(fld::P_LNAME))) + ", " +
-                wp::cp437::to_utf8(wp::trim_right(given(fld::P_FNAME))) +
+      !lay.household(wp::trim_right(out.text(lay.plname)), wp::trim_right(out.text(lay.pfname))))
+    bad("", "no guest " + wp::cp437::to_utf8(wp::trim_right(out.text(lay.plname))) + ", " +
+                wp::cp437::to_utf8(wp::trim_right(out.text(lay.pfname))) +
                 " for the person's household (P_LNAME, P_FNAME)");
-  if (lay.id == app::RTABLES && !app::is_seated(given(fld::T_ID)))
+  if (lay.id == app::RTABLES && !app::is_seated(out.text(lay.tid)))
     bad("", "a table id is needed (T_ID, not blank and not NONE)");
-  if (lay.id == app::DATES)
-    for (const auto& [k, v] : out.values)
-      if (k == fld::D_DATE && v.date == 0) bad(fld::D_DATE, "a date is needed");
-  return out;
+  if (lay.id == app::DATES && lay.ddate >= 0 && out.given[static_cast<size_t>(lay.ddate)] &&
+      out.value[static_cast<size_t>(lay.ddate)].date == 0)
+    bad(fld::D_DATE, "a date is needed");
 }
 
 std::string given(const Values& values, const char* name) {
@@ -1100,6 +1242,28 @@ struct Maker {
     std::erase_if(memos, [](const auto& m) { return m.text.empty(); });
     spool->add(record, memos);
   }
+  // A checked row's record, made in memory kept from row to row.  The
+  // row's fields are the layout's, which are this table's (shape()).
+  void add(const RowCheck& row) {
+    wp::db::Table& t = shape();
+    record_.assign(base);
+    memos_ = base_memos;
+    for (int i : row.fields) {
+      const wp::Value& v = row.value[static_cast<size_t>(i)];
+      if (t.fields()[static_cast<size_t>(i)].type == 'M') {
+        std::erase_if(memos_, [i](const auto& m) { return m.field == i; });
+        memos_.push_back({0, i, v.str});
+      } else {
+        t.encode(record_, i, v);
+      }
+    }
+    std::erase_if(memos_, [](const auto& m) { return m.text.empty(); });
+    spool->add(record_, memos_);
+  }
+
+ private:
+  std::string record_;
+  std::vector<wp::db::Table::MemoText> memos_;
 };
 
 // One file's rows checked for a table, with the records they make waiting
@@ -1226,6 +1390,8 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
       return !text.settled();
     });
     uint32_t data_row = 0;
+    RowCheck checked;     // the row being checked
+    std::string scratch;  // a header key being compared
     try {
       for (csv::Row row; reader.next(row);) {
         if (!seen.header_found) {
@@ -1236,16 +1402,17 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
           header = header_columns(header_error, file, lay, row);
           if (!header) continue;
           lay.column_field = header->column_field;
+          lay.read_fields();
           unnamed_holds.assign(header->unnamed.size(), false);
           continue;
         }
         if (!check_rows || !header) continue;
         for (size_t u = 0; u < header->unnamed.size(); ++u)
-          if (header->unnamed[u] < row.fields.size() && !wp::trim_both(row.fields[header->unnamed[u]]).empty())
+          if (header->unnamed[u] < row.fields.size() && !wp::trim_view(row.fields[header->unnamed[u]]).empty())
             unnamed_holds[u] = true;
         if (row_empty(row)) continue;
         ++data_row;
-        RowCheck checked = check_row(lay, row);
+        check_row(lay, row, checked, scratch);
         if (!checked.problems.empty()) {
           for (const auto& p : checked.problems)
             spool.out() << "wedding import: " << file << ": line " << row.line
@@ -1254,7 +1421,7 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
           continue;
         }
         if (check_names || plan.keep_names) {
-          const std::string l = given(checked.values, fld::G_LNAME), f = given(checked.values, fld::G_FNAME);
+          const std::string &l = checked.text(lay.lname), &f = checked.text(lay.fname);
           if (!names.insert(l, f) && check_names) {
             spool.out() << "wedding import: " << file << ": line " << row.line << ": skipped, already in the "
                         << tname << " table: " << wp::cp437::to_utf8(l) << ", " << wp::cp437::to_utf8(f) << "\n";
@@ -1263,7 +1430,7 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
           }
         }
         if (id == app::RTABLES) {
-          const std::string tid = wp::upper_ascii(wp::trim_right(given(checked.values, fld::T_ID)));
+          const std::string tid = wp::upper_ascii(wp::trim_right(checked.text(lay.tid)));
           if (!ids.insert(tid, "")) {
             spool.out() << "wedding import: " << file << ": line " << row.line << ": skipped, already in the "
                         << tname << " table: " << wp::cp437::to_utf8(tid) << "\n";
@@ -1278,15 +1445,15 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
             // unless a guest is named exactly so already.
             std::vector<wp::Value> shared;
             for (const char* f : app::shared_fields()) {
-              std::string value = given(base_values, f);
-              for (const auto& [k, v] : checked.values)
-                if (k == f) value = v.str;
+              const int at = lay.field(f);
+              std::string value = at >= 0 && checked.given[static_cast<size_t>(at)] ? checked.text(at)
+                                                                                  : given(base_values, f);
               shared.push_back(wp::Value::C(value.substr(0, static_cast<size_t>(app::field_width(app::GUESTS, f)))));
             }
             if (guests.insert(wp::trim_right(shared[0].str), wp::trim_right(shared[1].str)))
               copies.add(app::guest_copy_record(shared));
           }
-          made.add(checked.values);
+          made.add(checked);
         }
       }
     } catch (const csv::CsvError& e) {

@@ -108,10 +108,12 @@ std::string guarded(std::string text) {
   return text;
 }
 
-std::string unguarded(std::string cell) {
+std::string_view unguarded_view(std::string_view cell) {
   size_t n = leading_apostrophes(cell);
-  if (n > 0 && starts_formula(std::string_view(cell).substr(n))) cell.erase(0, 1);
+  if (n > 0 && starts_formula(cell.substr(n))) cell.remove_prefix(1);
   return cell;
 }
+
+std::string unguarded(std::string cell) { return std::string(unguarded_view(cell)); }
 
 }  // namespace cli

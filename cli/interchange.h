@@ -3,6 +3,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
@@ -65,5 +66,7 @@ std::string csv_text(const wp::db::FieldDef& f, const wp::Value& v);
 // it went out.
 std::string guarded(std::string text);
 std::string unguarded(std::string cell);
+// unguarded() as a view of the cell.
+std::string_view unguarded_view(std::string_view cell);
 
 }  // namespace cli

@@ -162,8 +162,10 @@ void encode_field(const FieldDef& f, const Value& v, char* out, const std::strin
   switch (f.type) {
     case 'C': {
       if (!v.is_char()) throw mismatch();
-      std::string s = pad_right(v.str, w);
-      std::memcpy(out, s.data(), w);
+      // Cut or padded with blanks to the width.
+      const size_t k = std::min(v.str.size(), w);
+      std::memcpy(out, v.str.data(), k);
+      std::memset(out + k, ' ', w - k);
       return;
     }
     case 'N': {
