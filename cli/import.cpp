@@ -215,7 +215,9 @@ double parse_number(const std::string& cell, const wp::db::FieldDef& f, char sep
   std::string s = cell;
   const char decimal = separator == ';' && s.find(',') != std::string::npos ? ',' : '.';
   const char thousands = decimal == ',' ? '.' : ',';
-  if (separator == ';' && decimal == '.') {
+  // Plain digits have no marks to read.
+  if (all_digits(s)) {
+  } else if (separator == ';' && decimal == '.') {
     size_t dot = s.find('.');
     if (dot != std::string::npos && s.find('.', dot + 1) == std::string::npos && s.size() - dot - 1 == 3 &&
         all_digits(s.substr(dot + 1)))
@@ -460,6 +462,13 @@ class TextCheck {
     }
     if (!problem_.empty()) return;
     for (size_t i = 0; i < l.size();) {
+      // Eight bytes at a time while none is a NUL or past ASCII.
+      constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+      uint64_t w;
+      if (l.size() - i >= 8 && (std::memcpy(&w, l.data() + i, 8), ((w - kOnes) | w) & kHigh) == 0) {
+        i += 8;
+        continue;
+      }
       unsigned char c = static_cast<unsigned char>(l[i]);
       if (c == 0) {
         problem_ = "not text (it holds NUL bytes, line " + std::to_string(line_) + "): ";
@@ -480,28 +489,38 @@ class TextCheck {
   bool settled() const {
     if (head_.size() < 4) return false;
     if (zip()) return false;
-    return !verdict().empty();
+    return kind() != Kind::Text;
   }
   std::string verdict() const {
     const std::string save = "save it from the spreadsheet as \"CSV UTF-8\" and import that file";
-    std::string_view h = head_;
-    if (zip()) {
-      if (ods_) return "an OpenDocument spreadsheet (.ods), not CSV text: " + save;
-      if (xl_) return "an Excel workbook (.xlsx), not CSV text: " + save;
-      return "a zip archive, not CSV text: " + save;
+    switch (kind()) {
+      case Kind::Ods: return "an OpenDocument spreadsheet (.ods), not CSV text: " + save;
+      case Kind::Xlsx: return "an Excel workbook (.xlsx), not CSV text: " + save;
+      case Kind::Zip: return "a zip archive, not CSV text: " + save;
+      case Kind::Xls: return "an Excel 97-2003 workbook (.xls), not CSV text: " + save;
+      case Kind::Utf16: return "UTF-16 text (\"Unicode text\"), not UTF-8: " + save;
+      case Kind::Problem: return problem_ + save;
+      case Kind::Tabs: return "tab-separated text, not CSV: " + save + " (commas between the values)";
+      case Kind::Text: break;
     }
-    if (h.substr(0, 4) == std::string_view("\xD0\xCF\x11\xE0", 4))
-      return "an Excel 97-2003 workbook (.xls), not CSV text: " + save;
-    if (h.substr(0, 2) == "\xFF\xFE" || h.substr(0, 2) == "\xFE\xFF" ||
-        (h.size() >= 2 && (h[0] == '\0' || h[1] == '\0')))
-      return "UTF-16 text (\"Unicode text\"), not UTF-8: " + save;
-    if (!problem_.empty()) return problem_ + save;
-    // Tabs between the values and no comma or semicolon: tab-separated text.
-    if (tabs_only_) return "tab-separated text, not CSV: " + save + " (commas between the values)";
     return "";
   }
 
  private:
+  // What the file is, as far as read.
+  enum class Kind { Text, Ods, Xlsx, Zip, Xls, Utf16, Problem, Tabs };
+  Kind kind() const {
+    std::string_view h = head_;
+    if (zip()) return ods_ ? Kind::Ods : xl_ ? Kind::Xlsx : Kind::Zip;
+    if (h.substr(0, 4) == std::string_view("\xD0\xCF\x11\xE0", 4)) return Kind::Xls;
+    if (h.substr(0, 2) == "\xFF\xFE" || h.substr(0, 2) == "\xFE\xFF" ||
+        (h.size() >= 2 && (h[0] == '\0' || h[1] == '\0')))
+      return Kind::Utf16;
+    if (!problem_.empty()) return Kind::Problem;
+    // Tabs between the values and no comma or semicolon: tab-separated text.
+    if (tabs_only_) return Kind::Tabs;
+    return Kind::Text;
+  }
   bool zip() const { return std::string_view(head_).substr(0, 4) == std::string_view("PK\x03\x04", 4); }
   std::string head_;  // the first four bytes
   int line_ = 0;
@@ -714,32 +733,37 @@ namespace {
 
 // Pairs of names (last, formal), held compactly: the duplicate check and
 // the party's guest copies keep every name of a table, never its records.
-// The pairs lie end to end in blocks of memory; a table of eight-byte
-// slots, looked through from a pair's hash, holds the top bits of the
-// hash and where the pair lies, so that a pair is compared only with the
-// pairs whose hash it shares.
+// The pairs lie end to end in blocks of memory.  A table of slots, each a
+// pair's hash and where the pair lies, is looked through from the hash's
+// top bits (the next free slot after a taken one), so that a pair is
+// compared only with the pairs whose hash it shares, and twice the slots
+// are filled in one pass, in order.
 class NameSet {
  public:
   // False when the pair was there already.
   bool insert(std::string_view last, std::string_view formal) {
     const std::string& key = make_key(last, formal);
     const uint64_t h = std::hash<std::string_view>{}(key);
-    size_t at = find(key, h);
-    if (slots_[at] != kEmpty) return false;
-    slots_[at] = (h & kTagMask) | store(key);
+    Slot& at = find(key, h);
+    if (at.ref != kEmpty) return false;
+    at = {h, store(key)};
     if (++count_ * 10 > slots_.size() * 7) grow();
     return true;
   }
   bool contains(std::string_view last, std::string_view formal) {
     const std::string& key = make_key(last, formal);
-    return slots_[find(key, std::hash<std::string_view>{}(key))] != kEmpty;
+    return find(key, std::hash<std::string_view>{}(key)).ref != kEmpty;
   }
 
  private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint64_t ref = kEmpty;  // block and place of the key
+  };
   static constexpr size_t kChunk = 1 << 20;
-  static constexpr int kOffsetBits = 20;  // a place in a block below kChunk
-  static constexpr uint64_t kRefMask = (uint64_t{1} << 40) - 1, kTagMask = ~kRefMask;
-  static constexpr uint64_t kEmpty = ~uint64_t{0};  // no block is that far
+  static constexpr int kOffsetBits = 20;  // a place in a block, below kChunk
+  static constexpr uint64_t kEmpty = ~uint64_t{0};
+  static constexpr int kFirstBits = 10;
 
   const std::string& make_key(std::string_view last, std::string_view formal) {
     key_.clear();
@@ -749,14 +773,14 @@ class NameSet {
     key_.append(formal);
     return key_;
   }
-  // The slot that holds the key, or the empty one where it would go.
-  size_t find(std::string_view key, uint64_t h) {
-    if (slots_.empty()) slots_.assign(1024, kEmpty);
+  size_t home(uint64_t h) const { return static_cast<size_t>(h >> (64 - bits_)); }
+  // The slot that holds the key, or the free one where it would go.
+  Slot& find(std::string_view key, uint64_t h) {
+    if (slots_.empty()) slots_.assign(size_t{1} << bits_, Slot{});
     const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(h) & mask;; i = (i + 1) & mask) {
-      const uint64_t s = slots_[i];
-      if (s == kEmpty) return i;
-      if ((s & kTagMask) == (h & kTagMask) && stored(s & kRefMask) == key) return i;
+    for (size_t i = home(h);; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.ref == kEmpty || (s.hash == h && stored(s.ref) == key)) return s;
     }
   }
   // A stored key: its length (four bytes), then its bytes.
@@ -768,37 +792,37 @@ class NameSet {
   }
   uint64_t store(std::string_view key) {
     const size_t need = 4 + key.size();
-    if (chunks_.empty() || used_.back() + need > kChunk) {
+    if (chunks_.empty() || used_ + need > kChunk) {
       chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, need)));
-      used_.push_back(0);
+      used_ = 0;
     }
-    const uint64_t ref = (uint64_t{chunks_.size() - 1} << kOffsetBits) | used_.back();
-    char* at = chunks_.back().get() + used_.back();
+    const uint64_t ref = (uint64_t{chunks_.size() - 1} << kOffsetBits) | used_;
+    char* at = chunks_.back().get() + used_;
     const auto n = static_cast<uint32_t>(key.size());
     std::memcpy(at, &n, 4);
     std::memcpy(at + 4, key.data(), key.size());
-    used_.back() += need;
+    used_ += need;
     return ref;
   }
-  // Twice the slots, each stored key hashed again in the order it came.
+  // Twice the slots.  The taken slots, read in order, go to places in
+  // order too (a slot's home is its hash's top bits).
   void grow() {
-    slots_.assign(slots_.size() * 2, kEmpty);
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    ++bits_;
     const size_t mask = slots_.size() - 1;
-    for (size_t c = 0; c < chunks_.size(); ++c)
-      for (size_t off = 0; off < used_[c];) {
-        const uint64_t ref = (uint64_t{c} << kOffsetBits) | off;
-        std::string_view key = stored(ref);
-        const uint64_t h = std::hash<std::string_view>{}(key);
-        size_t i = static_cast<size_t>(h) & mask;
-        while (slots_[i] != kEmpty) i = (i + 1) & mask;
-        slots_[i] = (h & kTagMask) | ref;
-        off += 4 + key.size();
-      }
+    for (const Slot& s : old) {
+      if (s.ref == kEmpty) continue;
+      size_t i = home(s.hash);
+      while (slots_[i].ref != kEmpty) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
   }
   std::string key_;  // the pair being looked up
   std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<size_t> used_;  // bytes used in each block
-  std::vector<uint64_t> slots_;
+  size_t used_ = 0;  // bytes used in the last block
+  std::vector<Slot> slots_;
+  int bits_ = kFirstBits;  // slots_ holds 2^bits_ slots
   size_t count_ = 0;
 };
 
@@ -1109,17 +1133,20 @@ class RecordSpool {
   void append_to(wp::db::Table& t) {
     keep();
     uint64_t at = 0;
-    std::string in;
-    size_t pos = 0;
+    // What was read of the file and not yet taken: in[pos, end).
+    std::vector<char> in(1 << 20);
+    size_t pos = 0, end = 0;
     auto need = [&](size_t n) {
-      while (in.size() - pos < n) {
-        in.erase(0, pos);
-        pos = 0;
-        char b[1 << 16];
-        ssize_t r = ::pread(fd_, b, sizeof b, static_cast<off_t>(at));
+      if (end - pos >= n) return;
+      std::memmove(in.data(), in.data() + pos, end - pos);
+      end -= pos;
+      pos = 0;
+      if (in.size() < n) in.resize(n);
+      while (end < n) {
+        ssize_t r = ::pread(fd_, in.data() + end, in.size() - end, static_cast<off_t>(at));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) throw wp::FileError("Read error", "a temporary file", wp::dos::ReadFault);
-        in.append(b, static_cast<size_t>(r));
+        end += static_cast<size_t>(r);
         at += static_cast<uint64_t>(r);
       }
     };
@@ -1134,8 +1161,9 @@ class RecordSpool {
     std::vector<wp::db::Table::MemoText> memos;
     size_t in_block = 0;
     for (size_t r = 0; r < count_; ++r) {
+      if (in_block == 0) block.reserve(std::min(kBlockRows, count_ - r) * size_ + 1);
       need(size_);
-      block.append(in, pos, size_);
+      block.append(in.data() + pos, size_);
       pos += size_;
       for (uint32_t m = get32(); m > 0; --m) {
         wp::db::Table::MemoText text;
@@ -1143,7 +1171,7 @@ class RecordSpool {
         text.field = static_cast<int>(get32());
         const uint32_t len = get32();
         need(len);
-        text.text = in.substr(pos, len);
+        text.text.assign(in.data() + pos, len);
         pos += len;
         memos.push_back(std::move(text));
       }
