@@ -83,6 +83,9 @@ TEST(Csv, ReadsWhatSpreadsheetsWrite) {
        {1, 2, 4}},
       {"blank lines skipped, empty fields kept", "a,b\n\n,\n", {{"a", "b"}, {"", ""}}, {1, 3}},
       {"a semicolon inside quotes does not choose the separator", "\"a;b;c\",d\n", {{"a;b;c", "d"}}, {1}},
+      {"rows longer and shorter than the one before", "a,b,c\n1\n\"a longer text than before\",3,4,5\n,\nx,y\n",
+       {{"a", "b", "c"}, {"1"}, {"a longer text than before", "3", "4", "5"}, {"", ""}, {"x", "y"}},
+       {1, 2, 3, 4, 5}},
   };
   for (const auto& c : cases) {
     auto rows = cli::csv::parse(c.text);
@@ -407,6 +410,44 @@ TEST(Import, UnknownColumnsAndDuplicates) {
   r = wedding(f.path(), {"import", "guests", f.file("e.csv")});
   EXPECT_EQ(r.status, cli::BadData);
   EXPECT_NE(r.err.find("(column 3, without a name)"), std::string::npos) << r.err;
+}
+
+// The names of thousands of rows, held while the file is read: every
+// repeat found, however far back its first row, and names that only split
+// differently between the last and the formal name are two guests.
+TEST(Import, DuplicatesFoundAmongThousandsOfRows) {
+  Folder f;
+  fill(f);
+  std::string csv = "G_LNAME,G_FNAME\n";
+  std::vector<std::string> skipped;  // the lines said to be skipped
+  size_t added = 0;
+  auto row = [&](const std::string& last, const std::string& formal, bool repeat) {
+    csv += last + "," + formal + "\n";
+    const int line = static_cast<int>(std::count(csv.begin(), csv.end(), '\n'));
+    if (repeat) skipped.push_back("line " + std::to_string(line) + ": skipped, already in the guests table: " + last +
+                                  ", " + formal + "\n");
+    else ++added;
+  };
+  for (int k = 0; k < 5000; ++k) {
+    row("L" + std::to_string(k), "F" + std::to_string(k % 7), false);
+    if (k % 250 == 249) row("L" + std::to_string(k - 7 * k / 10), "F" + std::to_string((k - 7 * k / 10) % 7), true);
+  }
+  row("Adams", "John", true);  // in the table
+  row("AB", "C", false);
+  row("A", "BC", false);
+  row("L1", "F", false);
+  row("L", "1F", false);
+  row("AB", "C", true);
+  row("L4999", "F1", true);
+  write_file(f.file("in.csv"), csv);
+  auto r = wedding(f.path(), {"import", "guests", f.file("in.csv")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  EXPECT_EQ(r.out, std::to_string(added) + " records added, " + std::to_string(skipped.size()) +
+                       " skipped, table guests\n");
+  std::string says;
+  for (const auto& line : skipped) says += "wedding import: " + f.file("in.csv") + ": " + line;
+  EXPECT_EQ(r.err, says);
+  EXPECT_EQ(records(f.file("guests.dbf")).size(), 2 + added);
 }
 
 TEST(Import, ATableOfAnotherLayoutIsNamedAndLeftAsItIs) {

@@ -243,6 +243,84 @@ void check_values(const std::vector<ValueCase>& cases) {
   }
 }
 
+// Every row of a file is read as it would be alone: whatever the rows
+// before it held (longer texts, more cells, a phone, a refused value), and
+// whether its cells are plain ASCII or take the code page's folding.
+TEST(Import, EachRowOfAFileReadsAsItWouldAlone) {
+  const std::string x29(29, 'X'), x30(30, 'X'), x31(31, 'X');
+  struct Good {
+    std::string row;  // G_LNAME,G_FNAME,G_CITY,G_PHONE,G_NUMBER,G_DECLINED,G_ACCEPT (or fewer)
+    std::string last, city, phone;  // as stored (UTF-8, trailing blanks aside)
+    double persons;
+  } good[] = {
+      {"Plain,A,Boston,617-555-1234,2,N,Y", "Plain", "Boston", "(617)555-1234", 2},
+      // Fewer cells than the row before: the form's new-record values (a
+      // reply declined, not also accepted).
+      {"Declines,B,,,,Y", "Declines", "", "", 0},
+      {"Short,B", "Short", "", "(000)000-0000", 0},
+      {"\"\xC3\x89lodie\",C,Z\xC3\xBCrich,6175559876,", "\xC3\x89lodie", "Z\xC3\xBCrich", "(617)555-9876", 0},
+      // A combining mark, a phone given blank, leading blanks kept.
+      {"Me\xCC\x81lanie,D,\"  Spaced  \",,3", "M\xC3\xA9lanie", "  Spaced", "", 3},
+      {"O\xE2\x80\x99" "Brien,E,\"A\tB\",617.555.0000,1", "O'Brien", "A B", "(617)555-0000", 1},
+      {"\xE2\x80\x9C" "Buddy\xE2\x80\x9D,F,and so on\xE2\x80\xA6", "\"Buddy\"", "and so on...", "(000)000-0000", 0},
+      // Exactly the field's width, in ASCII and with a folded letter.
+      {x30 + ",G", x30, "", "(000)000-0000", 0},
+      {"\xC3\x89" + x29 + ",H", "\xC3\x89" + x29, "", "(000)000-0000", 0},
+      {"\"" + x30 + "   \",I", x30, "", "(000)000-0000", 0},
+      {"'=1+2,J", "=1+2", "", "(000)000-0000", 0},
+  };
+  Folder f;
+  const std::string header = "G_LNAME,G_FNAME,G_CITY,G_PHONE,G_NUMBER,G_DECLINED,G_ACCEPT\n";
+  std::string csv = header;
+  for (const auto& g : good) csv += g.row + "\n";
+  write_file(f.file("good.csv"), csv);
+  auto r = wedding(f.path(), {"import", "guests", f.file("good.csv")});
+  ASSERT_EQ(r.status, cli::Done) << r.err;
+  auto recs = records(f.file("guests.dbf"));
+  ASSERT_EQ(recs.size(), std::size(good));
+  for (size_t i = 0; i < recs.size(); ++i) {
+    EXPECT_EQ(wp::trim_right(recs[i].at(fld::G_LNAME).str), cp(good[i].last)) << good[i].row;
+    EXPECT_EQ(wp::trim_right(recs[i].at(fld::G_CITY).str), cp(good[i].city)) << good[i].row;
+    EXPECT_EQ(wp::trim_right(recs[i].at(fld::G_PHONE).str), good[i].phone) << good[i].row;
+    EXPECT_EQ(recs[i].at(fld::G_NUMBER), Value::N(good[i].persons)) << good[i].row;
+    EXPECT_EQ(recs[i].at(fld::G_TBLID).str, wp::pad_right("NONE", 10)) << good[i].row;
+  }
+
+  // Refused cells between good rows: each named on its own line.
+  struct Bad {
+    std::string row;
+    std::string says;
+  } bad[] = {
+      {x31 + ",K", "column G_LNAME: wider than the field (31 characters, the field holds 30)"},
+      {"\xC3\x89" + x30 + ",L", "column G_LNAME: wider than the field (31 characters, the field holds 30)"},
+      {std::string(28, 'X') + "\xE2\x80\xA6,M", "column G_LNAME: wider than the field (31 characters"},
+      {"A\x01" "B,N", "column G_LNAME: a control character (code 1)"},
+      {"A\x7F" "B,O", "column G_LNAME: a control character (code 127)"},
+      {"A\xC2\x85" "B,P", "column G_LNAME: a control character (code 133)"},
+      {"\xE6\x97\xA5,Q", "column G_LNAME: the character \xE6\x97\xA5 has no letter"},
+      {"R,S,,617-555-123", "column G_PHONE: a phone needs ten digits: 617-555-123"},
+      {"T,U,,617-555-1234 x", "column G_PHONE: does not fit the form's mask (999)999-9999"},
+  };
+  Folder b;
+  const std::string before = wp::fs::read_all(b.file("guests.dbf"));
+  csv = header;
+  std::vector<int> lines;
+  int line = 1;
+  for (size_t i = 0; i < std::size(bad); ++i) {
+    csv += good[i].row + "\n" + bad[i].row + "\n";
+    line += 2;
+    lines.push_back(line);
+  }
+  write_file(b.file("bad.csv"), csv);
+  r = wedding(b.path(), {"import", "guests", b.file("bad.csv")});
+  EXPECT_EQ(r.status, cli::BadData);
+  for (size_t i = 0; i < std::size(bad); ++i)
+    EXPECT_NE(r.err.find("line " + std::to_string(lines[i]) + ", " + bad[i].says), std::string::npos)
+        << bad[i].row << ": " << r.err;
+  EXPECT_NE(r.err.find(std::to_string(std::size(bad)) + " bad rows"), std::string::npos) << r.err;
+  EXPECT_EQ(wp::fs::read_all(b.file("guests.dbf")), before);
+}
+
 TEST(Import, PhonesAsPeopleWriteThem) {
   const Value p = Value::C("(617)555-1234");
   check_values({
