@@ -1107,17 +1107,24 @@ int unnamed_file(const std::string& dir) {
 
 // The records the first pass made for one table, as they will be stored,
 // kept in an unnamed file beside the tables until the second pass appends
-// them: each record's bytes, then the number of its memo texts, then each
-// text's field, length and bytes.
+// them: each record as the bytes where it differs from the record before
+// (the first from blanks), then the number of its memo texts, then each
+// text's field, length and bytes.  The bytes that differ go as runs: the
+// bytes skipped since the last run and the run's length (two bytes each),
+// then the run's bytes; 0xFFFF for the bytes skipped ends the record (a
+// record is shorter than that).
 class RecordSpool {
  public:
-  RecordSpool(const std::string& dir, size_t record_size) : fd_(unnamed_file(dir)), size_(record_size) {}
+  RecordSpool(const std::string& dir, size_t record_size)
+      : fd_(unnamed_file(dir)), size_(record_size), last_(record_size, ' ') {}
   ~RecordSpool() { ::close(fd_); }
   RecordSpool(const RecordSpool&) = delete;
   RecordSpool& operator=(const RecordSpool&) = delete;
 
   void add(const std::string& record, const std::vector<wp::db::Table::MemoText>& memos) {
-    buf_ += record;
+    if (record.size() != size_ || size_ >= kEnd)
+      throw wp::FileError("Records of another size", "a temporary file", wp::dos::InvalidFunction, false);
+    put_changes(record);
     put32(static_cast<uint32_t>(memos.size()));
     for (const auto& m : memos) {
       put32(static_cast<uint32_t>(m.field));
@@ -1160,11 +1167,28 @@ class RecordSpool {
     std::string block;
     std::vector<wp::db::Table::MemoText> memos;
     size_t in_block = 0;
+    auto get16 = [&] {
+      need(2);
+      uint16_t v = 0;
+      std::memcpy(&v, in.data() + pos, 2);
+      pos += 2;
+      return v;
+    };
+    std::string record(size_, ' ');  // the record before, then this one
     for (size_t r = 0; r < count_; ++r) {
       if (in_block == 0) block.reserve(std::min(kBlockRows, count_ - r) * size_ + 1);
-      need(size_);
-      block.append(in.data() + pos, size_);
-      pos += size_;
+      for (size_t i = 0;;) {
+        const uint16_t skip = get16();
+        if (skip == kEnd) break;
+        const uint16_t len = get16();
+        i += skip;
+        if (i + len > size_) throw wp::FileError("Read error", "a temporary file", wp::dos::ReadFault);
+        need(len);
+        std::memcpy(record.data() + i, in.data() + pos, len);
+        pos += len;
+        i += len;
+      }
+      block += record;
       for (uint32_t m = get32(); m > 0; --m) {
         wp::db::Table::MemoText text;
         text.record = in_block;
@@ -1185,6 +1209,35 @@ class RecordSpool {
   }
 
  private:
+  static constexpr uint16_t kEnd = 0xFFFF;
+  // The runs of eight-byte words (the last one shorter) where `record`
+  // differs from the record before, and `record` kept as the one before
+  // the next.
+  void put_changes(const std::string& record) {
+    const char* now = record.data();
+    char* before = last_.data();
+    auto differs = [&](size_t at) {
+      if (at + 8 > size_) return std::memcmp(now + at, before + at, size_ - at) != 0;
+      uint64_t x, y;
+      std::memcpy(&x, now + at, 8);
+      std::memcpy(&y, before + at, 8);
+      return x != y;
+    };
+    size_t done = 0;  // bytes up to here are written or skipped
+    for (size_t i = 0; i < size_; i += 8) {
+      if (!differs(i)) continue;
+      size_t end = i + 8;
+      while (end < size_ && differs(end)) end += 8;
+      end = std::min(end, size_);
+      put16(static_cast<uint16_t>(i - done));
+      put16(static_cast<uint16_t>(end - i));
+      buf_.append(now + i, end - i);
+      std::memcpy(before + i, now + i, end - i);
+      done = i = end;
+    }
+    put16(kEnd);
+  }
+  void put16(uint16_t v) { buf_.append(reinterpret_cast<const char*>(&v), 2); }
   void put32(uint32_t v) { buf_.append(reinterpret_cast<const char*>(&v), 4); }
   void keep() {
     if (buf_.empty()) return;
@@ -1194,6 +1247,7 @@ class RecordSpool {
   }
   int fd_;
   size_t size_;
+  std::string last_;  // the record added last (blanks before the first)
   size_t count_ = 0;
   uint64_t written_ = 0;
   std::string buf_;
