@@ -1463,6 +1463,7 @@ int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& set
   };
   try {
     // The folder as it was, kept among the snapshots first.
+    wp::fs::crash_point("import:checked");
     app::keep_snapshot(dir);
     if (!in_place) {
       fsys::create_directory(stage);
