@@ -176,6 +176,7 @@ std::unique_ptr<CheckedTable> CheckedTable::read(const wp::db::Table& t) {
   std::unique_ptr<CheckedTable> c(new CheckedTable);
   c->names_ = (h.flags & kHasNames) != 0;
   c->from_file_ = true;
+  c->seen_ = h.marks;
   c->count_ = h.count;
   c->run_count_ = h.run;
   if (h.run > 0) {
@@ -193,6 +194,7 @@ std::unique_ptr<CheckedTable> CheckedTable::read(const wp::db::Table& t) {
 
 std::unique_ptr<CheckedTable> CheckedTable::of(wp::db::Table& t) {
   std::unique_ptr<CheckedTable> c(new CheckedTable);
+  c->seen_ = marks_of(t.path(), t.memo_path());
   c->count_ = t.reccount();
   const int l = t.field_index(fld::G_LNAME), f = t.field_index(fld::G_FNAME);
   c->names_ = l >= 0 && f >= 0;
@@ -230,7 +232,7 @@ std::vector<uint32_t> CheckedTable::with_hash(uint64_t h) const {
   return out;
 }
 
-void CheckedTable::save(const std::string& table_path, const TableMarks& marks) const {
+void CheckedTable::save(const std::string& table_path) const {
   try {
     std::vector<NameEntry> all = sorted_;
     for (uint64_t i = 0; i < run_count_; ++i) all.push_back(get_entry(run_ + kEntry * i));
@@ -239,7 +241,7 @@ void CheckedTable::save(const std::string& table_path, const TableMarks& marks) 
     Header h;
     h.flags = names_ ? kHasNames : 0;
     h.count = count_;
-    h.marks = marks;
+    h.marks = seen_;
     h.run = all.size();
     std::string bytes(kHeaderSize + kEntry * all.size(), '\0');
     auto* p = reinterpret_cast<unsigned char*>(bytes.data());

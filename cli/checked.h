@@ -80,10 +80,10 @@ class CheckedTable {
 
   // Was it made from the table (not read from its check file)?
   bool made_now() const { return !from_file_; }
-  // The file written anew for the table at `table_path`, whose files were
-  // `marks` when this check saw them.  A failure is not the import's: the
-  // file is then left as it was (void) or not made.
-  void save(const std::string& table_path, const TableMarks& marks) const;
+  // The file written anew for the table at `table_path`, for its files as
+  // this check saw them.  A failure is not the import's: the file is then
+  // left as it was (void) or not made.
+  void save(const std::string& table_path) const;
 
   // After an import appended records `first` to `count` to the table at
   // `table_path` (memo file `memo_path`) and closed it (the name entries
@@ -104,6 +104,7 @@ class CheckedTable {
   bool names_ = false;
   bool from_file_ = false;
   uint32_t count_ = 0;              // the table's records as checked
+  TableMarks seen_;                 // its files then
   std::vector<NameEntry> sorted_;   // the run (when made from the table) ...
   const unsigned char* run_ = nullptr;  // ... or read from the file, mapped
   uint64_t run_count_ = 0;

@@ -1157,10 +1157,9 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
     } else {
       lay.fields = made.shape().fields();
       // A table the planner would report damaged is mended there first: the
-      // import does not add to it.
-      // What the last import found is taken as it is when the table has
-      // not changed since; else the table is checked now, and what was
-      // found kept for the next import.
+      // import does not add to it.  What the last import found (the check
+      // file) stands while the table has not changed since; else the table
+      // is checked now, and what was found is kept once records are added.
       if (id == app::WPARTY) copies.open(io.dir, app::GUESTS);
       for (Maker* m : {&made, &copies}) {
         if (!m->table || !table_problem.empty()) continue;
@@ -1169,7 +1168,6 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
           table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
                           tname + " table";
         } else {
-          // Written once the import has added its records.
           m->checked = CheckedTable::of(*m->table);
         }
       }
@@ -1409,7 +1407,7 @@ struct Appended {
   // check made from the table by this import written first).
   void note(const CheckedTable* checked) const {
     if (!fits || !checked) return;
-    if (checked->made_now()) checked->save(path, before);
+    if (checked->made_now()) checked->save(path);
     CheckedTable::extend(path, memo, before, first, count, names);
   }
 };
