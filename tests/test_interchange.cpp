@@ -440,6 +440,13 @@ TEST(Import, WhatAnImportFoundOfATableServesTheNextOnlyWhileTheTableIsUnchanged)
     t->put(field, v);
     t->close();
   };
+  auto flag = [](const std::string& dbf, uint32_t recno, bool deleted) {
+    auto t = wp::db::Table::open(dbf);
+    t->go_to(recno);
+    if (deleted) t->mark_deleted();
+    else t->recall();
+    t->close();
+  };
   struct Case {
     const char* name;
     std::function<void(const std::string& dir)> change;
@@ -447,20 +454,8 @@ TEST(Import, WhatAnImportFoundOfATableServesTheNextOnlyWhileTheTableIsUnchanged)
   const Case cases[] = {
       {"nothing changed", [](const std::string&) {}},
       {"a guest renamed in place", [&](const std::string& d) { put(d + "/guests.dbf", 2, fld::G_LNAME, Value::C("Baker")); }},
-      {"a guest deleted",
-       [](const std::string& d) {
-         auto t = wp::db::Table::open(d + "/guests.dbf");
-         t->go_to(2);
-         t->mark_deleted();
-         t->close();
-       }},
-      {"a deleted guest recalled",
-       [](const std::string& d) {
-         auto t = wp::db::Table::open(d + "/guests.dbf");
-         t->go_to(3);
-         t->recall();
-         t->close();
-       }},
+      {"a guest deleted", [&](const std::string& d) { flag(d + "/guests.dbf", 2, true); }},
+      {"a deleted guest recalled", [&](const std::string& d) { flag(d + "/guests.dbf", 3, false); }},
       {"a damaged number written by another program",
        [&](const std::string& d) { overwrite(d + "/guests.dbf", stored_at(d + "/guests.dbf", 1, fld::G_NUMBER), "9x#"); }},
       {"a name written by another program in place",
