@@ -2,7 +2,13 @@
 // 1,000,000 guests, each against sqlite3 or a floor in the same run:
 //   import 10 rows   into the table of n guests; peer: the sqlite3 shell's
 //                    .import of the same 10 rows into an sqlite3 table of the
-//                    same n guests with the same two indexes (x_sqlite)
+//                    same n guests with the same two indexes (x_sqlite).
+//                    Each import keeps a snapshot of the folder first, which
+//                    copies the table: snapshot_ms is its time within the
+//                    import, beside_snapshot_ms the rest of the import
+//                    (beside_snapshot_x_sqlite).  first_import_ms is the
+//                    first import after the table was made, which checks it
+//                    whole
 //   import n rows    into an empty guest table; peer: the sqlite3 shell's
 //                    .import of the same file into a new table (x_sqlite);
 //                    peak_over_table_MiB = the run's peak memory less the
@@ -90,9 +96,9 @@ void BM_ImportTenRows(benchmark::State& st) {
              "CREATE INDEX tables_ix ON guests(upper(G_TBLID || G_LNAME || G_FNAME));\n");
   sh("sqlite3 " + db + " < " + f.dir + "/peer-load.sql");
   fsys::remove(f.dir + "/peer-all.csv");
-  double total = 0, peer = 0, peak = 0;
+  double total = 0, peer = 0, peak = 0, copy = 0, first = 0;
   size_t round = 0;
-  for (auto _ : st) {
+  auto import_ten = [&] {
     const std::string csv = f.dir + "/ten" + std::to_string(round) + ".csv";
     write_file(csv, csv_rows("NEW" + std::to_string(round) + "-", 0, 10));
     write_file(f.dir + "/peer-ten.sql", ".import --csv --skip 1 " + csv + " guests\n");
@@ -103,14 +109,38 @@ void BM_ImportTenRows(benchmark::State& st) {
       wedding(f.dir, {"import", "guests", csv});
       took = seconds_since(t0);
     }));
-    total += took;
+    return took;
+  };
+  // The first import after the table was written by anything else checks
+  // the whole table (and keeps what it found for the next ones).
+  first = import_ten();
+  const double first_peak = peak;
+  peak = 0;
+  // The snapshot's time within each import: from the end of the checks to
+  // the snapshot's folder renamed into place.
+  Clock::time_point checked{};
+  double snapshot = 0;
+  wp::fs::set_crash_hook([&](const char* tag) {
+    const std::string_view t(tag);
+    if (t == "import:checked") checked = Clock::now();
+    if (t == "snapshot:renamed") snapshot += std::chrono::duration<double>(Clock::now() - checked).count();
+  });
+  for (auto _ : st) {
+    total += import_ten();
     peer += sqlite_seconds(db, f.dir + "/peer-ten.sql");
   }
+  wp::fs::set_crash_hook(nullptr);
+  copy = snapshot;
   const double it = static_cast<double>(st.iterations());
+  st.counters["first_import_ms"] = first * 1e3;
   st.counters["import_ms"] = total / it * 1e3;
+  st.counters["snapshot_ms"] = copy / it * 1e3;
+  st.counters["beside_snapshot_ms"] = (total - copy) / it * 1e3;
   st.counters["sqlite_ms"] = peer / it * 1e3;
   st.counters["x_sqlite"] = total / peer;
+  st.counters["beside_snapshot_x_sqlite"] = (total - copy) / peer;
   st.counters["peak_MiB"] = peak / (1 << 20);
+  st.counters["first_peak_MiB"] = first_peak / (1 << 20);
 }
 
 void BM_ImportAllRows(benchmark::State& st) {

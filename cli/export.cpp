@@ -55,19 +55,36 @@ std::vector<std::string> export_csv(const std::string& dir, app::TableId id, boo
   std::vector<std::string> names;
   for (const auto& f : fields) names.push_back(f.name);
 
-  // The main index's order, worked out here.
+  // The main index's order, worked out here: the keys side by side in one
+  // text, the records sorted by them (ties in record order).
   const std::string& key = def.indexes.front().key;
-  std::vector<std::pair<std::string, uint32_t>> order;
-  for (t->go_top(); !t->eof(); t->skip(1)) order.emplace_back(order_text(t->eval(key)), t->recno());
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string keys;
+  std::vector<size_t> key_end;
+  std::vector<uint32_t> order, recnos;
+  for (t->go_top(); !t->eof(); t->skip(1)) {
+    keys += order_text(t->eval(key));
+    key_end.push_back(keys.size());
+    order.push_back(static_cast<uint32_t>(recnos.size()));
+    recnos.push_back(t->recno());
+  }
+  auto key_of = [&](uint32_t i) {
+    const size_t from = i == 0 ? 0 : key_end[i - 1];
+    return std::string_view(keys).substr(from, key_end[i] - from);
+  };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const int c = key_of(a).compare(key_of(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+  std::string().swap(keys);
+  std::vector<size_t>().swap(key_end);
+  for (auto& i : order) i = recnos[i];
+  std::vector<uint32_t>().swap(recnos);
 
   std::string block = bom ? "\xEF\xBB\xBF" : "";
   block += csv::record(names);
   std::vector<std::pair<uint32_t, std::string>> damaged;
   std::vector<std::string> row;
-  for (auto& [k, recno] : order) {
-    std::string().swap(k);  // the key is done with
+  for (const uint32_t recno : order) {
     t->go_to(recno);
     row.clear();
     for (size_t i = 0; i < fields.size(); ++i) {

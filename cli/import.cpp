@@ -36,6 +36,7 @@
 #include <unordered_set>
 
 #include "cli/args.h"
+#include "cli/checked.h"
 #include "cli/cmdfiles.h"
 #include "cli/columns.h"
 #include "cli/commands.h"
@@ -828,22 +829,19 @@ class NameSet {
 
 // The names (last, formal) of a table's live records and of the rows an
 // import adds to it, for the duplicate check and the party's guest copies:
-// the table's as a sorted list of hashes with record numbers (the names
+// the table's as the hashes of its check (CheckedTable: sorted, with record
+// numbers, read from the check file or made from the table; the names
 // themselves compared on the table when a hash matches), the added ones
-// whole.  Memory holds twelve bytes a record, never the records.
+// whole.  Memory holds at most twelve bytes a record, never the records.
 class Names {
  public:
-  // Every live record of `t`, which stays open for the comparisons.
-  void load(wp::db::Table& t) {
+  // The names of `t`'s live records, as `checked` holds them; `t` stays
+  // open for the comparisons.
+  void use(wp::db::Table& t, std::shared_ptr<const CheckedTable> checked) {
     t_ = &t;
     l_ = t.field_index(fld::G_LNAME);
     f_ = t.field_index(fld::G_FNAME);
-    t.set_hide_deleted(true);
-    hashes_.clear();
-    hashes_.reserve(t.reccount());
-    for (t.go_top(); !t.eof(); t.skip(1))
-      hashes_.emplace_back(hash(wp::trim_right(t.get(l_).str), wp::trim_right(t.get(f_).str)), t.recno());
-    std::sort(hashes_.begin(), hashes_.end());
+    checked_ = std::move(checked);
   }
   // False when the pair is in the table or was added already.
   bool insert(const std::string& last, const std::string& formal) {
@@ -855,26 +853,25 @@ class Names {
     return in_table(last, formal) || added_.contains(last, formal);
   }
   // The table is let go; no more names are added.
-  void release() { t_ = nullptr; }
+  void release() {
+    t_ = nullptr;
+    checked_.reset();
+  }
 
  private:
-  static uint64_t hash(std::string_view last, std::string_view formal) {
-    uint64_t a = std::hash<std::string_view>{}(last), b = std::hash<std::string_view>{}(formal);
-    return a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
-  }
   bool in_table(const std::string& last, const std::string& formal) {
-    if (!t_) return false;
-    const uint64_t h = hash(last, formal);
-    for (auto it = std::lower_bound(hashes_.begin(), hashes_.end(), std::make_pair(h, uint32_t{0}));
-         it != hashes_.end() && it->first == h; ++it) {
-      t_->go_to(it->second);
+    if (!t_ || !checked_ || l_ < 0 || f_ < 0) return false;
+    for (uint32_t r : checked_->with_hash(name_hash(last, formal))) {
+      if (r > t_->reccount()) continue;
+      t_->go_to(r);
+      if (t_->deleted()) continue;
       if (wp::trim_right(t_->get(l_).str) == last && wp::trim_right(t_->get(f_).str) == formal) return true;
     }
     return false;
   }
   wp::db::Table* t_ = nullptr;
   int l_ = -1, f_ = -1;
-  std::vector<std::pair<uint64_t, uint32_t>> hashes_;
+  std::shared_ptr<const CheckedTable> checked_;
   NameSet added_;
 };
 
@@ -1265,6 +1262,7 @@ struct Maker {
   std::string base;     // a new record with the form's values
   std::vector<wp::db::Table::MemoText> base_memos;
   std::unique_ptr<RecordSpool> spool;
+  std::shared_ptr<const CheckedTable> checked;  // the table found whole
 
   std::unordered_map<std::string, int> index;  // field name -> number
 
@@ -1405,19 +1403,30 @@ int plan_rows(Io& io, const std::string& file, const Args& a, Plan& plan, Names*
     } else {
       lay.fields = made.shape().fields();
       // A table the planner would report damaged is mended there first: the
-      // import does not add to it.
+      // import does not add to it.  What the last import found (the check
+      // file) stands while the table has not changed since; else the table
+      // is checked now, and what was found is kept once records are added.
       if (id == app::WPARTY) copies.open(io.dir, app::GUESTS);
-      for (Maker* m : {&made, &copies})
-        if (m->table && table_problem.empty())
-          if (std::string damage = damage_in(*m->table); !damage.empty())
-            table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
-                            tname + " table";
+      for (Maker* m : {&made, &copies}) {
+        if (!m->table || !table_problem.empty()) continue;
+        if ((m->checked = CheckedTable::read(*m->table))) continue;
+        if (std::string damage = damage_in(*m->table); !damage.empty()) {
+          table_problem = damage + "; mend it in the wedding planner, then import again; nothing was added to the " +
+                          tname + " table";
+        } else {
+          m->checked = CheckedTable::of(*m->table);
+        }
+      }
       if (table_problem.empty()) {
-        if (check_names) names.load(*made.table);
-        if (copies.table && !guest_rows) guests.load(*copies.table);
+        if (check_names) names.use(*made.table, made.checked);
+        if (copies.table && !guest_rows) guests.use(*copies.table, copies.checked);
         if (id == app::PERSONS) {
           guest_list = wp::db::Table::open_to_read(wp::fs::resolve(io.dir, app::table_def(app::GUESTS).file));
-          own_guests.load(*guest_list);
+          // The guest list is only read: a check file void for it is not
+          // made again here.
+          std::shared_ptr<const CheckedTable> households = CheckedTable::read(*guest_list);
+          if (!households) households = CheckedTable::of(*guest_list);
+          own_guests.use(*guest_list, households);
           lay.household = [&own_guests, guest_rows](const std::string& last, const std::string& formal) {
             return own_guests.has(last, formal) || (guest_rows && guest_rows->has(last, formal));
           };
@@ -1620,6 +1629,38 @@ void add_settings(const std::string& dir, const std::string& from, const std::st
   }
 }
 
+// The records an import appended to one table, for its check file.
+struct Appended {
+  TableMarks before;  // the table's files before the import
+  std::string path, memo;
+  uint32_t first = 0, count = 0;
+  std::vector<NameEntry> names;
+  bool fits = false;  // few enough for the check file's tail
+  static constexpr uint32_t kMostRead = 1u << 16;
+  // The records from `first` on, read back from the table that got them
+  // (not when they are too many for any tail: the check file is then left
+  // void).
+  void read_from(wp::db::Table& t) {
+    path = t.path();
+    memo = t.memo_path();
+    count = t.reccount();
+    fits = count + 1 >= first && count + 1 - first <= kMostRead;
+    const int l = t.field_index(fld::G_LNAME), f = t.field_index(fld::G_FNAME);
+    if (!fits || l < 0 || f < 0) return;
+    for (uint32_t r = first; r <= count; ++r) {
+      t.go_to(r);
+      names.push_back({name_hash(wp::trim_right(t.get(l).str), wp::trim_right(t.get(f).str)), r});
+    }
+  }
+  // The check file made to speak of the table with its new records (a
+  // check made from the table by this import written first).
+  void note(const CheckedTable* checked) const {
+    if (!fits || !checked) return;
+    if (checked->made_now()) checked->save(path);
+    CheckedTable::extend(path, memo, before, first, count, names);
+  }
+};
+
 // The second pass: the records of the plans appended to their tables (a
 // party member's guest copy to the guest list), the settings files of the
 // folder `settings` ("" for none) along, after the folder as it was is kept
@@ -1669,6 +1710,7 @@ int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& set
   };
   try {
     // The folder as it was, kept among the snapshots first.
+    wp::fs::crash_point("import:checked");
     app::keep_snapshot(dir);
     if (!in_place) {
       fsys::create_directory(stage);
@@ -1676,14 +1718,20 @@ int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& set
     }
     std::map<app::TableId, std::unique_ptr<wp::db::Table>> targets;
     std::vector<app::AppendMark> marks;
+    std::map<app::TableId, Appended> appended;
     for (auto t : written) {
       auto& table = targets[t];
+      if (in_place) {
+        const std::string path = wp::fs::resolve(at, app::table_def(t).file);
+        appended[t].before = marks_of(path, wp::db::memo_path_for(path));
+      }
       table = wp::db::Table::open(wp::fs::resolve(at, app::table_def(t).file));
       // An older layout gains the appended fields at the first append (a
       // staged copy: see in_place).
       if (!in_place) app::upgrade_fields(app::table_def(t), *table);
       auto ext = table->extent();
       marks.push_back({fsys::path(table->path()).filename().string(), ext.count, ext.memo_size});
+      if (in_place) appended[t].first = ext.count + 1;
     }
     if (in_place) app::note_append(dir, marks);
     // In the plans' order: the guest list's own rows before a party's
@@ -1694,9 +1742,20 @@ int commit_plans(Io& io, const std::vector<Plan*>& plans, const std::string& set
       if (plan->copies.spool) plan->copies.spool->append_to(*targets[app::GUESTS]);
     }
     wp::fs::crash_point("import:added");
-    for (auto& [t, table] : targets) table->close();
+    for (auto& [t, table] : targets) {
+      if (in_place) appended[t].read_from(*table);
+      table->close();
+    }
     if (in_place) {
       app::end_append(dir);
+      // What the import found of each table now speaks of it with its new
+      // records.
+      std::map<app::TableId, const CheckedTable*> checks;
+      for (const Plan* plan : plans) {
+        checks.emplace(plan->id, plan->made.checked.get());
+        if (plan->copies.checked) checks.emplace(app::GUESTS, plan->copies.checked.get());
+      }
+      for (auto& [t, a] : appended) a.note(checks[t]);
     } else {
       std::vector<app::ImportMove> moves;
       for (auto t : written) add_moves(dir, stage, t, moves);

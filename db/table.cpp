@@ -429,8 +429,9 @@ void Table::take_back_to(const Extent& e) {
       if (ix->stored.size() > static_cast<size_t>(e.count) + 1) ix->stored.resize(static_cast<size_t>(e.count) + 1);
       ix->dirty = true;
     }
-    for (uint32_t r = e.count + 1; r <= t.h.count; ++r)
-      if (t.raw(r)[0] == dbf::kDeleted) --t.deleted;
+    if (t.deleted)
+      for (uint32_t r = e.count + 1; r <= t.h.count; ++r)
+        if (t.raw(r)[0] == dbf::kDeleted) t.count_deleted(-1);
     t.h.count = e.count;
     t.write_header();
     fs::crash_point("takeback:header");
@@ -491,13 +492,12 @@ static void set_flag(Table::Impl& t, char flag) {
   t.rec.swap(next);
   pwrite_all(t.fd, t.rec.data(), 1, t.offset_of(t.recno), t.path);
   t.note_written();
-  if (flag == dbf::kDeleted) ++t.deleted;
-  else --t.deleted;
+  t.count_deleted(flag == dbf::kDeleted ? 1 : -1);
   fs::crash_point("record:flag");
 }
 
 void Table::mark_deleted() { set_flag(*impl_, dbf::kDeleted); }
-uint32_t Table::deleted_count() const { return impl_->deleted; }
+uint32_t Table::deleted_count() const { return impl_->deleted_records(); }
 void Table::recall() { set_flag(*impl_, dbf::kLive); }
 
 void Table::flush() {

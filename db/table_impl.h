@@ -103,7 +103,9 @@ struct Table::Impl {
   bool hide = false;
   bool stamped = false;  // header date written this session
   bool marked = false;   // the header carries the code page 437 mark
-  uint32_t deleted = 0;  // records marked deleted
+  // Records marked deleted, counted at the first question (an opening
+  // reads no record), and kept counted through every change after.
+  std::optional<uint32_t> deleted;
   uint32_t opened_count = 0;  // records when the files were opened
   std::string rec;       // the current record (blank at end of file)
   std::string blank;
@@ -203,7 +205,7 @@ struct Table::Impl {
     }
     map_file(file_len);
     read_foreign(static_cast<uint8_t>(head[dbf::kCodePageOffset]));
-    count_deleted();
+    deleted.reset();
     opened_count = h.count;
     note_written();
   }
@@ -328,11 +330,19 @@ struct Table::Impl {
     map_len = static_cast<size_t>(len);
   }
 
-  // One look at each record's flag.
-  void count_deleted() {
-    deleted = 0;
-    for (uint32_t r = 1; r <= h.count; ++r)
-      if (raw(r)[0] == dbf::kDeleted) ++deleted;
+  // One look at each record's flag, the first time it is asked for.
+  uint32_t deleted_records() {
+    if (!deleted) {
+      uint32_t n = 0;
+      for (uint32_t r = 1; r <= h.count; ++r)
+        if (raw(r)[0] == dbf::kDeleted) ++n;
+      deleted = n;
+    }
+    return *deleted;
+  }
+  // A record's flag set or taken away, or a deleted record cut off.
+  void count_deleted(int change) {
+    if (deleted) *deleted = static_cast<uint32_t>(static_cast<int64_t>(*deleted) + change);
   }
 
   uint64_t offset_of(uint32_t r) const {
@@ -736,8 +746,9 @@ struct Table::Impl {
         ix->dirty = true;
       }
     }
-    for (uint32_t r = count + 1; r <= h.count; ++r)
-      if (raw(r)[0] == dbf::kDeleted) --deleted;
+    if (deleted)
+      for (uint32_t r = count + 1; r <= h.count; ++r)
+        if (raw(r)[0] == dbf::kDeleted) count_deleted(-1);
     h.count = count;
     try {
       write_header();

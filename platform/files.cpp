@@ -214,6 +214,23 @@ void copy_atomic(const std::string& src, const std::string& dst) {
   if (in < 0) throw errno_error("Open error", src, errno);
   try {
     replace_via_temporary(dst, [&](int out) {
+      // The kernel copies between the files itself where it can (no trip
+      // through this process); a file system that cannot gets the loop.
+      if (int e = injected_fault(dst)) throw errno_error("Write error", dst, e);
+      off_t done = 0;
+      for (;;) {
+        ssize_t r = ::copy_file_range(in, nullptr, out, nullptr, size_t{1} << 30, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r > 0) {
+          done += r;
+          continue;
+        }
+        if (r == 0) return;
+        if (done > 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                         errno != EBADF && errno != ETXTBSY && errno != EPERM))
+          throw errno_error(done > 0 ? "Write error" : "Read error", done > 0 ? dst : src, errno);
+        break;
+      }
       char buf[1 << 16];
       for (;;) {
         ssize_t r = ::read(in, buf, sizeof buf);

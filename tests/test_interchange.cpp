@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -34,6 +35,7 @@
 #include "wparty/wparty.h"
 
 namespace fld = app::fld;
+namespace fsys = std::filesystem;
 
 namespace {
 
@@ -450,6 +452,140 @@ TEST(Import, DuplicatesFoundAmongThousandsOfRows) {
   EXPECT_EQ(records(f.file("guests.dbf")).size(), 2 + added);
 }
 
+// What one import found of the guest list (guests.chk) serves the next
+// import only while the table's files are as that import left them.  Each
+// case changes the folder after an import wrote it; the next import must
+// then do exactly what it does with the file removed: the same duplicates
+// skipped, the same damage refused, the same records left.
+TEST(Import, WhatAnImportFoundOfATableServesTheNextOnlyWhileTheTableIsUnchanged) {
+  auto stored_at = [](const std::string& dbf, uint32_t recno, const char* field) {
+    auto t = wp::db::Table::open(dbf, false);
+    uint64_t at = 1;
+    for (const auto& fd : t->fields()) {
+      if (fd.name == field) break;
+      at += static_cast<uint64_t>(fd.width);
+    }
+    std::ifstream in(dbf, std::ios::binary);
+    unsigned char h[12];
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    return (h[8] | h[9] << 8) + static_cast<uint64_t>(recno - 1) * (h[10] | h[11] << 8) + at;
+  };
+  auto overwrite = [](const std::string& path, uint64_t at, const std::string& bytes) {
+    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(static_cast<std::streamoff>(at));
+    io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  auto put = [](const std::string& dbf, uint32_t recno, const char* field, const Value& v) {
+    auto t = wp::db::Table::open(dbf);
+    t->go_to(recno);
+    t->put(field, v);
+    t->close();
+  };
+  auto flag = [](const std::string& dbf, uint32_t recno, bool deleted) {
+    auto t = wp::db::Table::open(dbf);
+    t->go_to(recno);
+    if (deleted) t->mark_deleted();
+    else t->recall();
+    t->close();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& dir)> change;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const std::string&) {}},
+      {"a guest renamed in place", [&](const std::string& d) { put(d + "/guests.dbf", 2, fld::G_LNAME, Value::C("Baker")); }},
+      {"a guest deleted", [&](const std::string& d) { flag(d + "/guests.dbf", 2, true); }},
+      {"a deleted guest recalled", [&](const std::string& d) { flag(d + "/guests.dbf", 3, false); }},
+      {"a damaged number written by another program",
+       [&](const std::string& d) { overwrite(d + "/guests.dbf", stored_at(d + "/guests.dbf", 1, fld::G_NUMBER), "9x#"); }},
+      {"a name written by another program in place",
+       [&](const std::string& d) { overwrite(d + "/guests.dbf", stored_at(d + "/guests.dbf", 4, fld::G_LNAME), "Zed  "); }},
+      {"the table put back from a copy",
+       [&](const std::string& d) {
+         fsys::copy_file(d + "/guests.dbf", d + "/g.tmp");
+         put(d + "/g.tmp", 2, fld::G_FNAME, Value::C("Jack"));
+         fsys::rename(d + "/g.tmp", d + "/guests.dbf");
+       }},
+      {"the file cut short", [](const std::string& d) { fsys::resize_file(d + "/guests.chk", 100); }},
+      {"a byte of its last entry changed",
+       [&](const std::string& d) {
+         overwrite(d + "/guests.chk", fsys::file_size(d + "/guests.chk") - 3, std::string(1, '\x55'));
+       }},
+      {"the party's file put in its place",
+       [](const std::string& d) {
+         fsys::copy_file(d + "/wparty.chk", d + "/guests.chk", fsys::copy_options::overwrite_existing);
+       }},
+  };
+  // A folder whose guest list three imports added to: the first wrote the
+  // file, the second and the party's guest copies added to it.
+  auto imported = [](const std::string& dir) {
+    fixture::make_empty_tables(dir);
+    Folder f;
+    fill(f);
+    for (const auto& e : fsys::directory_iterator(f.path()))
+      fsys::copy_file(e.path(), dir + "/" + e.path().filename().string(), fsys::copy_options::overwrite_existing);
+    write_file(dir + "/first.csv", "G_LNAME,G_FNAME\nFirst,One\n");
+    write_file(dir + "/second.csv", "G_LNAME,G_FNAME\nSecond,Two\n");
+    write_file(dir + "/party.csv", "G_LNAME,G_FNAME\nWed,Party\n");
+    EXPECT_EQ(wedding(dir, {"import", "guests", dir + "/first.csv"}).status, cli::Done);
+    const auto first_size = fsys::file_size(dir + "/guests.chk");
+    EXPECT_EQ(wedding(dir, {"import", "guests", dir + "/second.csv"}).status, cli::Done);
+    EXPECT_EQ(wedding(dir, {"import", "party", dir + "/party.csv"}).status, cli::Done);
+    EXPECT_TRUE(fsys::exists(dir + "/wparty.chk"));
+    EXPECT_EQ(fsys::file_size(dir + "/guests.chk"), first_size + 2 * 12);
+    // Old names, names the cases give, and a new one; in a second line of
+    // the same names the first keeps the second from counting twice.
+    write_file(dir + "/in.csv",
+               "G_LNAME,G_FNAME\nAdams,John\nGone,Deleted\nBaker,John\nAdams,Jack\nFirst,One\nSecond,Two\n"
+               "Wed,Party\nZed,One\nNew,Guest\nNew,Guest\n");
+  };
+  for (const auto& c : cases) {
+    fixture::TempDir with, without;
+    imported(with.path());
+    c.change(with.path());
+    fsys::copy(with.path(), without.path(), fsys::copy_options::recursive | fsys::copy_options::overwrite_existing);
+    fsys::remove(without.file("guests.chk"));
+    auto a = wedding(with.path(), {"import", "guests", with.file("in.csv")});
+    auto b = wedding(without.path(), {"import", "guests", without.file("in.csv")});
+    EXPECT_EQ(a.status, b.status) << c.name << "\n" << a.err << "\n" << b.err;
+    EXPECT_EQ(a.out, b.out) << c.name;
+    std::string a_err = a.err, b_err = b.err;
+    while (a_err.find(with.path()) != std::string::npos) a_err.replace(a_err.find(with.path()), with.path().size(), "D");
+    while (b_err.find(without.path()) != std::string::npos)
+      b_err.replace(b_err.find(without.path()), without.path().size(), "D");
+    EXPECT_EQ(a_err, b_err) << c.name;
+    EXPECT_EQ(records(with.file("guests.dbf")), records(without.file("guests.dbf"))) << c.name;
+    // The entries the imports appended since the file was last made whole:
+    // an unchanged table's file is taken and added to, any other made anew.
+    auto tail = [](const std::string& chk) {
+      std::ifstream in(chk, std::ios::binary);
+      unsigned char b[8] = {};
+      in.seekg(144);
+      in.read(reinterpret_cast<char*>(b), sizeof b);
+      uint64_t v = 0;
+      for (int i = 7; i >= 0; --i) v = v << 8 | b[i];
+      return v;
+    };
+    if (std::string(c.name) == "nothing changed") {
+      EXPECT_EQ(a.out, "5 records added, 5 skipped, table guests\n");
+      EXPECT_EQ(tail(with.file("guests.chk")), 3u + 5u);
+    } else if (a.status == cli::Done) {
+      EXPECT_EQ(tail(with.file("guests.chk")), std::stoul(a.out)) << c.name;
+    }
+    if (std::string(c.name).find("damaged") != std::string::npos) {
+      EXPECT_EQ(a.status, cli::BadData);
+      EXPECT_NE(a.err.find("Not a number in G_NUMBER of record 1"), std::string::npos) << a.err;
+    }
+    // Whatever the case, the import after leaves a file that the next
+    // import takes, and that one still finds every duplicate.
+    auto again = wedding(with.path(), {"import", "guests", with.file("in.csv")});
+    if (a.status == cli::Done) {
+      EXPECT_EQ(again.out, "0 records added, 10 skipped, table guests\n") << c.name;
+    }
+  }
+}
+
 TEST(Import, ATableOfAnotherLayoutIsNamedAndLeftAsItIs) {
   Folder f;
   std::vector<wp::db::FieldDef> fields;
@@ -681,8 +817,6 @@ TEST(Import, KilledAnywhereLeavesTheTableWholeOrImported) {
   }
 }
 
-namespace fsys = std::filesystem;
-
 // The wedding party imported in place, more rows than one block of
 // appends, each member with its guest copy, killed at each of its changing
 // system calls; then the next start, itself killed at each of its own
@@ -715,6 +849,21 @@ TEST(Import, AnAppendInPlaceKilledAtAnySystemCallLeavesBothTablesAsTheyWereOrWit
     EXPECT_FALSE(fsys::exists(killed + "/" + app::kImportStaging)) << "killed at " << n;
     const bool appended = fsys::exists(killed + "/" + app::kImportAppend);
     noted += appended ? 1 : 0;
+    if (!appended) {
+      // Whatever the killed import left of what it found of the tables
+      // (guests.chk, wparty.chk), the next import finds every name: the
+      // members it added when it got to its end, the one there before.
+      const std::string probe = work.file("probe");
+      fsys::remove_all(probe);
+      fsys::copy(killed, probe, fsys::copy_options::recursive);
+      const bool whole = records(probe + "/wparty.dbf").size() == before["wparty.dbf"].size() + 5000;
+      write_file(probe + "/again.csv", "G_LNAME,G_FNAME\nRow4999,Member 4999\nRow0,Member 0\nBrown,Ann\nFresh,One\n");
+      auto r = wedding(probe, {"import", "party", probe + "/again.csv"});
+      EXPECT_EQ(r.out, whole ? "1 record added, 3 skipped, table party\n" : "3 records added, 1 skipped, table party\n")
+          << "killed at " << n << "\n" << r.err;
+      EXPECT_EQ(records(probe + "/guests.dbf").size(), before["guests.dbf"].size() + (whole ? 5001 : 3))
+          << "killed at " << n;
+    }
     for (int m = 1;; ++m) {
       fsys::remove_all(started);
       fsys::copy(killed, started, fsys::copy_options::recursive);

@@ -570,6 +570,26 @@ TEST_F(TableTest, DeletedCountAndTakingBackTheLastAppend) {
   t->pack();
   EXPECT_EQ(t->deleted_count(), 0u);
   EXPECT_EQ(t->reccount(), 4u);
+  t->close();
+  // An opening counts at the first question: marks, recalls and a record
+  // taken back before it are counted as they are in the file then.
+  {
+    auto u = Table::open(path);
+    u->go_to(1);
+    u->mark_deleted();
+    u->append_record({{"NAME", Value::C("GONE")}});
+    u->mark_deleted();
+    EXPECT_TRUE(u->take_back_last());
+    u->go_to(1);
+    u->recall();
+    u->go_to(2);
+    u->mark_deleted();
+    EXPECT_EQ(u->deleted_count(), 1u);
+    u->go_to(3);
+    u->mark_deleted();
+    EXPECT_EQ(u->deleted_count(), 2u);
+  }
+  EXPECT_EQ(Table::open(path)->deleted_count(), 2u);
 }
 
 // Peak resident memory of this process (kB), and its reset.
