@@ -1154,23 +1154,18 @@ class RecordSpool {
         at += static_cast<uint64_t>(r);
       }
     };
-    auto get32 = [&] {
-      need(4);
-      uint32_t v = 0;
-      std::memcpy(&v, in.data() + pos, 4);
-      pos += 4;
+    // The next number of v's width.
+    auto take = [&](auto v) {
+      need(sizeof v);
+      std::memcpy(&v, in.data() + pos, sizeof v);
+      pos += sizeof v;
       return v;
     };
+    auto get32 = [&] { return take(uint32_t{0}); };
+    auto get16 = [&] { return take(uint16_t{0}); };
     std::string block;
     std::vector<wp::db::Table::MemoText> memos;
     size_t in_block = 0;
-    auto get16 = [&] {
-      need(2);
-      uint16_t v = 0;
-      std::memcpy(&v, in.data() + pos, 2);
-      pos += 2;
-      return v;
-    };
     std::string record(size_, ' ');  // the record before, then this one
     for (size_t r = 0; r < count_; ++r) {
       if (in_block == 0) block.reserve(std::min(kBlockRows, count_ - r) * size_ + 1);
