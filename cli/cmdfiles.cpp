@@ -198,27 +198,38 @@ void write_output(const std::string& path, const std::function<void(const Output
   out.finish();
 }
 
-int open_input(const std::string& path) {
-  if (path != "-") {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw plain(path, errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-      ::close(fd);
-      throw plain(path, e);
-    }
-    return fd;
+namespace {
+
+// A named input file open for reading; a folder is refused.
+int open_named(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw plain(path, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    throw plain(path, e);
   }
+  return fd;
+}
+
+}  // namespace
+
+int unnamed_file(const std::string& dir) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = tmp && *tmp ? tmp : "/tmp";
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    std::string name = dir + "/wedding-input-XXXXXX";
-    fd = ::mkstemp(name.data());
-    if (fd < 0) throw plain(name, errno);
-    ::unlink(name.c_str());
-  }
+  const std::string system = tmp && *tmp ? tmp : "/tmp";
+  int fd = ::open((dir.empty() ? system : dir).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = system + "/wedding-XXXXXX";
+  fd = ::mkstemp(name.data());
+  if (fd < 0) throw plain(name, errno);
+  ::unlink(name.c_str());
+  return fd;
+}
+
+int open_input(const std::string& path) {
+  if (path != "-") return open_named(path);
+  int fd = unnamed_file("");
   std::vector<char> buf(1 << 20);
   uint64_t at = 0;
   try {
@@ -242,14 +253,7 @@ std::string read_input(const std::string& path) {
     s << std::cin.rdbuf();
     return s.str();
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw plain(path, errno);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
-    throw plain(path, e);
-  }
+  int fd = open_named(path);
   std::string out;
   char buf[1 << 16];
   for (;;) {

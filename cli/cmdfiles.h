@@ -65,6 +65,11 @@ std::string read_input(const std::string& path);
 // so that it can be read again.  The caller closes the descriptor.
 // Throws wp::FileError as read_input does.
 int open_input(const std::string& path);
+// An unnamed temporary file in `dir` ("" for the system's temporary
+// folder), open for reading and writing; where `dir` cannot hold one, in
+// the system's temporary folder.  Nothing of it is left when the process
+// ends, however it ends.  Throws wp::FileError in plain words.
+int unnamed_file(const std::string& dir);
 
 // "FILE: what happened", in plain words for the failures people meet (no
 // such file, permission denied, a full or read-only disk, a table in use)

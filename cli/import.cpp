@@ -1089,19 +1089,6 @@ struct Checked {
 // the file.
 constexpr size_t kBlockRows = 4096;
 
-// An unnamed temporary file in `dir` (or the system's temporary folder):
-// nothing of it is left when the process ends, however it ends.
-int unnamed_file(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/wedding-import-XXXXXX";
-  fd = ::mkstemp(name.data());
-  if (fd < 0) throw wp::FileError("Cannot make a temporary file", name, wp::dos::AccessDenied);
-  ::unlink(name.c_str());
-  return fd;
-}
-
 // The records the first pass made for one table, as they will be stored,
 // kept in an unnamed file beside the tables until the second pass appends
 // them: each record as the bytes where it differs from the record before

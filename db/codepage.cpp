@@ -118,4 +118,23 @@ std::string Converter::to_cp437(std::string_view text) const {
   return out;
 }
 
+std::vector<std::string> typed_lines(std::string_view bytes) {
+  std::string text(bytes);
+  if (utf8_kind(bytes) == 1) {
+    if (auto utf8 = Converter::make("UTF-8")) text = utf8->to_cp437(bytes);
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    for (char& c : line)
+      if (c == '\t' || c == '\r' || c == '\f') c = ' ';
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 }  // namespace wp::db::codepage

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wp::db::codepage {
 
@@ -42,5 +43,12 @@ class Converter {
   std::string charset_;
   void* cd_ = nullptr;  // iconv_t
 };
+
+// The lines of a text file typed in an editor, as code page 437: UTF-8
+// when the text reads as UTF-8 (letters the code page lacks as their
+// nearest letter), else code page 437 byte for byte.  Split at line feeds
+// (no line after a last one); tabs, carriage returns and form feeds become
+// blanks.
+std::vector<std::string> typed_lines(std::string_view bytes);
 
 }  // namespace wp::db::codepage

@@ -28,22 +28,10 @@ std::vector<std::string> read_meals(const std::string& path) {
   } catch (const wp::FileError&) {
     return meals;  // no file, no choices: meals are typed
   }
-  // Typed in an editor: UTF-8 (letters the code page lacks as their
-  // nearest letter); anything else is code page 437, byte for byte.
-  std::string text = bytes;
-  if (wp::db::codepage::utf8_kind(bytes) == 1) {
-    if (auto utf8 = wp::db::codepage::Converter::make("UTF-8")) text = utf8->to_cp437(bytes);
-  }
+  // Typed in an editor.
   const size_t width = static_cast<size_t>(field_width(PERSONS, fld::P_MEAL));
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    for (char& c : line)
-      if (c == '\t' || c == '\r' || c == '\f') c = ' ';
-    line = wp::trim_both(line);
+  for (const auto& typed : wp::db::codepage::typed_lines(bytes)) {
+    const std::string line = wp::trim_both(typed);
     if (line.empty()) continue;
     meals.push_back(wp::upper_ascii(line.substr(0, width)));
   }

@@ -110,21 +110,9 @@ EnvelopeBlock read_return_address(const std::string& path) {
   // A longer file is taken up to its last whole line within them.
   if (bytes.size() == kReturnAddressBytes && bytes.rfind('\n') != std::string::npos)
     bytes.resize(bytes.rfind('\n') + 1);
-  // Text typed in an editor is UTF-8 (letters the code page lacks as their
-  // nearest letter); anything else is taken as code page 437, byte for
-  // byte.
-  std::string text = bytes;
-  if (wp::db::codepage::utf8_kind(bytes) == 1) {
-    if (auto utf8 = wp::db::codepage::Converter::make("UTF-8")) text = utf8->to_cp437(bytes);
-  }
-  size_t start = 0;
-  while (start < text.size() && static_cast<int>(lines.size()) < kReturnAddressLines) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    for (char& c : line)
-      if (c == '\t' || c == '\r' || c == '\f') c = ' ';
+  // Typed in an editor.
+  for (const auto& line : wp::db::codepage::typed_lines(bytes)) {
+    if (static_cast<int>(lines.size()) == kReturnAddressLines) break;
     lines.push_back(wp::trim_right(line));
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
