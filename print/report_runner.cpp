@@ -479,27 +479,26 @@ class GoOn {
 
 }  // namespace
 
-RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out) {
+namespace {
+
+// A run of the report form: the form read, its layout made (after
+// `prepare`), the records laid out by `each` (false: the user stopped the
+// run), the pages ejected as the form asks.  A bad expression is named in
+// the alert.
+template <class Prepare, class Each>
+RunResult run_form(App& app, const ReportRun& run, ReportSink& out, Prepare prepare, Each each) {
   std::string path = app.path(run.form + ".FRM");
   Frm frm;
   if (!load_form(app, path, frm)) return RunResult::Failed;
   ReportLayout::Options opt;
   opt.heading = run.heading;
   opt.date_text = wp::date::dtoc(app.today());
-  RowContext ctx(app, run.vars);
   try {
+    prepare();
     ReportLayout layout(frm, opt, out);
     if (frm.options & kFrmEjectBefore) out.eject();
-    bool stopped = false;
     GoOn go_on(app, run, out);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      if (!go_on()) {
-        stopped = true;
-        break;
-      }
-      ctx.set(&rows[i], static_cast<uint32_t>(i + 1));
-      layout.record(ctx);
-    }
+    const bool stopped = !each(layout, go_on);
     layout.finish(!stopped);
     if (stopped || (frm.options & kFrmEjectAfter)) out.eject();
     return stopped ? RunResult::Stopped : RunResult::Done;
@@ -509,46 +508,47 @@ RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>&
   }
 }
 
-RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
-  std::string path = app.path(run.form + ".FRM");
-  Frm frm;
-  if (!load_form(app, path, frm)) return RunResult::Failed;
+}  // namespace
 
+RunResult run_rows(App& app, const ReportRun& run, const std::vector<ReportRow>& rows, ReportSink& out) {
+  RowContext ctx(app, run.vars);
+  return run_form(
+      app, run, out, [] {},
+      [&](ReportLayout& layout, GoOn& go_on) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+          if (!go_on()) return false;
+          ctx.set(&rows[i], static_cast<uint32_t>(i + 1));
+          layout.record(ctx);
+        }
+        return true;
+      });
+}
+
+RunResult run_report(App& app, const ReportRun& run, ReportSink& out) {
   auto& t = app.db().current();
-  ReportLayout::Options opt;
-  opt.heading = run.heading;
-  opt.date_text = wp::date::dtoc(app.today());
   RunContext ctx(app, run.vars);
-  try {
-    std::optional<Expr> filter;
-    if (!run.filter.empty()) filter = Expr::compile(run.filter);
-    ReportLayout layout(frm, opt, out);
-    if (frm.options & kFrmEjectBefore) out.eject();
-    bool stopped = false;
-    GoOn go_on(app, run, out);
-    size_t next = 0;  // in run.records
-    auto step = [&] {
-      if (!run.records) t.skip(1);
-      else if (next < run.records->size()) t.go_to((*run.records)[next++]);
-      else t.go_to(t.reccount() + 1);
-    };
-    if (run.records) step();
-    else t.go_top();
-    while (!t.eof()) {
-      if (!go_on()) {
-        stopped = true;
-        break;
-      }
-      if (!filter || filter->eval_bool(ctx)) layout.record(ctx);
-      step();
-    }
-    layout.finish(!stopped);
-    if (stopped || (frm.options & kFrmEjectAfter)) out.eject();
-    return stopped ? RunResult::Stopped : RunResult::Done;
-  } catch (const wp::expr::ExprError& e) {
-    expression_alert(app, path, e);
-    return RunResult::Failed;
-  }
+  std::optional<Expr> filter;
+  return run_form(
+      app, run, out,
+      [&] {
+        if (!run.filter.empty()) filter = Expr::compile(run.filter);
+      },
+      [&](ReportLayout& layout, GoOn& go_on) {
+        size_t next = 0;  // in run.records
+        auto step = [&] {
+          if (!run.records) t.skip(1);
+          else if (next < run.records->size()) t.go_to((*run.records)[next++]);
+          else t.go_to(t.reccount() + 1);
+        };
+        if (run.records) step();
+        else t.go_top();
+        while (!t.eof()) {
+          if (!go_on()) return false;
+          if (!filter || filter->eval_bool(ctx)) layout.record(ctx);
+          step();
+        }
+        return true;
+      });
 }
 
 }  // namespace app
