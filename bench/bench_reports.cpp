@@ -34,29 +34,10 @@ namespace fld = app::fld;
 
 namespace {
 
-struct Data {
-  explicit Data(size_t n)
-      : dir([n] {
-          std::string d = bench::make_guest_dir("bench-reports", n);
-          for (const auto& f : app::shipped_forms())
-            wp::fs::write_atomic(d + "/" + f.name + ".frm", app::frm_bytes(f.form));
-          std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
-          return d;
-        }()) {}
-  ~Data() { std::filesystem::remove_all(dir); }
-  std::string dir;
-};
-
-Data& data(size_t n) {
-  static std::map<size_t, std::unique_ptr<Data>> all;
-  auto& d = all[n];
-  if (!d) {
-    all.clear();  // one table on the disk at a time
-    auto& again = all[n];
-    again = std::make_unique<Data>(n);
-    return *again;
-  }
-  return *d;
+bench::GuestFolder& data(size_t n) {
+  return bench::kept_guest_folder("bench-reports", n, [](const std::string& d) {
+    for (const auto& f : app::shipped_forms()) wp::fs::write_atomic(d + "/" + f.name + ".frm", app::frm_bytes(f.form));
+  });
 }
 
 // Read every guest and write name, street, city, state, zip, phone and
@@ -113,7 +94,7 @@ void BM_GuestReportToFile(benchmark::State& state) {
   const app::ReportOrder& run = kRuns[static_cast<size_t>(state.range(0))];
   size_t n = static_cast<size_t>(state.range(1));
   state.SetLabel(run.form);
-  Data& d = data(n);
+  auto& d = data(n);
   wp::HeadlessBackend be;
   app::App program(be, d.dir);
   app::prepare_run(program);
@@ -144,7 +125,7 @@ void BM_GuestReportToFile(benchmark::State& state) {
 // against the table file's size (x_table; the aim is at most 2).
 void BM_GuestReportMemory(benchmark::State& state) {
   size_t n = static_cast<size_t>(state.range(0));
-  Data& d = data(n);
+  auto& d = data(n);
   double peak = 0;
   for (auto _ : state) {
     peak = bench::peak_bytes_of([&] {

@@ -44,28 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-struct Data {
-  explicit Data(size_t n) : dir([n] {
-    std::string d = bench::make_guest_dir("bench-session", n);
-    std::filesystem::copy_file(d + "/guests.dbf", d + "/scan.dbf");
-    return d;
-  }()) {}
-  ~Data() { std::filesystem::remove_all(dir); }
-  std::string dir;
-  double table_bytes() const { return static_cast<double>(std::filesystem::file_size(dir + "/guests.dbf")); }
-};
-
-Data& data(size_t n) {
-  static std::map<size_t, std::unique_ptr<Data>> all;
-  auto& d = all[n];
-  if (!d) {
-    all.clear();  // one table on the disk at a time
-    auto& again = all[n];
-    again = std::make_unique<Data>(n);
-    return *again;
-  }
-  return *d;
-}
+bench::GuestFolder& data(size_t n) { return bench::kept_guest_folder("bench-session", n); }
 
 double open_floor(const std::string& path) {
   auto t0 = Clock::now();
@@ -108,7 +87,7 @@ double append_floor(const std::string& dir) {
 }
 
 void BM_Reopen(benchmark::State& state, long n) {
-  Data& d = data(static_cast<size_t>(n));
+  auto& d = data(static_cast<size_t>(n));
   wp::HeadlessBackend be;
   app::App program(be, d.dir);
   app::prepare_run(program);
@@ -128,7 +107,7 @@ void BM_Reopen(benchmark::State& state, long n) {
 }
 
 void BM_EditList(benchmark::State& state, long n) {
-  Data& d = data(static_cast<size_t>(n));
+  auto& d = data(static_cast<size_t>(n));
   wp::HeadlessBackend be;
   app::App program(be, d.dir);
   app::prepare_run(program);
@@ -151,7 +130,7 @@ void BM_EditList(benchmark::State& state, long n) {
 }
 
 void BM_AddForm(benchmark::State& state, long n) {
-  Data& d = data(static_cast<size_t>(n));
+  auto& d = data(static_cast<size_t>(n));
   wp::HeadlessBackend be;
   app::App program(be, d.dir);
   app::prepare_run(program);
@@ -178,7 +157,7 @@ void BM_AddForm(benchmark::State& state, long n) {
 }
 
 void BM_Memory(benchmark::State& state, long n) {
-  Data& d = data(static_cast<size_t>(n));
+  auto& d = data(static_cast<size_t>(n));
   double peak = 0, idle = 0, open_peak = 0;
   for (auto _ : state) {
     open_peak = bench::peak_bytes_of([&] {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "data/fields.h"
@@ -52,6 +54,35 @@ inline std::string make_guest_dir(const std::string& prefix, size_t n) {
   }
   out << '\x1A';
   return dir;
+}
+
+// A guest folder of n guests (make_guest_dir), with a copy of its table as
+// scan.dbf for a floor's plain scan, and what `setup` adds to it.
+struct GuestFolder {
+  GuestFolder(const std::string& prefix, size_t n, const std::function<void(const std::string&)>& setup)
+      : dir(make_guest_dir(prefix, n)) {
+    std::filesystem::copy_file(dir + "/guests.dbf", dir + "/scan.dbf");
+    if (setup) setup(dir);
+  }
+  ~GuestFolder() { std::filesystem::remove_all(dir); }
+  GuestFolder(const GuestFolder&) = delete;
+  GuestFolder& operator=(const GuestFolder&) = delete;
+  double table_bytes() const { return static_cast<double>(std::filesystem::file_size(dir + "/guests.dbf")); }
+  std::string dir;
+};
+
+// The folder of n guests for the benchmarks of that size, which run one
+// after another: made at the first call for n, kept for the next ones,
+// and removed when another size is asked for (one table on the disk at a
+// time) or the program ends.
+inline GuestFolder& kept_guest_folder(const std::string& prefix, size_t n,
+                                      const std::function<void(const std::string&)>& setup = {}) {
+  static std::map<size_t, std::unique_ptr<GuestFolder>> all;
+  if (!all.count(n)) {
+    all.clear();
+    all[n] = std::make_unique<GuestFolder>(prefix, n, setup);
+  }
+  return *all[n];
 }
 
 }  // namespace bench
