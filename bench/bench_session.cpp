@@ -86,7 +86,18 @@ double append_floor(const std::string& dir) {
   return s;
 }
 
-void BM_Reopen(benchmark::State& state, long n) {
+// A step of a program opened on the guests of n (the guest list open once
+// first), timed `times` times in each iteration against a floor measured
+// as often: the least of each, and the step as a multiple of its floor,
+// under the given counter names.
+struct Against {
+  const char* step_name;
+  const char* floor_name;
+  const char* ratio_name;
+  int times;
+};
+template <class Step, class Floor>
+void step_against_floor(benchmark::State& state, long n, const Against& names, Step step, Floor floor_of) {
   auto& d = data(static_cast<size_t>(n));
   wp::HeadlessBackend be;
   app::App program(be, d.dir);
@@ -94,66 +105,57 @@ void BM_Reopen(benchmark::State& state, long n) {
   app::GUESTS_CHE(program, "O");
   double best = 1e30, floor = 1e30;
   for (auto _ : state) {
-    for (int k = 0; k < 5; ++k) {
-      auto t0 = Clock::now();
-      app::GUESTS_CHE(program, "O");
-      best = std::min(best, seconds_since(t0));
-      floor = std::min(floor, open_floor(d.dir + "/scan.dbf"));
+    for (int k = 0; k < names.times; ++k) {
+      best = std::min(best, step(program, be, k));
+      floor = std::min(floor, floor_of(d.dir));
     }
   }
-  state.counters["reopen_ms"] = best * 1000;
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["x_floor"] = best / floor;
+  state.counters[names.step_name] = best * 1000;
+  state.counters[names.floor_name] = floor * 1000;
+  state.counters[names.ratio_name] = best / floor;
+}
+
+void BM_Reopen(benchmark::State& state, long n) {
+  step_against_floor(
+      state, n, {"reopen_ms", "floor_ms", "x_floor", 5},
+      [](app::App& program, wp::HeadlessBackend&, int) {
+        auto t0 = Clock::now();
+        app::GUESTS_CHE(program, "O");
+        return seconds_since(t0);
+      },
+      [](const std::string& dir) { return open_floor(dir + "/scan.dbf"); });
 }
 
 void BM_EditList(benchmark::State& state, long n) {
-  auto& d = data(static_cast<size_t>(n));
-  wp::HeadlessBackend be;
-  app::App program(be, d.dir);
-  app::prepare_run(program);
-  app::GUESTS_CHE(program, "O");
-  double best = 1e30, floor = 1e30;
-  for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) {
-      auto t0 = Clock::now();
-      double drawn = 0;
-      be.then([&] { drawn = seconds_since(t0); });
-      be.key(wp::key::Esc);
-      app::GUESTS_CHE(program, "E");
-      best = std::min(best, drawn);
-      floor = std::min(floor, scan_floor(d.dir));
-    }
-  }
-  state.counters["list_ms"] = best * 1000;
-  state.counters["scan_ms"] = floor * 1000;
-  state.counters["x_scan"] = best / floor;
+  step_against_floor(
+      state, n, {"list_ms", "scan_ms", "x_scan", 3},
+      [](app::App& program, wp::HeadlessBackend& be, int) {
+        auto t0 = Clock::now();
+        double drawn = 0;
+        be.then([&] { drawn = seconds_since(t0); });
+        be.key(wp::key::Esc);
+        app::GUESTS_CHE(program, "E");
+        return drawn;
+      },
+      scan_floor);
 }
 
 void BM_AddForm(benchmark::State& state, long n) {
-  auto& d = data(static_cast<size_t>(n));
-  wp::HeadlessBackend be;
-  app::App program(be, d.dir);
-  app::prepare_run(program);
-  app::GUESTS_CHE(program, "O");
-  double best = 1e30, floor = 1e30;
-  for (auto _ : state) {
-    for (int k = 0; k < 3; ++k) {
-      // A guest added in a pass before: the indexes hold a change.
-      be.keys("ADDED" + std::to_string(k) + "\rMR ADDED\r").key(wp::key::CtrlW);
-      be.key(wp::key::Esc);
-      app::GUESTS_CHE(program, "A");
-      auto t0 = Clock::now();
-      double shown = 0;
-      be.then([&] { shown = seconds_since(t0); });
-      be.key(wp::key::Esc);
-      app::GUESTS_CHE(program, "A");
-      best = std::min(best, shown);
-      floor = std::min(floor, append_floor(d.dir));
-    }
-  }
-  state.counters["form_ms"] = best * 1000;
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["x_floor"] = best / floor;
+  step_against_floor(
+      state, n, {"form_ms", "floor_ms", "x_floor", 3},
+      [](app::App& program, wp::HeadlessBackend& be, int k) {
+        // A guest added in a pass before: the indexes hold a change.
+        be.keys("ADDED" + std::to_string(k) + "\rMR ADDED\r").key(wp::key::CtrlW);
+        be.key(wp::key::Esc);
+        app::GUESTS_CHE(program, "A");
+        auto t0 = Clock::now();
+        double shown = 0;
+        be.then([&] { shown = seconds_since(t0); });
+        be.key(wp::key::Esc);
+        app::GUESTS_CHE(program, "A");
+        return shown;
+      },
+      append_floor);
 }
 
 void BM_Memory(benchmark::State& state, long n) {
