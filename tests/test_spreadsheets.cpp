@@ -42,29 +42,11 @@ using wp::Value;
 
 using cli_run::Run;
 using cli_run::wedding;
+using cli_run::cp;
+using cli_run::Folder;
+using cli_run::records;
 using cli_run::write_file;
 
-std::string cp(const std::string& utf8) { return *wp::cp437::from_utf8(utf8); }
-
-struct Folder {
-  fixture::TempDir dir;
-  Folder() { fixture::make_empty_tables(dir.path()); }
-  std::string file(const std::string& n) const { return dir.file(n); }
-  const std::string& path() const { return dir.path(); }
-};
-
-// The live records of a table, each as field name -> value, in file order.
-std::vector<std::map<std::string, Value>> records(const std::string& dbf) {
-  auto t = wp::db::Table::open_to_read(dbf);
-  t->set_hide_deleted(true);
-  std::vector<std::map<std::string, Value>> out;
-  for (t->go_top(); !t->eof(); t->skip(1)) {
-    std::map<std::string, Value> r;
-    for (size_t i = 0; i < t->fields().size(); ++i) r[t->fields()[i].name] = t->get(static_cast<int>(i));
-    out.push_back(std::move(r));
-  }
-  return out;
-}
 
 void add(const std::string& dbf, const std::vector<std::vector<std::pair<std::string, Value>>>& recs) {
   auto t = wp::db::Table::open(dbf);
