@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/app.h"
 #include "data/fields.h"
@@ -62,26 +64,32 @@ struct AppFixture {
   // Text of the program's screen buffer now.
   std::string now(int r, int col = 0, int len = wp::kCols) { return program->scr().text(r, col, len); }
 
+  // Append a record directly to a table (opened in its work area when it
+  // is not), the given fields put, flushed.
+  void add_record(app::TableId id, const std::vector<std::pair<const char*, wp::Value>>& values) {
+    const app::TableDef& def = app::table_def(id);
+    auto& db = program->db();
+    if (!db.table(def.area)) {
+      db.select(def.area);
+      db.use(def.file, def.alias, true);
+    }
+    auto& t = *db.table(def.area);
+    t.append_blank();
+    for (const auto& [field, v] : values) t.put(field, v);
+    t.flush();
+  }
   // Append a guest directly to the table (the table is opened if needed).
   void add_guest(const std::string& lname, const std::string& fname, const std::string& affil = " ",
                  int number = 0, const std::string& tblid = "NONE") {
-    auto& db = program->db();
-    if (!db.table(1)) {
-      db.select(1);
-      db.use("guests.dbf", "GUESTS", true);
-    }
-    auto& t = *db.table(1);
-    t.append_blank();
-    t.put(fld::G_LNAME, wp::Value::C(lname));
-    t.put(fld::G_FNAME, wp::Value::C(fname));
-    t.put(fld::G_AFFIL, wp::Value::C(affil));
-    t.put(fld::G_NUMBER, wp::Value::N(number));
-    t.put(fld::G_TBLID, wp::Value::C(tblid));
-    t.put(fld::G_S_GDESC, wp::Value::C("NONE"));
-    t.put(fld::G_W_GDESC, wp::Value::C("NONE"));
-    t.put(fld::G_PHONE, wp::Value::C("(000)000-0000"));
-    t.put(fld::GA_PHONE, wp::Value::C("(000)000-0000"));
-    t.flush();
+    add_record(app::GUESTS, {{fld::G_LNAME, wp::Value::C(lname)},
+                             {fld::G_FNAME, wp::Value::C(fname)},
+                             {fld::G_AFFIL, wp::Value::C(affil)},
+                             {fld::G_NUMBER, wp::Value::N(number)},
+                             {fld::G_TBLID, wp::Value::C(tblid)},
+                             {fld::G_S_GDESC, wp::Value::C("NONE")},
+                             {fld::G_W_GDESC, wp::Value::C("NONE")},
+                             {fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                             {fld::GA_PHONE, wp::Value::C("(000)000-0000")}});
   }
   // Close everything and read a table afresh: its live records' field.
   std::vector<std::string> column(const std::string& file, const std::string& field) {

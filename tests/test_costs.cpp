@@ -48,19 +48,12 @@ std::vector<std::string> items(AppFixture& f) {
 // Append a cost directly to the table.
 void add_cost(AppFixture& f, const std::string& item, double cost = 0, const std::string& business = "",
               const std::string& memo = "") {
-  auto& db = f.app().db();
-  if (!db.table(3)) {
-    db.select(3);
-    db.use("costs.dbf", "COSTS", true);
-  }
-  auto& t = *db.table(3);
-  t.append_blank();
-  t.put(fld::C_ITEM, wp::Value::C(item));
-  t.put(fld::C_COST, wp::Value::N(cost));
-  t.put(fld::C_BNAME, wp::Value::C(business));
-  t.put(fld::C_BPHONE, wp::Value::C("(000)000-0000"));
-  if (!memo.empty()) t.put(fld::C_MEMO, wp::Value::C(memo));
-  t.flush();
+  std::vector<std::pair<const char*, wp::Value>> values = {{fld::C_ITEM, wp::Value::C(item)},
+                                                           {fld::C_COST, wp::Value::N(cost)},
+                                                           {fld::C_BNAME, wp::Value::C(business)},
+                                                           {fld::C_BPHONE, wp::Value::C("(000)000-0000")}};
+  if (!memo.empty()) values.push_back({fld::C_MEMO, wp::Value::C(memo)});
+  f.add_record(app::COSTS, values);
 }
 
 void numbered_costs(AppFixture& f, int n) {

@@ -20,16 +20,7 @@ int32_t ymd(int y, int m, int d) { return wp::date::from_ymd(y, m, d); }
 
 // A date appended straight to the table (opened when needed).
 void add_date(AppFixture& f, int32_t date, const std::string& memo) {
-  auto& db = f.app().db();
-  if (!db.table(4)) {
-    db.select(4);
-    db.use("dates.dbf", "DATES", true);
-  }
-  auto& t = *db.table(4);
-  t.append_blank();
-  t.put(fld::D_DATE, wp::Value::D(date));
-  t.put(fld::D_MEMO, wp::Value::C(memo));
-  t.flush();
+  f.add_record(app::DATES, {{fld::D_DATE, wp::Value::D(date)}, {fld::D_MEMO, wp::Value::C(memo)}});
 }
 
 struct OnDisk {

@@ -39,20 +39,13 @@ std::ostream& operator<<(std::ostream& os, const Money& m) {
 
 void add_cost(AppFixture& f, const std::string& item, double cost, double paid = 0, int32_t due = 0,
               double budget = 0) {
-  auto& db = f.app().db();
-  if (!db.table(3)) {
-    db.select(3);
-    db.use("costs.dbf", "COSTS", true);
-  }
-  auto& t = *db.table(3);
-  t.append_blank();
-  t.put(fld::C_ITEM, wp::Value::C(item));
-  t.put(fld::C_COST, wp::Value::N(cost));
-  t.put(fld::C_BPHONE, wp::Value::C("(000)000-0000"));
-  t.put(fld::C_BUDGET, wp::Value::N(budget));
-  t.put(fld::C_PAID, wp::Value::N(paid));
-  if (due) t.put(fld::C_DUE, wp::Value::D(due));
-  t.flush();
+  std::vector<std::pair<const char*, wp::Value>> values = {{fld::C_ITEM, wp::Value::C(item)},
+                                                           {fld::C_COST, wp::Value::N(cost)},
+                                                           {fld::C_BPHONE, wp::Value::C("(000)000-0000")},
+                                                           {fld::C_BUDGET, wp::Value::N(budget)},
+                                                           {fld::C_PAID, wp::Value::N(paid)}};
+  if (due) values.push_back({fld::C_DUE, wp::Value::D(due)});
+  f.add_record(app::COSTS, values);
 }
 
 // Item and its three money fields, as the file holds them.

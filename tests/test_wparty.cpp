@@ -63,21 +63,14 @@ std::string file_bytes(const std::string& path) {
 // Append a member directly to the party table.
 void add_member(AppFixture& f, const std::string& lname, const std::string& fname, const std::string& city = "",
                 const std::string& memo = "", const std::string& func = "USHER") {
-  auto& db = f.app().db();
-  if (!db.table(2)) {
-    db.select(2);
-    db.use("wparty.dbf", "WPARTY", true);
-  }
-  auto& t = *db.table(2);
-  t.append_blank();
-  t.put(fld::G_LNAME, wp::Value::C(lname));
-  t.put(fld::G_FNAME, wp::Value::C(fname));
-  t.put(fld::G_CITY, wp::Value::C(city));
-  t.put(fld::G_FUNC, wp::Value::C(func));
-  t.put(fld::G_PHONE, wp::Value::C("(000)000-0000"));
-  t.put(fld::GA_PHONE, wp::Value::C("(000)000-0000"));
-  if (!memo.empty()) t.put(fld::G_MEMO, wp::Value::C(memo));
-  t.flush();
+  std::vector<std::pair<const char*, wp::Value>> values = {{fld::G_LNAME, wp::Value::C(lname)},
+                                                           {fld::G_FNAME, wp::Value::C(fname)},
+                                                           {fld::G_CITY, wp::Value::C(city)},
+                                                           {fld::G_FUNC, wp::Value::C(func)},
+                                                           {fld::G_PHONE, wp::Value::C("(000)000-0000")},
+                                                           {fld::GA_PHONE, wp::Value::C("(000)000-0000")}};
+  if (!memo.empty()) values.push_back({fld::G_MEMO, wp::Value::C(memo)});
+  f.add_record(app::WPARTY, values);
 }
 
 // A member together with the guest copy the add flow would have made.
