@@ -124,6 +124,27 @@ TEST(AddCost, EveryFieldAsTypedAndTheMemoAsOneLine) {
   EXPECT_EQ(c[0], want);
 }
 
+// A cost typed into the ADD form: how the form shows it, the bells rung
+// and what the table stores.
+struct TypedCost {
+  const char* typed;
+  const char* shown;
+  const char* stored;
+  int bells;
+};
+void add_typed_cost(const TypedCost& c) {
+  SCOPED_TRACE(c.typed);
+  AppFixture f;
+  f.be.keys("Cake\r").keys(c.typed).key(key::Enter);
+  f.be.then([&] { EXPECT_EQ(f.row(6, 63, 9), c.shown) << f.be.dump(); });
+  f.be.key(key::CtrlW).key(key::CtrlW).key(key::Esc);
+  app::COSTS_CHEC(f.app(), "A");
+  EXPECT_EQ(f.be.bells(), c.bells);
+  auto rows = costs(f);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at(fld::C_COST), c.stored);
+}
+
 // The cost's mask takes digits only: a minus, leading or trailing, is
 // refused with the bell and the cost stays positive on the form and on disk.
 TEST(AddCost, TheCostFieldRefusesAMinus) {
@@ -132,18 +153,7 @@ TEST(AddCost, TheCostFieldRefusesAMinus) {
     const char* shown;
     const char* stored;
   } cases[] = {{"-5", "$    5.00", "5.00"}, {"12345.6-", "$12345.60", "12345.60"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    AppFixture f;
-    f.be.keys("Cake\r").keys(c.typed).key(key::Enter);
-    f.be.then([&] { EXPECT_EQ(f.row(6, 63, 9), c.shown) << f.be.dump(); });
-    f.be.key(key::CtrlW).key(key::CtrlW).key(key::Esc);
-    app::COSTS_CHEC(f.app(), "A");
-    EXPECT_EQ(f.be.bells(), 1);
-    auto rows = costs(f);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].at(fld::C_COST), c.stored);
-  }
+  for (const auto& c : cases) add_typed_cost({c.typed, c.shown, c.stored, 1});
 }
 
 // A cost typed with thousands separators is the amount typed: a comma
@@ -163,18 +173,7 @@ TEST(AddCost, ThousandsSeparatorsInTheCost) {
       {"1,234,567.89", "$12345.89", "12345.89", 2},
       {"250,50", "$25050.00", "25050.00", 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    AppFixture f;
-    f.be.keys("Cake\r").keys(c.typed).key(key::Enter);
-    f.be.then([&] { EXPECT_EQ(f.row(6, 63, 9), c.shown) << f.be.dump(); });
-    f.be.key(key::CtrlW).key(key::CtrlW).key(key::Esc);
-    app::COSTS_CHEC(f.app(), "A");
-    EXPECT_EQ(f.be.bells(), c.bells);
-    auto rows = costs(f);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].at(fld::C_COST), c.stored);
-  }
+  for (const auto& c : cases) add_typed_cost({c.typed, c.shown, c.stored, c.bells});
 }
 
 // The editor takes the same text over a cost already stored.
