@@ -233,11 +233,9 @@ std::vector<uint32_t> CheckedTable::with_hash(uint64_t h) const {
 }
 
 void CheckedTable::save(const std::string& table_path) const {
+  if (from_file_) return;  // the file holds it already
   try {
-    std::vector<NameEntry> all = sorted_;
-    for (uint64_t i = 0; i < run_count_; ++i) all.push_back(get_entry(run_ + kEntry * i));
-    all.insert(all.end(), tail_.begin(), tail_.end());
-    std::sort(all.begin(), all.end());
+    const std::vector<NameEntry>& all = sorted_;
     Header h;
     h.flags = names_ ? kHasNames : 0;
     h.count = count_;

@@ -78,11 +78,10 @@ class CheckedTable {
   // table's count never comes out).
   std::vector<uint32_t> with_hash(uint64_t h) const;
 
-  // Was it made from the table (not read from its check file)?
-  bool made_now() const { return !from_file_; }
   // The file written anew for the table at `table_path`, for its files as
-  // this check saw them.  A failure is not the import's: the file is then
-  // left as it was (void) or not made.
+  // this check saw them; nothing for a check read from the file.  A failure
+  // is not the import's: the file is then left as it was (void) or not
+  // made.
   void save(const std::string& table_path) const;
 
   // After an import appended records `first` to `count` to the table at

@@ -862,7 +862,6 @@ class Names {
   bool in_table(const std::string& last, const std::string& formal) {
     if (!t_ || !checked_ || l_ < 0 || f_ < 0) return false;
     for (uint32_t r : checked_->with_hash(name_hash(last, formal))) {
-      if (r > t_->reccount()) continue;
       t_->go_to(r);
       if (t_->deleted()) continue;
       if (wp::trim_right(t_->get(l_).str) == last && wp::trim_right(t_->get(f_).str) == formal) return true;
@@ -1638,7 +1637,7 @@ struct Appended {
   // check made from the table by this import written first).
   void note(const CheckedTable* checked) const {
     if (!fits || !checked) return;
-    if (checked->made_now()) checked->save(path);
+    checked->save(path);
     CheckedTable::extend(path, memo, before, first, count, names);
   }
 };
